@@ -1,0 +1,58 @@
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "engine/meter.h"
+#include "engine/pulse_detector.h"
+
+namespace vx {
+namespace {
+
+class NullWindow : public WindowOps {
+public:
+    void SetText(Control, std::string_view) override {}
+    std::string Text(Control, int) const override { return {}; }
+    void SetEnabled(Control, bool) override {}
+    void SetChecked(Control, bool) override {}
+    bool IsChecked(Control) const override { return false; }
+    void SetSelection(Control, int) override {}
+    int Selection(Control) const override { return -1; }
+    void ShowMessage(std::string_view, std::string_view, MessageIcon, bool) override {}
+    void RequestRepaint(RepaintArea) override {}
+    void StartTimer(int, int) override {}
+    void StopTimer(int) override {}
+    void OpenWithShell(const std::string&) override {}
+    void ShowStatus(StatusField, std::string_view) override {}
+};
+
+// A full block of noise with 20 clicks, conditioned and scanned.
+void BM_ConditionAndDetect(benchmark::State& state) {
+    Meter meter;
+    NullWindow window;
+    ManualClock clock(0, {2012, 8, 15, 10, 0, 0});
+    ApplyStartupSettings(meter.settings);
+    meter.settings.dcOffset = 12;
+    meter.window = &window;
+    meter.clock = &clock;
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(0.0, 300.0);
+    CaptureBlock source;
+    source.byteCount = kBlockBytes;
+    for (int f = 0; f < 1102; ++f) {
+        const bool click = f % 55 < 3;
+        const auto v = static_cast<int16_t>(click ? 20000 : noise(rng));
+        WriteSample(&source.bytes[f * 4], v);
+        WriteSample(&source.bytes[f * 4 + 2], v);
+    }
+    for (auto _ : state) {
+        meter.block = source;
+        ProcessCapturedBlock(meter);
+        benchmark::DoNotOptimize(meter.state.totalCount);
+    }
+    state.counters["pulses/block"] =
+        benchmark::Counter(meter.state.totalCount, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ConditionAndDetect);
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "engine/panel_text.h"
+
+namespace vx {
+
+inline constexpr size_t kListTextCapacity = 1000;
+inline constexpr size_t kHistoryTextCapacity = 10000;
+
+// Every counter, sum, clock reading, flag and accumulated panel text of the measurement, and the
+// scope scale values the detector leaves for the mouse handlers.
+struct MeasurementState {
+    bool measuring = false;
+    int32_t blocksThisMinute = 0;
+    int32_t minuteCount = 0;
+    int32_t totalCount = 0;
+    int32_t runCount = 0;
+    uint32_t lastPulseTime = 0;
+    double pulseInterval = 0.0;
+    uint32_t runStartTime = 0;
+    uint32_t measurementStartTime = 0;
+    std::array<int32_t, 5> minuteCounts{};
+    int32_t minuteIndex = 0;
+    int32_t minutesTotal = 0;
+    int32_t minuteCountSum = 0;
+    std::array<double, 10> runDurations{};
+    int32_t runIndex = 0;
+    int32_t runsTotal = 0;
+    double runSecondsSum = 0.0;
+    bool scaleOver = false;
+    std::string minuteBlockStart;
+    std::string runBlockStart;
+    PanelText minuteListText{kListTextCapacity};
+    PanelText minuteHistoryText{kHistoryTextCapacity};
+    PanelText runListText{kListTextCapacity};
+    PanelText runHistoryText{kHistoryTextCapacity};
+
+    double scopePixelsPerMs = 0.0;
+    int32_t triggerDelayPx = 0;
+    int32_t pulseDeadTimePx = 0;
+    int32_t toneDeadTimePx = 0;
+    int32_t scopeMarkerLevel = 0;
+
+    // Frames still to skip after a pulse; carried from one block into the next, so a click that
+    // straddles a block boundary is counted once.
+    int32_t deadCountdown = 0;
+};
+
+}  // namespace vx

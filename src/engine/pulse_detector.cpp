@@ -1,0 +1,129 @@
+#include "engine/pulse_detector.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "engine/minute_measurement.h"
+#include "engine/run_measurement.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int32_t kScopeWidth = 176;
+constexpr int32_t kPulseSnapshotBytes = kScopeWidth * kBlockAlign;
+
+int32_t Snapshot(Meter& m, int32_t start, const DetectorSpans& spans) {
+    const MeasurementState& st = m.state;
+    const int32_t band = m.settings.pulseShape == PulseShape::Tone ? st.toneDeadTimePx
+                                                                   : st.pulseDeadTimePx;
+    return m.scope->DrawScope(&m.history, start, spans.snapshotBytes, kBlockAlign, kChannelCount,
+                              m.settings.amplitudeZoom, band, st.triggerDelayPx);
+}
+
+bool SnapshotFits(int32_t start, int32_t length) {
+    return start >= 0 && start + length <= kHistoryBytes;
+}
+
+}  // namespace
+
+int32_t TruncToInt(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(value);
+}
+
+DetectorSpans ComputeSpans(const CounterSettings& s, int32_t byteCount) {
+    DetectorSpans spans;
+    spans.frames = byteCount / kBlockAlign;
+    spans.preTriggerBytes = kBlockAlign * TruncToInt(s.triggerDelayMs / kMsPerSample);
+    spans.deadFrames = TruncToInt(CurrentDeadTimeMs(s) / kMsPerSample);
+    spans.snapshotBytes = s.pulseShape == PulseShape::Tone ? byteCount : kPulseSnapshotBytes;
+    return spans;
+}
+
+void UpdateScopeScale(const CounterSettings& s, int32_t byteCount, MeasurementState& st) {
+    if (s.pulseShape == PulseShape::Tone) {
+        st.scopePixelsPerMs = kScopeWidth * 0.01;
+        st.triggerDelayPx = TruncToInt(s.triggerDelayMs * st.scopePixelsPerMs);
+        st.toneDeadTimePx = TruncToInt(s.toneDeadTimeMs * st.scopePixelsPerMs);
+    } else {
+        st.scopePixelsPerMs = byteCount * kScopeWidth * 1.4204545454545455e-05;
+        st.triggerDelayPx = TruncToInt(s.triggerDelayMs * st.scopePixelsPerMs);
+        st.pulseDeadTimePx = TruncToInt(s.pulseDeadTimeMs * st.scopePixelsPerMs);
+    }
+}
+
+void DetectPulses(Meter& m, int32_t threshold) {
+    MeasurementState& st = m.state;
+    const int32_t n = m.block.byteCount;
+    const DetectorSpans spans = ComputeSpans(m.settings, n);
+    UpdateScopeScale(m.settings, n, st);
+
+    // A block shorter than the pre-trigger span (a reset's partial block) gets no snapshot.
+    const int32_t freeStart = n - spans.preTriggerBytes;
+    if (m.scope && SnapshotFits(freeStart, spans.snapshotBytes))
+        st.scopeMarkerLevel = Snapshot(m, freeStart, spans);
+
+    const uint8_t* h = m.history.storage.data();
+    int32_t pulsesInBlock = 0;
+    char text[128];
+    for (int32_t i = 0; i < spans.frames; ++i) {
+        if (st.deadCountdown > 0) {
+            --st.deadCountdown;
+            continue;
+        }
+        const int32_t o = n + i * kBlockAlign;
+        const int32_t left = ReadSample(h + o);
+        const int32_t right = ReadSample(h + o + kBlockAlign / 2);
+        if (left <= threshold && right <= threshold) continue;
+
+        const uint32_t now = m.clock->NowMs();
+        st.pulseInterval = ElapsedMs(now, st.lastPulseTime) * 0.001;
+        st.lastPulseTime = now;
+        if (pulsesInBlock == 0) {
+            const int32_t start = o - spans.preTriggerBytes;
+            if (m.scope && SnapshotFits(start, spans.snapshotBytes))
+                st.scopeMarkerLevel = Snapshot(m, start, spans);
+        }
+        if (!st.measuring) {
+            if (pulsesInBlock == 0) {
+                std::snprintf(text, sizeof text, " Σ%3.3f [sec]", st.pulseInterval);
+                m.window->SetText(Control::IntervalLine, text);
+            }
+        } else {
+            if (pulsesInBlock == 0) {
+                std::snprintf(text, sizeof text, " Σ%3.3f [sec] / ( %d [count] )",
+                              st.pulseInterval, st.runCount + 1);
+                m.window->SetText(Control::IntervalLine, text);
+            }
+            CountRunPulse(m);
+        }
+        ++st.minuteCount;
+        ++st.totalCount;
+        ++pulsesInBlock;
+        st.deadCountdown = spans.deadFrames;
+    }
+
+    if (!st.measuring) {
+        std::snprintf(text, sizeof text, " Count = %d", st.minuteCount);
+        m.window->SetText(Control::MinuteCountLine, text);
+    } else {
+        std::snprintf(text, sizeof text, " Count = %d / ( %d [sec] ) ", st.minuteCount,
+                      st.blocksThisMinute / 10);
+        m.window->SetText(Control::MinuteCountLine, text);
+        CloseMinute(m);
+    }
+}
+
+void ProcessCapturedBlock(Meter& m) {
+    m.state.blocksThisMinute += 1;
+    ConditionBlock(m.block, m.history, m.settings);
+    DetectPulses(m, m.settings.triggerThreshold);
+}
+
+}  // namespace vx

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/pulse_detector.h"
+#include "support/meter_fixture.h"
+#include "support/signals.h"
+
+namespace vx {
+namespace {
+
+using test::CutBlocks;
+using test::MeterTest;
+using test::SignalBuilder;
+
+constexpr size_t kFramesPerBlock = 1102;
+
+class DetectorTest : public MeterTest {
+protected:
+    // Feeds blocks and one silent block more, so the last one has been scanned.
+    void FeedAll(const std::vector<CaptureBlock>& blocks) {
+        for (const auto& b : blocks) Feed(b);
+    }
+    void FeedSilence(int count = 1) {
+        CaptureBlock silent;
+        silent.byteCount = kBlockBytes;
+        for (int i = 0; i < count; ++i) Feed(silent);
+    }
+    // A stream of whole blocks; frame f of block k sits at byte k*4410 + 4f (of that block's
+    // byte stream), so clicks are placed by stream frame.
+    std::vector<CaptureBlock> Stream(SignalBuilder& s) { return CutBlocks(s.Bytes()); }
+};
+
+struct DeadTimeCase {
+    PulseShape shape;
+    double deadMs;
+    int expectedPulses;
+};
+
+class ClickLength : public DetectorTest, public ::testing::WithParamInterface<DeadTimeCase> {};
+
+TEST_P(ClickLength, TwentyFrameClickCountsByDeadTime) {
+    const auto c = GetParam();
+    meter.settings.pulseShape = c.shape;
+    meter.settings.toneDeadTimeMs = c.deadMs;
+    meter.settings.pulseDeadTimeMs = c.deadMs;
+    SignalBuilder s(kFramesPerBlock * 3);
+    s.Click(100, 20, 9000);
+    FeedAll(CutBlocks(s.Bytes(), kBlockBytes));
+    FeedSilence();
+    EXPECT_EQ(meter.state.minuteCount, c.expectedPulses);
+    EXPECT_EQ(meter.state.totalCount, c.expectedPulses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ClickLength,
+                         ::testing::Values(DeadTimeCase{PulseShape::Pulse, 0.5, 4},     // 5 frames
+                                           DeadTimeCase{PulseShape::Tone, 30.0, 1},     // 330
+                                           DeadTimeCase{PulseShape::Pulse, 0.0, 20},    // none
+                                           DeadTimeCase{PulseShape::Pulse, -1.0, 20}));  // hand-edited
+
+TEST_F(DetectorTest, SpansAtStartupSettings) {
+    auto pulse = ComputeSpans(meter.settings, kBlockBytes);
+    EXPECT_EQ(pulse.preTriggerBytes, 220);
+    EXPECT_EQ(pulse.deadFrames, 5);
+    EXPECT_EQ(pulse.frames, 1102);
+    EXPECT_EQ(pulse.snapshotBytes, 704);
+    meter.settings.pulseShape = PulseShape::Tone;
+    auto tone = ComputeSpans(meter.settings, kBlockBytes);
+    EXPECT_EQ(tone.deadFrames, 330);
+    EXPECT_EQ(tone.snapshotBytes, kBlockBytes);
+}
+
+TEST_F(DetectorTest, ScopeScaleForEitherShape) {
+    UpdateScopeScale(meter.settings, kBlockBytes, meter.state);
+    EXPECT_DOUBLE_EQ(meter.state.scopePixelsPerMs, 11.025);
+    EXPECT_EQ(meter.state.triggerDelayPx, 55);
+    EXPECT_EQ(meter.state.pulseDeadTimePx, 5);
+    meter.settings.pulseShape = PulseShape::Tone;
+    UpdateScopeScale(meter.settings, kBlockBytes, meter.state);
+    EXPECT_DOUBLE_EQ(meter.state.scopePixelsPerMs, 1.76);
+    EXPECT_EQ(meter.state.triggerDelayPx, 8);
+    EXPECT_EQ(meter.state.toneDeadTimePx, 52);
+    EXPECT_EQ(meter.state.pulseDeadTimePx, 5);  // kept while the shape is Tone
+}
+
+struct ThresholdCase {
+    int16_t left, right;
+    int expected;
+};
+
+class StrictThreshold : public DetectorTest, public ::testing::WithParamInterface<ThresholdCase> {};
+
+TEST_P(StrictThreshold, EitherChannelStrictlyAbove) {
+    const auto c = GetParam();
+    SignalBuilder s(kFramesPerBlock);
+    s.left(10) = c.left;
+    s.right(10) = c.right;
+    FeedAll(CutBlocks(s.Bytes()));
+    FeedSilence();
+    EXPECT_EQ(meter.state.minuteCount, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrictThreshold,
+                         ::testing::Values(ThresholdCase{8000, 7999, 0}, ThresholdCase{8001, 0, 1},
+                                           ThresholdCase{0, 8001, 1},
+                                           ThresholdCase{-32768, -32768, 0},
+                                           ThresholdCase{32767, 32767, 1}));
+
+TEST_F(DetectorTest, ThresholdAtTheTopFindsNothing) {
+    meter.settings.triggerThreshold = 32767;
+    SignalBuilder s(kFramesPerBlock);
+    s.Fill(32767);
+    FeedAll(CutBlocks(s.Bytes()));
+    FeedSilence();
+    EXPECT_EQ(meter.state.minuteCount, 0);
+}
+
+TEST_F(DetectorTest, ClickAcrossBlockBoundaryCountsOnce) {
+    // Tone: 330 dead frames; the click runs over the end of block 0 into block 1.
+    meter.settings.pulseShape = PulseShape::Tone;
+    SignalBuilder s(kFramesPerBlock * 3);
+    s.Click(kFramesPerBlock - 30, 200, 12000);
+    FeedAll(CutBlocks(s.Bytes()));
+    FeedSilence();
+    EXPECT_EQ(meter.state.minuteCount, 1);
+}
+
+TEST_F(DetectorTest, SnapshotsOncePerQuietBlockTwiceWithPulses) {
+    CaptureBlock quiet;
+    quiet.byteCount = kBlockBytes;
+    Feed(quiet);
+    ASSERT_EQ(scope.calls.size(), 1u);
+    EXPECT_EQ(scope.calls[0].start, kBlockBytes - 220);
+    EXPECT_EQ(scope.calls[0].spanBytes, 704);
+    EXPECT_EQ(scope.calls[0].frameBytes, 4);
+    EXPECT_EQ(scope.calls[0].channelCount, 2);
+    EXPECT_EQ(scope.calls[0].deadTimePx, 5);
+    EXPECT_EQ(scope.calls[0].delayPx, 55);
+
+    SignalBuilder s(kFramesPerBlock);
+    s.Click(300, 1, 9000).Click(600, 1, 9000).Click(900, 1, 9000);
+    Feed(CutBlocks(s.Bytes())[0]);
+    scope.calls.clear();
+    scope.level = -12;
+    FeedSilence();  // scans the block with the three clicks
+    ASSERT_EQ(scope.calls.size(), 2u);
+    EXPECT_EQ(scope.calls[1].start, kBlockBytes + 300 * 4 - 220);
+    EXPECT_EQ(meter.state.scopeMarkerLevel, -12);
+    EXPECT_EQ(meter.state.minuteCount, 3);
+}
+
+TEST_F(DetectorTest, ToneSnapshotSpansTheBlock) {
+    meter.settings.pulseShape = PulseShape::Tone;
+    FeedSilence();
+    ASSERT_EQ(scope.calls.size(), 1u);
+    EXPECT_EQ(scope.calls[0].spanBytes, kBlockBytes);
+    EXPECT_EQ(scope.calls[0].deadTimePx, 52);
+    EXPECT_EQ(scope.calls[0].delayPx, 8);
+}
+
+TEST_F(DetectorTest, BlockShorterThanPreTriggerGetsNoSnapshot) {
+    CaptureBlock tiny;
+    tiny.byteCount = 100;
+    Feed(tiny);
+    EXPECT_TRUE(scope.calls.empty());
+    CaptureBlock empty;
+    Feed(empty);
+    EXPECT_TRUE(scope.calls.empty());
+}
+
+TEST_F(DetectorTest, LinesWhileIdleShowIntervalAndGrowingCount) {
+    SignalBuilder s(kFramesPerBlock);
+    s.Click(10, 1, 9000);
+    const auto click = CutBlocks(s.Bytes())[0];
+    meter.state.lastPulseTime = clock.NowMs();
+    Feed(click);
+    clock.Advance(1500);
+    FeedSilence();
+    EXPECT_EQ(window.text(Control::IntervalLine), " Σ1.500 [sec]");
+    EXPECT_EQ(window.text(Control::MinuteCountLine), " Count = 1");
+    for (int i = 0; i < 700; ++i) {
+        Feed(click);
+    }
+    FeedSilence();
+    EXPECT_EQ(window.text(Control::MinuteCountLine), " Count = 701");  // no minute closes
+    EXPECT_EQ(meter.state.blocksThisMinute, 703);
+}
+
+TEST_F(DetectorTest, LinesWhileMeasuring) {
+    meter.state.measuring = true;
+    meter.state.runCount = 0;
+    SignalBuilder s(kFramesPerBlock);
+    s.Click(10, 1, 9000).Click(500, 1, 9000);
+    meter.state.lastPulseTime = clock.NowMs();
+    Feed(CutBlocks(s.Bytes())[0]);
+    clock.Advance(250);
+    meter.state.blocksThisMinute = 354;  // this block makes 355
+    meter.state.minuteCount = 40;
+    FeedSilence();
+    EXPECT_EQ(window.text(Control::IntervalLine), " Σ0.250 [sec] / ( 1 [count] )");
+    EXPECT_EQ(window.text(Control::MinuteCountLine), " Count = 42 / ( 35 [sec] ) ");
+}
+
+TEST_F(DetectorTest, IntervalLineChangesOncePerBlockAtMost) {
+    SignalBuilder s(kFramesPerBlock);
+    for (size_t f = 0; f < kFramesPerBlock; f += 50) s.Click(f, 1, 9000);
+    Feed(CutBlocks(s.Bytes())[0]);
+    const int before = window.at(Control::IntervalLine).textSets;
+    FeedSilence();
+    EXPECT_EQ(window.at(Control::IntervalLine).textSets - before, 1);
+    FeedSilence();
+    EXPECT_EQ(window.at(Control::IntervalLine).textSets - before, 1);
+}
+
+TEST_F(DetectorTest, IntervalAcrossClockWrapIsPositive) {
+    clock.SetMs(0xFFFFFF00u);
+    meter.state.lastPulseTime = clock.NowMs();
+    clock.Advance(0x200);  // wraps to 0x100
+    SignalBuilder s(kFramesPerBlock);
+    s.Click(10, 1, 9000);
+    Feed(CutBlocks(s.Bytes())[0]);
+    FeedSilence();
+    EXPECT_DOUBLE_EQ(meter.state.pulseInterval, 0.512);
+}
+
+TEST_F(DetectorTest, NegativeThresholdSpacesPulsesByDeadTime) {
+    meter.settings.triggerThreshold = -1;
+    FeedSilence();
+    // 1102 frames, a pulse every 6 frames: ceil(1102 / 6).
+    EXPECT_EQ(meter.state.minuteCount, 184);
+}
+
+TEST(TruncToInt, ClampsAndTruncates) {
+    EXPECT_EQ(TruncToInt(2.9), 2);
+    EXPECT_EQ(TruncToInt(-2.9), -2);
+    EXPECT_EQ(TruncToInt(1e300), 2147483647);
+    EXPECT_EQ(TruncToInt(-1e300), -2147483647 - 1);
+    EXPECT_EQ(TruncToInt(std::nan("")), 0);
+}
+
+}  // namespace
+}  // namespace vx
