@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include "log/cp932.h"
+#include "log/device_tag.h"
 #include "settings/settings_file_io.h"
 #include "settings/stored_values.h"
 #include "settings/sync_controls.h"
@@ -42,6 +43,10 @@ std::string SettingsFilePathForTag(std::string_view programFolder, std::string_v
     path += deviceTag;
     path += ".ini";
     return path;
+}
+
+std::string SettingsFilePath(std::string_view programFolder, std::string_view deviceName) {
+    return SettingsFilePathForTag(programFolder, DeviceTag(deviceName));
 }
 
 void ReadSettings(const IniText& ini, CounterSettings& s) {

@@ -12,6 +12,9 @@ namespace vx {
 // "%s%s%s.ini": the program's folder (ending in "/"; there is no drive here) and the device tag.
 std::string SettingsFilePathForTag(std::string_view programFolder, std::string_view deviceTag);
 
+// The settings file of the device named `deviceName`: one file per device.
+std::string SettingsFilePath(std::string_view programFolder, std::string_view deviceName);
+
 // The eleven stored settings from an INI text, each missing or unreadable key taking its
 // missing-key value.
 void ReadSettings(const IniText& ini, CounterSettings& settings);

@@ -9,14 +9,15 @@
 #include <random>
 
 #include "log/cp932.h"
+#include "log/temp_folder.h"
+#include "settings/file_bytes.h"
 #include "settings/sync_controls.h"
 #include "support/recording_window.h"
-#include "temp_folder.h"
 
 namespace vx {
 namespace {
 
-using test::ReadBytes;
+constexpr auto ReadBytes = test::ReadWholeFile;
 using test::WriteBytes;
 
 constexpr const char* kExampleFolder = "D:\\counter\\gc20240115";
@@ -369,6 +370,10 @@ TEST_F(SettingsStore, AFailedSaveSaysWhyAndLeavesNothingBehind) {
 TEST(SettingsFilePath, IsFolderTagAndIni) {
     EXPECT_EQ(SettingsFilePathForTag("/opt/counter/", "LineIn(U"), "/opt/counter/LineIn(U.ini");
     EXPECT_EQ(SettingsFilePathForTag("/opt/counter/", ""), "/opt/counter/.ini");
+    EXPECT_EQ(SettingsFilePath("/opt/counter/", "Line In (USB Audio)"),
+              "/opt/counter/LineIn(U.ini");
+    // A command-line device number that names no device: no name, the file is "<folder>.ini".
+    EXPECT_EQ(SettingsFilePath("/opt/counter/", ""), "/opt/counter/.ini");
 }
 
 class MeterSettingsStore : public SettingsStore {
@@ -377,7 +382,7 @@ class MeterSettingsStore : public SettingsStore {
         ApplyStartupSettings(meter.settings);
         meter.window = &window;
         meter.names.settingsFilePath = Path();
-        meter.names.logFolder = folder.folder() + "gc20240115";
+        meter.names.logFolder = folder.Slash() + "gc20240115";
     }
     Meter meter;
     test::RecordingWindow window;
@@ -405,7 +410,7 @@ TEST_F(MeterSettingsStore, SaveWritesTheLogFolderAndTellsAFailure) {
 TEST_F(MeterSettingsStore, NoPathNoSave) {
     meter.names.settingsFilePath.clear();
     EXPECT_TRUE(SaveSettings(meter));
-    EXPECT_TRUE(std::filesystem::is_empty(folder.folder()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Slash()));
 }
 
 }  // namespace
