@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/clock.h"
+
+namespace vx {
+
+enum class RunMode { Window, Headless, ListDevices, Help, Version, UsageError };
+
+struct CommandLine {
+    RunMode mode = RunMode::Window;
+    // The last argument that is not an option, read as a decimal integer; 0 when none.
+    int instanceNumber = 0;
+    bool hasInstanceArgument = false;
+    std::string inputFile;  // a recording to use as the input device
+    std::string dataDir;    // the log folder and the settings file go here instead
+    bool fast = false;      // replay a recording as fast as the machine allows
+    int minutes = 0;        // stop after this many minutes of sound; 0 = no limit
+    bool hasStartTime = false;
+    LocalTime startTime;
+    std::string error;  // for UsageError
+};
+
+// Options begin with "--" (also "-h"); every other argument, "-1" included, is the instance
+// number's candidate, and only the last one counts.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// Leading blanks, an optional sign, digits up to the first other character; no digits give 0.
+// Wraps like 32-bit arithmetic instead of overflowing.
+int ReadInstanceNumber(std::string_view text);
+
+std::string UsageText();
+
+inline constexpr const char* kVersionText = "Vextrion 1.05";
+
+// The folder of the running program with its trailing "/", empty when it cannot be had.
+std::string ProgramFolder();
+
+}  // namespace vx

@@ -1,0 +1,55 @@
+// The `vextrion` command: measures without a window itself, and hands every window run to
+// `vextrion-window` beside it, so a headless run never loads the GUI libraries.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+#ifdef VX_HAVE_HEADLESS
+#include "headless/headless_run.h"
+#endif
+
+int main(int argc, char** argv) {
+    const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
+    switch (cl.mode) {
+        case vx::RunMode::UsageError:
+            std::fprintf(stderr, "vextrion: %s\n\n%s", cl.error.c_str(), vx::UsageText().c_str());
+            return 2;
+        case vx::RunMode::Help:
+            std::fputs(vx::UsageText().c_str(), stdout);
+            return 0;
+        case vx::RunMode::Version:
+            std::puts(vx::kVersionText);
+            return 0;
+#ifdef VX_HAVE_HEADLESS
+        case vx::RunMode::Headless:
+            return vx::RunHeadless(cl);
+        case vx::RunMode::ListDevices:
+            return vx::ListDevices(cl);
+#else
+        case vx::RunMode::Headless:
+        case vx::RunMode::ListDevices:
+            std::fputs("vextrion: this build has no headless runner\n", stderr);
+            return 1;
+#endif
+        case vx::RunMode::Window:
+            break;
+    }
+    const std::string folder = vx::ProgramFolder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "vextrion: cannot find the program's own folder\n");
+        return 1;
+    }
+    const std::string window = folder + "vextrion-window";
+    std::vector<char*> args(argv, argv + argc);
+    args.push_back(nullptr);
+    args[0] = const_cast<char*>(window.c_str());
+    execv(window.c_str(), args.data());
+    std::fprintf(stderr, "vextrion: cannot start %s: %s\n", window.c_str(), std::strerror(errno));
+    return 1;
+}

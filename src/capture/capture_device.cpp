@@ -1,0 +1,243 @@
+#include "capture/capture_device.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "capture/capture_source.h"
+#include "capture/portaudio_host.h"
+#include "capture/recording_reader.h"
+#include "capture/simulated_tube.h"
+
+namespace vx {
+namespace {
+
+// About 6 s of sound: room for a GUI thread held up by a slow disk or a busy machine.
+constexpr int32_t kRingBlocks = 60;
+constexpr const char* kSimulatorName = "Simulated GM tube";
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint64_t FreshSeed() {
+    std::random_device device;
+    return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+}  // namespace
+
+CaptureOptions CaptureOptionsFromEnvironment(CaptureOptions options) {
+    if (const char* hide = std::getenv("VX_HIDE_SIMULATOR");
+        hide && std::string_view(hide) == "1") {
+        options.hideSimulator = true;
+    }
+    if (const char* cpm = std::getenv("VX_SIM_CPM"); cpm && *cpm) {
+        char* end = nullptr;
+        const double value = std::strtod(cpm, &end);
+        if (end != cpm && *end == '\0' && value > 0.0 && value < 1e6) options.simulatorCpm = value;
+    }
+    return options;
+}
+
+struct CaptureDevice::Parts {
+    std::unique_ptr<PortAudioHost> host;
+    std::unique_ptr<BlockRing> ring;
+};
+
+CaptureDevice::CaptureDevice() : CaptureDevice(CaptureOptionsFromEnvironment()) {}
+
+CaptureDevice::CaptureDevice(const CaptureOptions& options)
+    : options_(options), parts_(std::make_unique<Parts>()) {
+    eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    parts_->ring = std::make_unique<BlockRing>(kRingBlocks, eventFd_);
+    if (options_.listSoundCards) parts_->host = std::make_unique<PortAudioHost>();
+}
+
+CaptureDevice::~CaptureDevice() {
+    CloseDevice();
+    parts_->host.reset();
+    if (eventFd_ >= 0) ::close(eventFd_);
+}
+
+int32_t CaptureDevice::CardCount() const {
+    return parts_->host ? parts_->host->InputCount() : 0;
+}
+
+int32_t CaptureDevice::SimulatorIndex() const {
+    return options_.hideSimulator ? -1 : CardCount();
+}
+
+int32_t CaptureDevice::RecordingIndex() const {
+    if (recordingPath_.empty()) return -1;
+    return CardCount() + (options_.hideSimulator ? 0 : 1);
+}
+
+uint32_t CaptureDevice::DeviceCount() const {
+    return static_cast<uint32_t>(CardCount() + (options_.hideSimulator ? 0 : 1) +
+                                 (recordingPath_.empty() ? 0 : 1));
+}
+
+DeviceKind CaptureDevice::KindOf(int32_t index) const {
+    if (index < 0) return DeviceKind::None;
+    if (index < CardCount()) return DeviceKind::SoundCard;
+    if (index == SimulatorIndex()) return DeviceKind::Simulator;
+    if (index == RecordingIndex()) return DeviceKind::Recording;
+    return DeviceKind::None;
+}
+
+std::string CaptureDevice::DeviceName(int32_t index) const {
+    switch (KindOf(index)) {
+        case DeviceKind::SoundCard:
+            return parts_->host->InputName(index);
+        case DeviceKind::Simulator:
+            return kSimulatorName;
+        case DeviceKind::Recording:
+            return BaseName(recordingPath_);
+        case DeviceKind::None:
+            break;
+    }
+    return {};
+}
+
+void CaptureDevice::RefreshDevices() {
+    if (parts_->host && !source_) parts_->host->Refresh();
+}
+
+void CaptureDevice::SelectRecording(const std::string& path) {
+    recordingPath_ = path;
+}
+
+bool CaptureDevice::OpenDevice(int32_t index) {
+    CloseDevice();
+    lastOpenError_.clear();
+    conversionNote_.clear();
+    BlockRing& ring = *parts_->ring;
+    switch (KindOf(index)) {
+        case DeviceKind::SoundCard:
+            source_ = parts_->host->Open(index, ring, &lastOpenError_);
+            break;
+        case DeviceKind::Simulator: {
+            TubeSettings tube;
+            tube.cpm = options_.simulatorCpm;
+            tube.seed = options_.simulatorSeed != 0 ? options_.simulatorSeed : FreshSeed();
+            auto sim = std::make_shared<SimulatedTube>(tube);
+            source_ = MakePacedSource(ring, [sim](CaptureBlock& block, std::string&) {
+                sim->NextBlock(block);
+                return true;
+            });
+            break;
+        }
+        case DeviceKind::Recording: {
+            std::shared_ptr<RecordingReader> reader =
+                RecordingReader::Open(recordingPath_, &lastOpenError_);
+            if (!reader) break;
+            conversionNote_ = reader->ConversionNote();
+            source_ = MakePacedSource(ring, [reader](CaptureBlock& block, std::string& error) {
+                if (reader->NextBlock(block)) return true;
+                error = reader->Error();
+                return false;
+            });
+            break;
+        }
+        case DeviceKind::None:
+            lastOpenError_ = "there is no input device " + std::to_string(index);
+            break;
+    }
+    if (!source_) return false;
+    openIndex_ = index;
+    openPending_ = true;
+    ring.Wake();
+    return true;
+}
+
+void CaptureDevice::OnDeviceOpened() {
+    if (!source_ || started_) return;
+    started_ = true;
+    openPending_ = false;
+    source_->Start();
+}
+
+void CaptureDevice::CloseDevice() {
+    if (source_) source_->Stop();
+    source_.reset();
+    // The producer is gone: whatever it left in the ring belongs to the old device.
+    parts_->ring->Reset();
+    openIndex_ = -1;
+    openPending_ = false;
+    started_ = false;
+    endReported_ = false;
+    blocksDelivered_ = 0;
+    shownStats_ = {};
+}
+
+bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
+    CloseDevice();
+    PrepareCapture(meter);
+    return OpenDevice(index);
+}
+
+bool CaptureDevice::IsOpen() const {
+    return source_ != nullptr;
+}
+
+CaptureStats CaptureDevice::Stats() const {
+    CaptureStats s;
+    s.blocksDelivered = blocksDelivered_;
+    s.bytesLost = parts_->ring->BytesLost();
+    s.blocksLost = (s.bytesLost + kBlockBytes - 1) / kBlockBytes;
+    s.inputOverflows = parts_->ring->InputOverflows();
+    return s;
+}
+
+bool CaptureDevice::RecordingEnded() const {
+    return source_ && source_->Ended();
+}
+
+std::string CaptureDevice::RecordingError() const {
+    return source_ ? source_->Error() : "";
+}
+
+DrainResult CaptureDevice::Drain(Meter& meter) {
+    DrainResult result;
+    BlockRing& ring = *parts_->ring;
+    // Read the wake-up count first: a block pushed after this wakes the descriptor again.
+    ring.ClearWake();
+    if (openPending_) {
+        OnDeviceOpened();
+        result.opened = true;
+    }
+    // Each step re-checks the device: the engine may run a nested event loop that closes it.
+    const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
+    while (source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes)) {
+        OnBlockFilled(meter, ring.Front(kBlockBytes), handBack);
+        ++blocksDelivered_;
+        ++result.blocks;
+    }
+    if (source_ && source_->Ended() && !endReported_) {
+        // The recording's last, shorter block.
+        const size_t rest = ring.Readable();
+        if (rest > 0) {
+            const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
+            if (OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
+                ++blocksDelivered_;
+                ++result.blocks;
+            }
+        }
+        endReported_ = true;
+        result.ended = true;
+    }
+    const CaptureStats stats = Stats();
+    if (stats.AnyLoss() && (stats.bytesLost != shownStats_.bytesLost ||
+                            stats.inputOverflows != shownStats_.inputOverflows)) {
+        shownStats_ = stats;
+        if (meter.window)
+            meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
+    }
+    return result;
+}
+
+}  // namespace vx

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/meter.h"
+
+namespace vx {
+
+inline constexpr const char* kOpenFailureText = "Fail to open Wave In device.";
+inline constexpr int kOpenFailureCode = 400;
+
+// "Fail to open Wave In device. (400)": the text of the open-failure message box.
+std::string OpenFailureMessage();
+
+enum class DeviceKind { SoundCard, Simulator, Recording, None };
+
+struct CaptureOptions {
+    bool listSoundCards = true;  // false: PortAudio is never touched
+    bool hideSimulator = false;  // VX_HIDE_SIMULATOR=1 hides it as well
+    double simulatorCpm = 30.0;  // VX_SIM_CPM overrides when it holds a positive number
+    uint64_t simulatorSeed = 0;  // 0: a fresh seed from the system
+};
+
+// `options` with VX_HIDE_SIMULATOR and VX_SIM_CPM applied.
+CaptureOptions CaptureOptionsFromEnvironment(CaptureOptions options = {});
+
+// Samples the engine never saw. Sound cards only; a paced source cannot overrun.
+struct CaptureStats {
+    uint64_t blocksDelivered = 0;  // blocks passed to the engine since the open
+    uint64_t bytesLost = 0;        // dropped because the ring was full
+    uint64_t blocksLost = 0;       // `bytesLost` in blocks, rounded up
+    uint64_t inputOverflows = 0;   // callbacks PortAudio flagged with an input overflow
+
+    bool AnyLoss() const { return bytesLost != 0 || inputOverflows != 0; }
+    bool operator==(const CaptureStats&) const = default;
+};
+
+// The status line's text for the losses; empty when nothing was lost.
+std::string LostSamplesText(const CaptureStats& stats);
+
+struct DrainResult {
+    bool opened = false;  // OnDeviceOpened ran in this drain: recording has started
+    int32_t blocks = 0;   // blocks that reached the engine
+    bool ended = false;   // the recording has been delivered to its end (reported once)
+};
+
+// The buffers and the history, zero-filled, as at startup and at every reopen; also forgets a
+// dead time that was still running on the old device.
+void PrepareCapture(Meter& meter);
+
+// One filled buffer: 0 bytes is handed back and dropped; otherwise the bytes are copied into
+// `meter.block`, the buffer is handed back, and the block is counted, conditioned and scanned.
+// Returns whether the block reached the engine.
+bool OnBlockFilled(Meter& meter, std::span<const uint8_t> filled,
+                   const std::function<void()>& handBack);
+
+class CaptureSource;
+
+// The device layer: sound cards through PortAudio (in PortAudio's order), then the simulated
+// tube, then the recording file if one is selected. Blocks are produced off the GUI thread and
+// wait in a ring; `EventFd` turns readable when some wait, and `Drain` hands them to the engine
+// on the caller's thread. Not thread-safe: every call comes from the GUI thread.
+class CaptureDevice {
+  public:
+    CaptureDevice();  // options from the environment
+    explicit CaptureDevice(const CaptureOptions& options);
+    ~CaptureDevice();
+    CaptureDevice(const CaptureDevice&) = delete;
+    CaptureDevice& operator=(const CaptureDevice&) = delete;
+
+    uint32_t DeviceCount() const;
+    // Empty for an index beyond the list.
+    std::string DeviceName(int32_t index) const;
+    DeviceKind KindOf(int32_t index) const;
+    // -1 when the simulator is hidden.
+    int32_t SimulatorIndex() const;
+    // Lists the sound cards anew (the settings dialog counts them again); only while closed.
+    void RefreshDevices();
+
+    // Lists `path` as the last input device; an empty path removes it.
+    void SelectRecording(const std::string& path);
+    // -1 when no recording is selected.
+    int32_t RecordingIndex() const;
+
+    // Opens device `index` for 11025 Hz 16-bit stereo. On failure the caller shows
+    // OpenFailureMessage(); LastOpenError() says why (for a recording: the file and the reason).
+    bool OpenDevice(int32_t index);
+    const std::string& LastOpenError() const { return lastOpenError_; }
+    // For an opened recording that is not 11025 Hz 16-bit stereo: one line saying how it is
+    // converted, to be shown once. Empty otherwise.
+    const std::string& ConversionNote() const { return conversionNote_; }
+
+    // Starts recording. Drain calls it for the open notification; calling it again does nothing.
+    void OnDeviceOpened();
+
+    // Readable while blocks or the open notification wait; the same descriptor for the
+    // device's whole life.
+    int EventFd() const { return eventFd_; }
+
+    // Runs the open notification, then OnBlockFilled for every waiting whole block in order;
+    // shows the losses through `meter.window` when they change.
+    DrainResult Drain(Meter& meter);
+
+    // Closes the device, prepares the buffers and the history anew and opens device `index`;
+    // no sample of the old device reaches the engine after this.
+    bool ReopenDevice(Meter& meter, int32_t index);
+    void CloseDevice();
+
+    bool IsOpen() const;
+    int32_t OpenIndex() const { return openIndex_; }
+    CaptureStats Stats() const;
+    // The opened recording has been delivered to its end (or a read error ended it early).
+    bool RecordingEnded() const;
+    // A read error that ended the recording early, naming the file; empty otherwise.
+    std::string RecordingError() const;
+
+  private:
+    struct Parts;
+    int32_t CardCount() const;
+
+    CaptureOptions options_;
+    std::unique_ptr<Parts> parts_;
+    std::string recordingPath_;
+    std::unique_ptr<CaptureSource> source_;
+    std::string lastOpenError_;
+    std::string conversionNote_;
+    int eventFd_ = -1;
+    int32_t openIndex_ = -1;
+    bool openPending_ = false;
+    bool started_ = false;
+    bool endReported_ = false;
+    CaptureStats shownStats_;
+    uint64_t blocksDelivered_ = 0;
+};
+
+}  // namespace vx

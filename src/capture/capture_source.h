@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "capture/block_ring.h"
+
+namespace vx {
+
+// One opened input: it fills the device's ring from its own thread once started.
+class CaptureSource {
+  public:
+    virtual ~CaptureSource() = default;
+    virtual bool Start() = 0;
+    // Once it returns, the source writes nothing more into the ring.
+    virtual void Stop() = 0;
+    // The source has nothing more to give (a recording at its end).
+    virtual bool Ended() const { return false; }
+    // Why it ended early, when it did.
+    virtual std::string Error() const { return {}; }
+};
+
+// Produces the next block; false at the end, with `error` set when a read failed.
+using BlockProducer = std::function<bool(CaptureBlock& block, std::string& error)>;
+
+// Pushes one block of `next` into `ring` every tenth of a second, in real time, from a thread
+// of its own. When the ring is full it waits instead of dropping: a file or a simulation can.
+std::unique_ptr<CaptureSource> MakePacedSource(BlockRing& ring, BlockProducer next);
+
+}  // namespace vx

@@ -1,0 +1,130 @@
+#include "capture/portaudio_host.h"
+
+#include <fcntl.h>
+#include <portaudio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace vx {
+namespace {
+
+// Sends fd 2 to /dev/null for its lifetime: ALSA and JACK print their probing to stderr.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        saved_ = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+// The callback only copies into the ring; it never blocks, locks or allocates.
+int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
+            PaStreamCallbackFlags flags, void* user) {
+    auto* ring = static_cast<BlockRing*>(user);
+    if (flags & paInputOverflow) ring->CountInputOverflow();
+    if (input != nullptr) {
+        ring->Push({static_cast<const uint8_t*>(input), frames * kBlockAlign});
+    }
+    return paContinue;
+}
+
+class PortAudioSource final : public CaptureSource {
+  public:
+    explicit PortAudioSource(PaStream* stream) : stream_(stream) {}
+    ~PortAudioSource() override { Stop(); }
+
+    bool Start() override {
+        if (stream_ == nullptr) return false;
+        if (Pa_IsStreamActive(stream_) == 1) return true;
+        return Pa_StartStream(stream_) == paNoError;
+    }
+
+    void Stop() override {
+        if (stream_ == nullptr) return;
+        // Abort drops what the host still buffers; after close the callback never runs again.
+        Pa_AbortStream(stream_);
+        Pa_CloseStream(stream_);
+        stream_ = nullptr;
+    }
+
+  private:
+    PaStream* stream_;
+};
+
+}  // namespace
+
+PortAudioHost::PortAudioHost() {
+    Initialise();
+}
+
+PortAudioHost::~PortAudioHost() {
+    Terminate();
+}
+
+void PortAudioHost::Initialise() {
+    // A JACK client would otherwise try to start a JACK server of its own.
+    ::setenv("JACK_NO_START_SERVER", "1", 0);
+    {
+        QuietStderr quiet;
+        ready_ = Pa_Initialize() == paNoError;
+    }
+    if (!ready_) return;
+    const int count = Pa_GetDeviceCount();
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (info == nullptr || info->maxInputChannels <= 0) continue;
+        inputs_.push_back({i, info->name != nullptr ? info->name : ""});
+    }
+}
+
+void PortAudioHost::Terminate() {
+    if (ready_) Pa_Terminate();
+    ready_ = false;
+    inputs_.clear();
+}
+
+void PortAudioHost::Refresh() {
+    Terminate();
+    Initialise();
+}
+
+std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, std::string* error) {
+    if (!ready_ || n < 0 || n >= InputCount()) {
+        if (error) *error = "no such sound input";
+        return nullptr;
+    }
+    const Input& input = inputs_[static_cast<size_t>(n)];
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(input.paIndex);
+    PaStreamParameters params{};
+    params.device = input.paIndex;
+    params.channelCount = kChannelCount;
+    params.sampleFormat = paInt16;
+    params.suggestedLatency = info != nullptr ? info->defaultHighInputLatency : 0.1;
+    PaStream* stream = nullptr;
+    PaError result;
+    {
+        QuietStderr quiet;
+        result = Pa_OpenStream(&stream, &params, nullptr, kSampleRate, paFramesPerBufferUnspecified,
+                               paClipOff | paDitherOff, OnAudio, &ring);
+    }
+    if (result != paNoError) {
+        if (error) *error = input.name + ": " + Pa_GetErrorText(result);
+        return nullptr;
+    }
+    return std::make_unique<PortAudioSource>(stream);
+}
+
+}  // namespace vx

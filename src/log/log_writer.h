@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+class WindowOps;
+
+// The open measurement log. Each record goes to the disk at once (one unbuffered write and a
+// data sync), the file is held under an exclusive lock while open, and the first failing write
+// is told to the user; later records are still attempted.
+class LogWriter {
+  public:
+    explicit LogWriter(WindowOps* window) : window_(window) {}
+    ~LogWriter() { Close(); }
+    LogWriter(const LogWriter&) = delete;
+    LogWriter& operator=(const LogWriter&) = delete;
+
+    // Creates (or empties) the file at `path` for writing only and locks it. Fails, with the
+    // system's reason in `reason`, when the file cannot be opened or another program holds it.
+    bool Create(const std::string& path, std::string* reason);
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // Writes the record's CP932 bytes and one zero byte; nothing when no file is open.
+    void WriteLogRecord(std::string_view utf8Record);
+
+    // A write to this file failed: records are missing from it.
+    bool LostRecords() const { return lostRecords_ > 0; }
+    int LostRecordCount() const { return lostRecords_; }
+
+    void Close();
+    const std::string& path() const { return path_; }
+
+  private:
+    void ReportFailure(int error);
+
+    WindowOps* window_;
+    int fd_ = -1;
+    int lostRecords_ = 0;
+    std::string path_;
+};
+
+}  // namespace vx

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/counter_settings.h"
+#include "engine/meter.h"
+#include "settings/ini_text.h"
+
+namespace vx {
+
+// "%s%s%s.ini": the program's folder (ending in "/"; there is no drive here) and the device tag.
+std::string SettingsFilePathForTag(std::string_view programFolder, std::string_view deviceTag);
+
+// The settings file of the device named `deviceName`: one file per device.
+std::string SettingsFilePath(std::string_view programFolder, std::string_view deviceName);
+
+// The eleven stored settings from an INI text, each missing or unreadable key taking its
+// missing-key value.
+void ReadSettings(const IniText& ini, CounterSettings& settings);
+
+// Sets the log folder and the eleven stored settings in the INI text, in the file's order.
+void WriteSettings(IniText& ini, const CounterSettings& settings, std::string_view logFolder);
+
+// The eleven stored settings from the file at `path`; a missing or unreadable file gives the
+// missing-key values. A file the user cannot write is made writable first.
+void LoadSettings(CounterSettings& settings, const std::string& path);
+
+// Writes the file at `path` atomically, keeping every line of it that holds no stored setting.
+// `logFolder` is recorded but never read back. False, with the reason in `error`, on failure.
+bool SaveSettings(const CounterSettings& settings, std::string_view logFolder,
+                  const std::string& path, std::string* error);
+
+// The program's load at startup: from `settingsFilePath`, then the condition controls follow.
+void LoadSettings(Meter& meter);
+
+// The program's save at close, to `settingsFilePath` with `logFolder`. Nothing is saved while
+// the path is empty (startup failed before forming it). A failure is told in the status line.
+bool SaveSettings(Meter& meter);
+
+}  // namespace vx

@@ -1,0 +1,417 @@
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <random>
+
+#include "log/cp932.h"
+#include "log/temp_folder.h"
+#include "settings/file_bytes.h"
+#include "settings/sync_controls.h"
+#include "support/recording_window.h"
+
+namespace vx {
+namespace {
+
+constexpr auto ReadBytes = test::ReadWholeFile;
+using test::WriteBytes;
+
+constexpr const char* kExampleFolder = "D:\\counter\\gc20240115";
+
+CounterSettings Startup() {
+    CounterSettings s;
+    ApplyStartupSettings(s);
+    return s;
+}
+
+// A record whose stored fields all differ from the startup values.
+CounterSettings Scrambled() {
+    CounterSettings s;
+    s.pulseShape = PulseShape::Tone;
+    s.polarityInverted = 1;
+    s.amplitudeZoom = 4;
+    s.triggerThreshold = 1;
+    s.toneDeadTimeMs = 70;
+    s.pulseDeadTimeMs = 0.9;
+    s.triggerDelayMs = 9;
+    s.dcOffset = 9;
+    s.conversionFactor = 9;
+    s.fixedCountTarget = 1000;
+    s.openLogAfterStop = 0;
+    return s;
+}
+
+class SettingsStore : public ::testing::Test {
+  protected:
+    std::string Path() const { return folder.File("LineIn(U.ini"); }
+    CounterSettings SaveAndLoad(const CounterSettings& s) {
+        std::string error;
+        EXPECT_TRUE(SaveSettings(s, kExampleFolder, Path(), &error)) << error;
+        CounterSettings loaded = Scrambled();
+        LoadSettings(loaded, Path());
+        return loaded;
+    }
+    test::TempFolder folder;
+};
+
+TEST_F(SettingsStore, StartupValuesWriteTheExampleFileByteForByte) {
+    std::string error;
+    ASSERT_TRUE(SaveSettings(Startup(), kExampleFolder, Path(), &error)) << error;
+    const std::string expected =
+        ReadBytes(VX_SOURCE_DIR "/tests/settings/data/startup_settings.ini");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadBytes(Path()), expected);
+    // The key bytes, independently of any converter: パルス形状 and the μ of "[μsec]".
+    EXPECT_NE(expected.find("\x83\x70\x83\x8B\x83\x58\x8C\x60\x8F\xF3=1\r\n"), std::string::npos);
+    EXPECT_NE(expected.find("[\x83\xCAsec]=500\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsStore, TheExampleFileLoadsAsTheStartupValues) {
+    CounterSettings s = Scrambled();
+    LoadSettings(s, VX_SOURCE_DIR "/tests/settings/data/startup_settings.ini");
+    EXPECT_EQ(s, Startup());
+}
+
+TEST_F(SettingsStore, AMissingFileGivesTheMissingKeyValues) {
+    CounterSettings s = Scrambled();
+    LoadSettings(s, Path());
+    EXPECT_EQ(s, Startup());
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(SettingsStore, EveryDialogValueComesBack) {
+    std::vector<std::function<void(CounterSettings&)>> edits;
+    for (double zoom : {0.5, 1.0, 2.0, 3.0, 4.0, 5.0, 10.0})
+        edits.push_back([zoom](CounterSettings& s) { s.amplitudeZoom = zoom; });
+    for (int i = 0; i <= 8; ++i)
+        edits.push_back([i](CounterSettings& s) { s.toneDeadTimeMs = i * 10; });
+    for (int i = 0; i <= 10; ++i)
+        edits.push_back([i](CounterSettings& s) { s.pulseDeadTimeMs = i * 0.1; });
+    for (int i = 0; i <= 10; ++i)
+        edits.push_back([i](CounterSettings& s) { s.triggerDelayMs = i; });
+    for (int offset : {-32766, -100, 0, 1, 32767})
+        edits.push_back(
+            [offset](CounterSettings& s) { s.dcOffset = static_cast<int16_t>(offset); });
+    for (int32_t threshold : {-40000, -1, 0, 5000, 32767, 64155, 2147483647})
+        edits.push_back([threshold](CounterSettings& s) { s.triggerThreshold = threshold; });
+    for (int32_t factor : {1, 150, 999999999})
+        edits.push_back([factor](CounterSettings& s) { s.conversionFactor = factor; });
+    for (int32_t target : {10, 20, 50, 100, 200, 500, 1000})
+        edits.push_back([target](CounterSettings& s) { s.fixedCountTarget = target; });
+    edits.push_back([](CounterSettings& s) {
+        s.pulseShape = PulseShape::Tone;
+        s.polarityInverted = 1;
+        s.openLogAfterStop = 0;
+    });
+
+    for (size_t i = 0; i < edits.size(); ++i) {
+        CounterSettings s = Startup();
+        edits[i](s);
+        CounterSettings back = SaveAndLoad(s);
+        // 0.3 ms is written as 300 and read as 300 × 0.001: equal but for the last bit.
+        EXPECT_DOUBLE_EQ(back.pulseDeadTimeMs, s.pulseDeadTimeMs) << "case " << i;
+        back.pulseDeadTimeMs = s.pulseDeadTimeMs;
+        EXPECT_EQ(back, s) << "case " << i;
+    }
+}
+
+TEST_F(SettingsStore, WrittenTextsOfTheEdgeValues) {
+    CounterSettings s = Startup();
+    s.amplitudeZoom = 0.5;
+    s.dcOffset = -100;
+    s.pulseDeadTimeMs = 0.1 * 3;
+    std::string error;
+    ASSERT_TRUE(SaveSettings(s, kExampleFolder, Path(), &error));
+    const std::string text = FromCp932(ReadBytes(Path()));
+    EXPECT_NE(text.find("\r\n振幅増幅率=0.5\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nDCオフセット値=-100\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\nパルス不感時間[μsec]=300\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsStore, DragValuesLoseTheirFraction) {
+    CounterSettings s = Startup();
+    s.toneDeadTimeMs = 37.9;
+    s.pulseDeadTimeMs = 0.4567;
+    CounterSettings back = SaveAndLoad(s);
+    EXPECT_EQ(back.toneDeadTimeMs, 37.0);
+    EXPECT_DOUBLE_EQ(back.pulseDeadTimeMs, 0.456);
+    // And stay there on every later save.
+    for (int i = 0; i < 3; ++i) back = SaveAndLoad(back);
+    EXPECT_EQ(back.toneDeadTimeMs, 37.0);
+    EXPECT_DOUBLE_EQ(back.pulseDeadTimeMs, 0.456);
+}
+
+TEST_F(SettingsStore, SaveKeepsTheOtherLinesOfAHandWrittenFile) {
+    const std::string hand = ToCp932(
+        "; Geiger counter in the attic\r\n"
+        "[Window]\r\n"
+        "left=30\r\n"
+        "\r\n"
+        "[setting]\r\n"
+        "トリガー閾値 = 1234\r\n"
+        "; mica window tube\r\n"
+        "gm管換算係数=570\r\n"
+        "note=keep me\r\n"
+        "\r\n"
+        "[file]\n"
+        "CurrentDir=/old/place\n");
+    WriteBytes(Path(), hand);
+    CounterSettings s = Startup();
+    LoadSettings(s, Path());
+    EXPECT_EQ(s.triggerThreshold, 1234);
+    EXPECT_EQ(s.conversionFactor, 570);
+    s.triggerThreshold = 4321;
+    std::string error;
+    ASSERT_TRUE(SaveSettings(s, "/new/gc20240115", Path(), &error)) << error;
+    EXPECT_EQ(FromCp932(ReadBytes(Path())),
+              "; Geiger counter in the attic\r\n"
+              "[Window]\r\n"
+              "left=30\r\n"
+              "\r\n"
+              "[setting]\r\n"
+              "トリガー閾値 =4321\r\n"
+              "; mica window tube\r\n"
+              "gm管換算係数=570\r\n"
+              "note=keep me\r\n"
+              "パルス形状=1\r\n"
+              "極性=0\r\n"
+              "振幅増幅率=2\r\n"
+              "トーン不感時間[msec]=30\r\n"
+              "パルス不感時間[μsec]=500\r\n"
+              "トリガー遅延時間[msec]=5\r\n"
+              "DCオフセット値=0\r\n"
+              "定確度カウント値=100\r\n"
+              "\r\n"
+              "[file]\r\n"
+              "CurrentDir=/new/gc20240115\r\n"
+              "[TEXT]\r\n"
+              "テキストを開く=1\r\n");
+}
+
+// What a file the program never writes loads as: the missing-key values with `expect` applied.
+struct BadInput {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::function<void(CounterSettings&)> expect;
+};
+
+std::string Setting(std::string_view key, std::string_view value) {
+    return "[SETTING]\r\n" + ToCp932(key) + "=" + std::string(value) + "\r\n";
+}
+
+void Same(CounterSettings&) {}
+
+const BadInput kBadInputs[] = {
+    {"random bytes",
+     [] {
+         std::mt19937 random(7);
+         std::string b(1 << 16, '\0');
+         for (char& c : b) c = static_cast<char>(random());
+         return b;
+     },
+     Same},
+    {"a huge line, then good keys",
+     [] { return std::string(4 << 20, 'x') + "\r\n" + Setting("トリガー閾値", "1200"); },
+     [](CounterSettings& s) { s.triggerThreshold = 1200; }},
+    {"a file too large to be settings",
+     [] { return Setting("トリガー閾値", "1200") + std::string(17 << 20, '\n'); }, Same},
+    {"invalid CP932",
+     [] {
+         return "[SETTING]\r\n\x83=5\r\n\xFF\xFE\x80=1\r\n" + ToCp932("トリガー閾値") +
+                "=\x81\r\n" + ToCp932("極性") + "=1\x83\r\n\x81";
+     },
+     [](CounterSettings& s) { s.polarityInverted = 1; }},
+    {"zero bytes", [] { return std::string("[SETTING]\0\r\n\0=\0\r\n", 12); }, Same},
+    {"duplicate sections and keys",
+     [] {
+         return Setting("GM管換算係数", "300") + Setting("GM管換算係数", "400") +
+                ToCp932("GM管換算係数=500\r\n");
+     },
+     [](CounterSettings& s) { s.conversionFactor = 300; }},
+    {"values without digits",
+     [] { return Setting("GM管換算係数", "many") + ToCp932("定確度カウント値=\r\n"); }, Same},
+    {"zoom 0", [] { return Setting("振幅増幅率", "0"); },
+     [](CounterSettings& s) { s.amplitudeZoom = 0.5; }},
+    {"zoom -1", [] { return Setting("振幅増幅率", "-1"); },
+     [](CounterSettings& s) { s.amplitudeZoom = 0.5; }},
+    {"zoom 7", [] { return Setting("振幅増幅率", "7"); },
+     [](CounterSettings& s) { s.amplitudeZoom = 7; }},
+    {"zoom 1e9 reads as 1", [] { return Setting("振幅増幅率", "1e9"); },
+     [](CounterSettings& s) { s.amplitudeZoom = 1; }},
+    {"zoom 1000000000", [] { return Setting("振幅増幅率", "1000000000"); },
+     [](CounterSettings& s) { s.amplitudeZoom = 10; }},
+    {"pulse shape 2", [] { return Setting("パルス形状", "2"); }, Same},
+    {"factor 0", [] { return Setting("GM管換算係数", "0"); },
+     [](CounterSettings& s) { s.conversionFactor = 1; }},
+    {"factor -5", [] { return Setting("GM管換算係数", "-5"); },
+     [](CounterSettings& s) { s.conversionFactor = 1; }},
+    {"target 37", [] { return Setting("定確度カウント値", "37"); },
+     [](CounterSettings& s) { s.fixedCountTarget = 50; }},
+    {"target 0", [] { return Setting("定確度カウント値", "0"); },
+     [](CounterSettings& s) { s.fixedCountTarget = 10; }},
+    {"negative dead times",
+     [] {
+         return Setting("トーン不感時間[msec]", "-30") + ToCp932("パルス不感時間[μsec]=-500\r\n");
+     },
+     [](CounterSettings& s) {
+         s.toneDeadTimeMs = 0;
+         s.pulseDeadTimeMs = 0;
+     }},
+    {"tone dead time 200, delay 20",
+     [] {
+         return Setting("トーン不感時間[msec]", "200") + ToCp932("トリガー遅延時間[msec]=20\r\n");
+     },
+     [](CounterSettings& s) {
+         s.toneDeadTimeMs = 80;
+         s.triggerDelayMs = 10;
+     }},
+    {"offset beyond 16 bits", [] { return Setting("DCオフセット値", "70000"); },
+     [](CounterSettings& s) { s.dcOffset = 4464; }},
+    {"flags 2 and -1",
+     [] { return Setting("極性", "2") + ToCp932("[TEXT]\r\nテキストを開く=-1\r\n"); },
+     [](CounterSettings& s) {
+         s.polarityInverted = 1;
+         s.openLogAfterStop = 0;
+     }},
+    {"huge numbers", [] { return Setting("トリガー閾値", "99999999999999999999"); },
+     [](CounterSettings& s) { s.triggerThreshold = 2147483647; }},
+};
+
+class SettingsBadInput : public SettingsStore, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(SettingsBadInput, LoadsTheDefaultsForWhatItCannotRead) {
+    WriteBytes(Path(), GetParam().bytes());
+    CounterSettings s = Scrambled();
+    LoadSettings(s, Path());
+    CounterSettings expected = Startup();
+    GetParam().expect(expected);
+    EXPECT_EQ(s, expected);
+    // Whatever was read saves and loads again as itself.
+    std::string error;
+    ASSERT_TRUE(SaveSettings(s, "/logs", Path(), &error)) << error;
+    CounterSettings again = Scrambled();
+    LoadSettings(again, Path());
+    EXPECT_DOUBLE_EQ(again.pulseDeadTimeMs, s.pulseDeadTimeMs);
+    again.pulseDeadTimeMs = s.pulseDeadTimeMs;
+    EXPECT_EQ(again, s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsBadInput, ::testing::ValuesIn(kBadInputs),
+                         [](const ::testing::TestParamInfo<BadInput>& p) {
+                             std::string name;
+                             for (const char* c = p.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+TEST_F(SettingsStore, PathsThatAreNoFilesGiveTheDefaults) {
+    std::filesystem::create_directory(Path());
+    CounterSettings s = Scrambled();
+    LoadSettings(s, Path());
+    EXPECT_EQ(s, Startup());
+
+    // A FIFO would block a plain open for reading.
+    const std::string fifo = folder.File("fifo.ini");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    s = Scrambled();
+    LoadSettings(s, fifo);
+    EXPECT_EQ(s, Startup());
+}
+
+TEST_F(SettingsStore, AReadOnlyFileIsMadeWritableKeepingItsOtherBits) {
+    WriteBytes(Path(), Setting("極性", "1"));
+    ASSERT_EQ(::chmod(Path().c_str(), 0454), 0);
+    CounterSettings s = Startup();
+    LoadSettings(s, Path());
+    EXPECT_EQ(s.polarityInverted, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0654u);
+}
+
+TEST_F(SettingsStore, SaveReplacesTheFileWholeAndKeepsItsMode) {
+    WriteBytes(Path(), "[Old]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(Path().c_str(), 0640), 0);
+    // A second name for the old file: written in place, it would change too.
+    const std::string link = folder.File("old.ini");
+    ASSERT_EQ(::link(Path().c_str(), link.c_str()), 0);
+    WriteBytes(Path() + ".tmp", "stale");
+
+    std::string error;
+    ASSERT_TRUE(SaveSettings(Startup(), kExampleFolder, Path(), &error)) << error;
+    EXPECT_EQ(ReadBytes(link), "[Old]\r\nk=1\r\n");
+    EXPECT_EQ(ReadBytes(Path()).substr(0, 12), "[Old]\r\nk=1\r\n");
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+    struct stat st {};
+    ASSERT_EQ(::stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsStore, AFailedSaveSaysWhyAndLeavesNothingBehind) {
+    std::string error;
+    const std::string missingFolder = folder.File("no/such/folder/x.ini");
+    EXPECT_FALSE(SaveSettings(Startup(), kExampleFolder, missingFolder, &error));
+    EXPECT_NE(error.find("x.ini"), std::string::npos) << error;
+
+    // A folder where the file should be: the rename fails, the folder stays as it was.
+    std::filesystem::create_directory(Path());
+    WriteBytes(Path() + "/inside", "x");
+    error.clear();
+    EXPECT_FALSE(SaveSettings(Startup(), kExampleFolder, Path(), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadBytes(Path() + "/inside"), "x");
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+}
+
+TEST(SettingsFilePath, IsFolderTagAndIni) {
+    EXPECT_EQ(SettingsFilePathForTag("/opt/counter/", "LineIn(U"), "/opt/counter/LineIn(U.ini");
+    EXPECT_EQ(SettingsFilePathForTag("/opt/counter/", ""), "/opt/counter/.ini");
+    EXPECT_EQ(SettingsFilePath("/opt/counter/", "Line In (USB Audio)"),
+              "/opt/counter/LineIn(U.ini");
+    // A command-line device number that names no device: no name, the file is "<folder>.ini".
+    EXPECT_EQ(SettingsFilePath("/opt/counter/", ""), "/opt/counter/.ini");
+}
+
+class MeterSettingsStore : public SettingsStore {
+  protected:
+    MeterSettingsStore() {
+        ApplyStartupSettings(meter.settings);
+        meter.window = &window;
+        meter.names.settingsFilePath = Path();
+        meter.names.logFolder = folder.Slash() + "gc20240115";
+    }
+    Meter meter;
+    test::RecordingWindow window;
+};
+
+TEST_F(MeterSettingsStore, LoadSyncsTheConditionControls) {
+    WriteBytes(Path(), Setting("GM管換算係数", "570") + ToCp932("パルス形状=0\r\n"));
+    LoadSettings(meter);
+    EXPECT_EQ(window.text(Control::FactorEdit), "570");
+    EXPECT_TRUE(window.IsChecked(Control::ToneRadio));
+    EXPECT_FALSE(window.IsChecked(Control::PulseRadio));
+}
+
+TEST_F(MeterSettingsStore, SaveWritesTheLogFolderAndTellsAFailure) {
+    ASSERT_TRUE(SaveSettings(meter));
+    EXPECT_NE(FromCp932(ReadBytes(Path())).find("CurrentDir =" + meter.names.logFolder + "\r\n"),
+              std::string::npos);
+    EXPECT_TRUE(window.status.empty());
+
+    meter.names.settingsFilePath = folder.File("missing/x.ini");
+    EXPECT_FALSE(SaveSettings(meter));
+    EXPECT_NE(window.status[StatusField::Settings].find("x.ini"), std::string::npos);
+}
+
+TEST_F(MeterSettingsStore, NoPathNoSave) {
+    meter.names.settingsFilePath.clear();
+    EXPECT_TRUE(SaveSettings(meter));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Slash()));
+}
+
+}  // namespace
+}  // namespace vx
