@@ -17,17 +17,17 @@ std::string OpenFailureMessage() {
 std::string LostSamplesText(const CaptureStats& s) {
     if (!s.AnyLoss()) return {};
     char text[160];
-    if (s.bytesLost == 0) {
-        std::snprintf(text, sizeof text, "Input overflow: samples lost (%" PRIu64 " times)",
-                      s.inputOverflows);
+    int used = 0;
+    if (s.bytesLost != 0) {
+        used = std::snprintf(text, sizeof text, "Samples lost: %" PRIu64 " bytes (%" PRIu64 " %s)",
+                             s.bytesLost, s.blocksLost, s.blocksLost == 1 ? "block" : "blocks");
     } else {
-        std::snprintf(text, sizeof text, "Samples lost: %" PRIu64 " bytes (%" PRIu64 " blocks)",
-                      s.bytesLost, s.blocksLost);
-        if (s.inputOverflows != 0) {
-            const size_t used = std::strlen(text);
-            std::snprintf(text + used, sizeof text - used, ", input overflow %" PRIu64 " times",
-                          s.inputOverflows);
-        }
+        used = std::snprintf(text, sizeof text, "Samples lost");
+    }
+    if (s.inputOverflows != 0) {
+        std::snprintf(text + used, sizeof text - static_cast<size_t>(used),
+                      ", input overflow %" PRIu64 " %s", s.inputOverflows,
+                      s.inputOverflows == 1 ? "time" : "times");
     }
     return text;
 }

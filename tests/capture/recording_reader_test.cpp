@@ -1,0 +1,234 @@
+#include "capture/recording_reader.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "capture_fixtures.h"
+
+namespace vx {
+namespace {
+
+// Every block of the recording, in order.
+std::vector<CaptureBlock> ReadAll(RecordingReader& reader) {
+    std::vector<CaptureBlock> blocks;
+    CaptureBlock b;
+    while (reader.NextBlock(b)) blocks.push_back(b);
+    return blocks;
+}
+
+// The byte stream the blocks make together.
+std::vector<uint8_t> Joined(const std::vector<CaptureBlock>& blocks) {
+    std::vector<uint8_t> bytes;
+    for (const CaptureBlock& b : blocks) {
+        bytes.insert(bytes.end(), b.bytes.begin(), b.bytes.begin() + b.byteCount);
+    }
+    return bytes;
+}
+
+class Recording : public ::testing::Test {
+  protected:
+    test::ScratchFolder folder;
+};
+
+TEST_F(Recording, NativeFormatIsUsedAsItStandsAndCutInto4410ByteBlocks) {
+    constexpr int kFrames = 3000;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < kFrames; ++i) {
+        samples.push_back(static_cast<int16_t>(i * 7));
+        samples.push_back(static_cast<int16_t>(-i * 3 - 1));
+    }
+    const std::string path = folder.File("native.wav");
+    test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2, samples);
+
+    std::string error;
+    auto reader = RecordingReader::Open(path, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_FALSE(reader->Converted());
+    EXPECT_EQ(reader->ConversionNote(), "");
+    EXPECT_EQ(reader->TotalBytes(), kFrames * 4);
+    EXPECT_EQ(reader->TotalBlocks(), 3);
+    EXPECT_EQ(reader->Source().sampleRate, kSampleRate);
+
+    const auto blocks = ReadAll(*reader);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0].byteCount, kBlockBytes);
+    EXPECT_EQ(blocks[1].byteCount, kBlockBytes);
+    EXPECT_EQ(blocks[2].byteCount, kFrames * 4 - 2 * kBlockBytes);
+    // Half a frame into the stream: the second block begins on frame 1102's right sample.
+    EXPECT_EQ(ReadSample(&blocks[1].bytes[0]), -1102 * 3 - 1);
+    EXPECT_EQ(ReadSample(&blocks[1].bytes[2]), 1103 * 7);
+
+    std::vector<uint8_t> expected(samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i) WriteSample(&expected[i * 2], samples[i]);
+    EXPECT_EQ(Joined(blocks), expected);
+    EXPECT_EQ(reader->BlocksRead(), 3);
+    EXPECT_EQ(reader->FramesRead(), kFrames);
+}
+
+TEST_F(Recording, EndIsReportedAndStays) {
+    const std::string path = folder.File("short.wav");
+    test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2,
+                      std::vector<int16_t>(2 * 1200, 5));
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    CaptureBlock b;
+    ASSERT_TRUE(reader->NextBlock(b));
+    EXPECT_FALSE(reader->AtEnd());
+    ASSERT_TRUE(reader->NextBlock(b));
+    EXPECT_EQ(b.byteCount, 1200 * 4 - kBlockBytes);
+    EXPECT_TRUE(reader->AtEnd());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(reader->NextBlock(b));
+        EXPECT_EQ(b.byteCount, 0);
+    }
+    EXPECT_EQ(reader->BlocksRead(), 2);
+    EXPECT_EQ(reader->Error(), "");
+}
+
+struct ConversionCase {
+    const char* name;
+    int format;
+    int rate;
+    int channels;
+    float level;           // the click's level, full scale 1
+    int16_t expectedPeak;  // its height after conversion
+    int16_t tolerance;
+    const char* steps;  // what the note must say
+};
+
+class Conversion : public ::testing::TestWithParam<ConversionCase> {
+  protected:
+    test::ScratchFolder folder;
+};
+
+TEST_P(Conversion, ConvertsTo11025Hz16BitStereoAndSaysSo) {
+    const ConversionCase c = GetParam();
+    // Half a second of a low level, with a click 8 ms wide at 0.25 s.
+    const int frames = c.rate / 2;
+    const int clickAt = c.rate / 4;
+    const int clickFrames = c.rate / 125;
+    std::vector<float> samples;
+    for (int i = 0; i < frames; ++i) {
+        const float v = (i >= clickAt && i < clickAt + clickFrames) ? c.level : 0.01f;
+        for (int ch = 0; ch < c.channels; ++ch) samples.push_back(ch == 1 ? v / 2 : v);
+    }
+    const std::string path = folder.File(std::string(c.name));
+    test::WriteSound(path, c.format, c.rate, c.channels, samples);
+
+    std::string error;
+    auto reader = RecordingReader::Open(path, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_TRUE(reader->Converted());
+    EXPECT_NE(reader->ConversionNote().find(c.name), std::string::npos) << reader->ConversionNote();
+    EXPECT_NE(reader->ConversionNote().find(c.steps), std::string::npos)
+        << reader->ConversionNote();
+    EXPECT_EQ(reader->ConversionNote().find('\n'), std::string::npos);
+    EXPECT_EQ(reader->TotalFrames(), (int64_t{frames} * kSampleRate + c.rate / 2) / c.rate);
+
+    const auto bytes = Joined(ReadAll(*reader));
+    ASSERT_EQ(static_cast<int64_t>(bytes.size()), reader->TotalBytes());
+    int peakFrame = -1;
+    int16_t peak = 0;
+    for (size_t f = 0; f < bytes.size() / 4; ++f) {
+        const int16_t left = ReadSample(&bytes[f * 4]);
+        const int16_t right = ReadSample(&bytes[f * 4 + 2]);
+        if (c.channels == 1) {
+            ASSERT_EQ(left, right) << "frame " << f;
+        }
+        if (left > peak) {
+            peak = left;
+            peakFrame = static_cast<int>(f);
+        }
+    }
+    EXPECT_NEAR(peak, c.expectedPeak, c.tolerance);
+    // The click stays where it was in time (2.75 ms ... 10.75 ms wide at 11025 Hz).
+    EXPECT_GE(peakFrame, kSampleRate / 4 - 2);
+    EXPECT_LE(peakFrame, kSampleRate / 4 + kSampleRate / 125 + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Conversion,
+    ::testing::Values(ConversionCase{"mono44k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1,
+                                     0.5f, 16384, 1800,
+                                     "mono to both channels, 44100 Hz resampled to 11025 Hz"},
+                      ConversionCase{"eightbit.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 2,
+                                     0.5f, 16384, 0, "Unsigned 8 bit PCM to 16-bit"},
+                      ConversionCase{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 2, 0.25f,
+                                     8192, 1, "32 bit float to 16-bit"},
+                      ConversionCase{"overfloat.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 2,
+                                     1.7f, 32767, 0, "32 bit float to 16-bit"},
+                      ConversionCase{"mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 11025, 1, 0.5f,
+                                     16384, 1, "(mono to both channels)"},
+                      ConversionCase{"stereo22k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2,
+                                     0.5f, 16384, 1800, "(22050 Hz resampled to 11025 Hz)"}),
+    [](const auto& param) {
+        std::string name = param.param.name;
+        std::replace(name.begin(), name.end(), '.', '_');
+        return name;
+    });
+
+struct BadFileCase {
+    const char* name;
+    const char* reason;
+};
+
+class BadFile : public ::testing::TestWithParam<BadFileCase> {
+  protected:
+    // Makes the file the case is named after.
+    std::string Make(const std::string& name) {
+        const std::string path = folder.File(name);
+        const std::string good = folder.File("good.wav");
+        test::WriteShorts(good, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2,
+                          std::vector<int16_t>(2000, 100));
+        if (name == "empty.wav") test::WriteText(path, "");
+        if (name == "notes.wav") test::WriteText(path, "These are my notes, not a sound.\n");
+        if (name == "cut-header.wav" || name == "no-frames.wav") {
+            std::filesystem::copy_file(good, path);
+            std::filesystem::resize_file(path, name == "cut-header.wav" ? 30 : 44);
+        }
+        if (name == "folder.wav") std::filesystem::create_directory(path);
+        return path;
+    }
+    test::ScratchFolder folder;
+};
+
+TEST_P(BadFile, IsRefusedWithTheFileAndTheReason) {
+    const std::string path = Make(GetParam().name);
+    std::string error;
+    EXPECT_EQ(RecordingReader::Open(path, &error), nullptr);
+    EXPECT_NE(error.find("\"" + path + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().reason), std::string::npos) << error;
+
+    // The device reports the same and lists nothing it cannot open.
+    CaptureOptions options;
+    options.listSoundCards = false;
+    CaptureDevice device(options);
+    device.SelectRecording(path);
+    EXPECT_FALSE(device.OpenDevice(device.RecordingIndex()));
+    EXPECT_EQ(device.LastOpenError(), error);
+    EXPECT_FALSE(device.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFile,
+                         ::testing::Values(BadFileCase{"missing.wav", "no such file"},
+                                           BadFileCase{"empty.wav", "the file is empty (0 bytes)"},
+                                           BadFileCase{"cut-header.wav",
+                                                       "its header cannot be read"},
+                                           BadFileCase{"notes.wav", "not an audio file"},
+                                           BadFileCase{"no-frames.wav", "it holds no sound"},
+                                           BadFileCase{"folder.wav", "folder"}),
+                         [](const auto& param) {
+                             std::string name = param.param.name;
+                             name.erase(
+                                 std::remove_if(name.begin(), name.end(),
+                                                [](char ch) { return ch == '.' || ch == '-'; }),
+                                 name.end());
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/minute_measurement.h"
+#include "engine/run_measurement.h"
+#include "engine/summary.h"
+#include "log/device_tag.h"
+#include "log/log_folder.h"
+#include "log/log_records.h"
+#include "log/log_writer.h"
+#include "log/temp_folder.h"
+#include "log/time_text.h"
+#include "support/meter_fixture.h"
+
+namespace vx::test {
+
+struct Segment {
+    Trace trace;
+    int fromX, toX, fromHeight, toHeight;
+    bool operator==(const Segment&) const = default;
+};
+
+class RecordingTrend : public TrendGraphSink {
+  public:
+    void DrawTraceSegment(Trace trace, int fromX, int toX, int fromHeight, int toHeight) override {
+        segments.push_back({trace, fromX, toX, fromHeight, toHeight});
+    }
+    void DrawUnitChangeMarker() override { ++markers; }
+    std::vector<Segment> Of(Trace trace) const {
+        std::vector<Segment> out;
+        for (const Segment& s : segments)
+            if (s.trace == trace) out.push_back(s);
+        return out;
+    }
+    std::vector<Segment> segments;
+    int markers = 0;
+};
+
+inline constexpr const char* kHistoryHeader = "time       　 μSv/hr\r\n";
+inline constexpr const char* kExampleDevice = "Line In (USB Audio)";
+
+// A meter with the graph settings, a recording trend graph, and the Start, ReStart and Stop
+// steps the measurements rely on; a log file in a fresh program folder when asked for.
+class MeasureTest : public MeterTest {
+  protected:
+    MeasureTest() {
+        ApplyStartupGraphSettings(meter.settings);
+        meter.trend = &trend;
+        meter.names.programFolder = folder.Slash();
+        meter.names.deviceName = kExampleDevice;
+        meter.names.logFolder = CreateLogFolder(folder.Slash(), clock.Now());
+    }
+
+    void Start(bool withLog = false) {
+        MeasurementState& st = meter.state;
+        st.measuring = true;
+        st.blocksThisMinute = st.minuteCount = st.runCount = st.totalCount = 0;
+        st.minuteIndex = st.runIndex = st.minuteCountSum = st.minutesTotal = st.runsTotal = 0;
+        st.runSecondsSum = 0.0;
+        st.scaleOver = false;
+        st.minuteListText.Clear();
+        st.runListText.Clear();
+        st.minuteHistoryText.Assign(kHistoryHeader);
+        st.runHistoryText.Assign(kHistoryHeader);
+        window.SetText(Control::MinuteHistoryBox, st.minuteHistoryText.str());
+        window.SetText(Control::RunHistoryBox, st.runHistoryText.str());
+        window.SetText(Control::MinuteListPanel, "Now measuring -->\n");
+        window.SetText(Control::RunListPanel, "Now measuring -->\n");
+        Clock& c = *meter.clock;
+        const LocalTime now = c.Now();
+        meter.names.logBaseName = LogBaseName(DeviceTag(meter.names.deviceName), now);
+        meter.names.logFilePath = LogFilePath(meter.names.logFolder, meter.names.logBaseName);
+        st.minuteBlockStart = TimeText(c.Now(), TimeForm::Time);
+        st.runBlockStart = TimeText(c.Now(), TimeForm::Time);
+        if (withLog) {
+            log = std::make_unique<LogWriter>(&window);
+            std::string reason;
+            ASSERT_TRUE(log->Create(meter.names.logFilePath, &reason)) << reason;
+            meter.log = log.get();
+            log->WriteLogRecord(TitleRecord(now));
+            log->WriteLogRecord(FileNameRecord(meter.names.logBaseName));
+            log->WriteLogRecord(SettingsRecord(meter.settings.conversionFactor,
+                                               meter.settings.fixedCountTarget,
+                                               meter.names.deviceName));
+        }
+        meter.graph.minuteTraceLastX = meter.graph.graphMinute;
+        meter.graph.fixedTraceLastX = meter.graph.graphMinute;
+        st.lastPulseTime = st.runStartTime = st.measurementStartTime = c.NowMs();
+    }
+
+    void ReStart() {
+        WriteSummary(meter, "Break");
+        MeasurementState& st = meter.state;
+        st.blocksThisMinute = st.runCount = st.minuteCount = st.minuteIndex = st.runIndex = 0;
+        st.minuteCountSum = st.minutesTotal = st.runsTotal = 0;
+        st.runSecondsSum = 0.0;
+        st.measuring = true;
+        st.scaleOver = false;
+    }
+
+    void Stop() {
+        meter.state.measuring = false;
+        WriteSummary(meter, "Stop");
+        if (log) log->Close();
+    }
+
+    // The detector's work for one pulse, without a signal: the run, then the counts.
+    void Pulse() {
+        if (meter.state.measuring && pulsesFeedRuns) CountRunPulse(meter);
+        ++meter.state.minuteCount;
+        ++meter.state.totalCount;
+    }
+
+    // One block 100 ms later with `pulses` pulses, as the capture handler and detector do it.
+    void Block(int pulses = 0) {
+        clock.Advance(100);
+        ++meter.state.blocksThisMinute;
+        for (int i = 0; i < pulses; ++i) Pulse();
+        if (meter.state.measuring) CloseMinute(meter);
+    }
+
+    // Closes a whole minute of `count` pulses (spread over its first blocks).
+    void Minute(int count) {
+        const int perBlock = count / 500 + 1;
+        for (int b = 0; b < kBlocksPerMinute; ++b) {
+            const int n = count >= perBlock ? perBlock : count;
+            count -= n;
+            Block(n);
+        }
+    }
+
+    // A real captured block 100 ms later, holding `clicks` one-frame clicks (at most 100).
+    void FeedClicks(int clicks) {
+        CaptureBlock b;
+        b.byteCount = kBlockBytes;
+        for (int i = 0; i < clicks; ++i) {
+            const auto at = static_cast<size_t>((10 * i + 5) * kBlockAlign);
+            WriteSample(&b.bytes[at], 9000);
+            WriteSample(&b.bytes[at + 2], 9000);
+        }
+        clock.Advance(100);
+        Feed(b);
+    }
+
+    const std::string& Text(Control c) const { return window.text(c); }
+
+    TempFolder folder;
+    RecordingTrend trend;
+    // Off: Pulse() counts minutes only, so a test can give the runs their own times.
+    bool pulsesFeedRuns = true;
+    std::unique_ptr<LogWriter> log;
+};
+
+}  // namespace vx::test
