@@ -112,7 +112,7 @@ class MeasureTest : public MeterTest {
 
     // The detector's work for one pulse, without a signal: the run, then the counts.
     void Pulse() {
-        if (meter.state.measuring) CountRunPulse(meter);
+        if (meter.state.measuring && pulsesFeedRuns) CountRunPulse(meter);
         ++meter.state.minuteCount;
         ++meter.state.totalCount;
     }
@@ -152,6 +152,8 @@ class MeasureTest : public MeterTest {
 
     TempFolder folder;
     RecordingTrend trend;
+    // Off: Pulse() counts minutes only, so a test can give the runs their own times.
+    bool pulsesFeedRuns = true;
     std::unique_ptr<LogWriter> log;
 };
 
