@@ -50,10 +50,15 @@ void RecordRun(Meter& m, double seconds, double cpm) {
 std::string CloseRunBlock(Meter& m) {
     MeasurementState& st = m.state;
     const CounterSettings& s = m.settings;
-    double sum = 0.0;
-    for (double d : st.runDurations) sum += d;
-    const double avg = sum * 0.1;
-    const double dose = RunDose(s.fixedCountTarget, avg, s.conversionFactor);
+    // Only a recorded block has ten durations of its own to average.
+    double avg = 0.0;
+    double dose = 0.0;
+    if (!st.scaleOver) {
+        double sum = 0.0;
+        for (double d : st.runDurations) sum += d;
+        avg = sum * 0.1;
+        dose = RunDose(s.fixedCountTarget, avg, s.conversionFactor);
+    }
 
     char text[512];
     st.runListText.Append("----------------------\r\n");

@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                "--start-time", "yesterday"},
                       std::vector<const char*>{"--headless", "--fast"},
                       std::vector<const char*>{"--fast", "--input", "a"},
-                      std::vector<const char*>{"--headless=1"}));
+                      std::vector<const char*>{"--headless=1"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(CommandLine, UsageNamesEveryOption) {
     const std::string usage = UsageText();

@@ -12,16 +12,33 @@ using test::Segment;
 
 class MinuteTest : public MeasureTest {};
 
-TEST_F(MinuteTest, FirstMinuteOf123PulsesAtFactor150) {
+struct MinuteLineCase {
+    int count;
+    int factor;
+    const char* line;
+};
+
+class MinuteLineTable : public MeasureTest, public ::testing::WithParamInterface<MinuteLineCase> {};
+
+TEST_P(MinuteLineTable, FirstMinuteShowsItsLineAndIsCounted) {
+    const auto c = GetParam();
+    meter.settings.conversionFactor = c.factor;
     Start();
-    Minute(123);
-    EXPECT_EQ(Text(Control::MinuteListPanel), "1      123      0.8200\n");
+    Minute(c.count);
+    EXPECT_EQ(Text(Control::MinuteListPanel), c.line);
     EXPECT_EQ(meter.state.minuteIndex, 1);
     EXPECT_EQ(meter.state.minutesTotal, 1);
-    EXPECT_EQ(meter.state.minuteCountSum, 123);
+    EXPECT_EQ(meter.state.minuteCountSum, c.count);
     EXPECT_EQ(meter.state.minuteCount, 0);
     EXPECT_EQ(meter.state.blocksThisMinute, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MinuteLineTable,
+                         ::testing::Values(MinuteLineCase{123, 150, "1      123      0.8200\n"},
+                                           MinuteLineCase{0, 150, "1      0      0.0000\n"},
+                                           MinuteLineCase{2, 3, "1      2      0.6667\n"},
+                                           MinuteLineCase{1500, 1,
+                                                          "1      1500      1500.0000\n"}));
 
 TEST_F(MinuteTest, FiveMinuteBlockShowsItsAverageHistoryLineAndRecord) {
     Start(true);
@@ -61,13 +78,6 @@ TEST_F(MinuteTest, MinuteClosesAfterBlock600NeverAfter599) {
     EXPECT_EQ(Text(Control::MinuteCountLine), " Count = 42 / ( 60 [sec] ) ");
     FeedClicks(0);
     EXPECT_EQ(Text(Control::MinuteCountLine), " Count = 0 / ( 0 [sec] ) ");
-}
-
-TEST_F(MinuteTest, QuietMinuteCountsZeroAndIsCounted) {
-    Start();
-    Minute(0);
-    EXPECT_EQ(Text(Control::MinuteListPanel), "1      0      0.0000\n");
-    EXPECT_EQ(meter.state.minutesTotal, 1);
 }
 
 TEST_F(MinuteTest, FactorIsReadAtEachMinute) {
