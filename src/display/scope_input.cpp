@@ -7,6 +7,7 @@
 #include "display/layout.h"
 #include "display/scope_scale.h"
 #include "engine/pulse_detector.h"
+#include "settings/sync_controls.h"
 
 namespace vx {
 
@@ -43,7 +44,7 @@ double DeadTimeMs(int x, int32_t delayPx, double pixelsPerMs) {
 
 }  // namespace
 
-void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer, SyncControls sync) {
+void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer) {
     if (!pointer.leftButton) return;
     CounterSettings& s = meter.settings;
     MeasurementState& st = meter.state;
@@ -72,7 +73,7 @@ void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer, SyncControls sy
             s.pulseDeadTimeMs = ms;
         }
     }
-    if (sync) sync(meter);
+    SyncControlsFromSettings(meter);
 }
 
 void OnScopeRightButton(Meter& meter, const ScopePointer& pointer) {

@@ -11,14 +11,11 @@ struct ScopePointer {
     bool leftButton = false;  // held during a move
 };
 
-// Keeps the main window's condition controls in step with the settings.
-using SyncControls = void (*)(Meter& meter);
-
 // A pointer move: with the left button held, sets the trigger threshold (upper half of the
 // scope), the DC offset (marker column) or the current shape's dead time (lower half) from the
-// pointer's position, then calls `sync` (if given) whether or not a region matched. Draws
-// nothing: the next block shows the change.
-void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer, SyncControls sync);
+// pointer's position, then brings the condition controls in step whether or not a region
+// matched. Draws nothing: the next block shows the change.
+void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer);
 
 // A right-button press in the marker column flips the input polarity.
 void OnScopeRightButton(Meter& meter, const ScopePointer& pointer);

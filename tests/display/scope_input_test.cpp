@@ -8,28 +8,23 @@
 namespace vx {
 namespace {
 
-int syncCalls = 0;
-void CountSync(Meter&) {
-    ++syncCalls;
-}
-
 class ScopeInputTest : public test::MeterTest {
   protected:
-    ScopeInputTest() {
-        syncCalls = 0;
-        meter.block.byteCount = kBlockBytes;
-    }
-    void Drag(int x, int y) { OnScopeMouseMove(meter, {x, y, true}, CountSync); }
+    ScopeInputTest() { meter.block.byteCount = kBlockBytes; }
+    void Drag(int x, int y) { OnScopeMouseMove(meter, {x, y, true}); }
+    // Every sync of the condition controls sets FactorEdit's text once.
+    int Syncs() const { return window.at(Control::FactorEdit).textSets; }
 };
 
 TEST_F(ScopeInputTest, ThresholdFromTheUpperHalf) {
     Drag(100, 45);  // zoom 2: trunc(23 / 2 × 682.5)
     EXPECT_EQ(meter.settings.triggerThreshold, 7848);
+    EXPECT_TRUE(window.at(Control::PulseRadio).checked);          // the controls were synced
     EXPECT_EQ(20 + 48 - ThresholdPx(7848, ScopeScale(2.0)), 45);  // redrawn on the pointer's row
     meter.settings.amplitudeZoom = 0.5;
     Drag(100, 21);  // no clamp above 32767
     EXPECT_EQ(meter.settings.triggerThreshold, 64155);
-    EXPECT_EQ(syncCalls, 2);
+    EXPECT_EQ(Syncs(), 2);
 }
 
 struct OffsetCase {
@@ -116,7 +111,7 @@ TEST_F(ScopeInputTest, BoundsAreStrictAndEveryMoveSyncs) {
         Drag(x, y);
         EXPECT_EQ(meter.settings, before) << x << "," << y;
     }
-    EXPECT_EQ(syncCalls, 11);
+    EXPECT_EQ(Syncs(), 11);
     // The innermost pixels of each region count.
     Drag(16, 67);
     EXPECT_EQ(meter.settings.triggerThreshold, 341);
@@ -128,11 +123,9 @@ TEST_F(ScopeInputTest, BoundsAreStrictAndEveryMoveSyncs) {
 
 TEST_F(ScopeInputTest, MoveWithoutTheLeftButtonDoesNothing) {
     const CounterSettings before = meter.settings;
-    OnScopeMouseMove(meter, {100, 45, false}, CountSync);
+    OnScopeMouseMove(meter, {100, 45, false});
     EXPECT_EQ(meter.settings, before);
-    EXPECT_EQ(syncCalls, 0);
-    OnScopeMouseMove(meter, {100, 45, true}, nullptr);  // no sync given
-    EXPECT_EQ(meter.settings.triggerThreshold, 7848);
+    EXPECT_EQ(Syncs(), 0);
 }
 
 TEST_F(ScopeInputTest, HandEditedZoomGivesFiniteValues) {
@@ -154,7 +147,7 @@ TEST_F(ScopeInputTest, RightButtonFlipsPolarityOnlyInTheMarkerColumn) {
     EXPECT_EQ(meter.settings.polarityInverted, 1);
     OnScopeRightButton(meter, {205, 119, false});
     EXPECT_EQ(meter.settings.polarityInverted, 0);
-    EXPECT_EQ(syncCalls, 0);
+    EXPECT_EQ(Syncs(), 0);
 }
 
 struct ZoomStep {
