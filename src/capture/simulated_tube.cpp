@@ -12,16 +12,16 @@ namespace {
 constexpr double kPulseShape[] = {1.0, 0.62, 0.38, 0.23, 0.14, 0.08, 0.05, 0.03};
 constexpr int32_t kPulseFrames = static_cast<int32_t>(std::size(kPulseShape));
 
-double FramesPerPulse(double cpm) {
-    return cpm > 0.0 ? 60.0 * kSampleRate / cpm : 0.0;
-}
+// A click is followed by at least its own length and then an exponential wait, whose mean makes
+// the chosen rate the mean rate.
+double MeanWaitFrames(double cpm) { return std::max(60.0 * kSampleRate / cpm - kPulseFrames, 0.5); }
 
 }  // namespace
 
 SimulatedTube::SimulatedTube(const TubeSettings& settings)
     : settings_(settings),
       random_(settings.seed),
-      gap_(settings.cpm > 0.0 ? 1.0 / FramesPerPulse(settings.cpm) : 1.0),
+      gap_(settings.cpm > 0.0 ? 1.0 / MeanWaitFrames(settings.cpm) : 1.0),
       noise_(-settings.noiseLevel, settings.noiseLevel) {
     nextPulseFrame_ = settings_.cpm > 0.0 ? gap_(random_) : INFINITY;
 }
@@ -35,10 +35,7 @@ void SimulatedTube::MakeFrames(size_t count) {
         if (pulsePhase_ < 0 && frame >= std::floor(nextPulseFrame_)) {
             pulsePhase_ = 0;
             ++pulses_;
-            // Clicks that would fall inside this one are one click, as a real tube's dead time.
-            do {
-                nextPulseFrame_ += gap_(random_);
-            } while (nextPulseFrame_ < frame + kPulseFrames);
+            nextPulseFrame_ = frame + kPulseFrames + gap_(random_);
         }
         double pulse = 0.0;
         if (pulsePhase_ >= 0) {

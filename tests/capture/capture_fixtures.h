@@ -121,3 +121,45 @@ inline void WriteShorts(const std::string& path, int format, int rate, int chann
 }
 
 }  // namespace vx::test
+
+#include "support/recording_window.h"
+
+namespace vx::test {
+
+// A recording window that also keeps every block the engine finished, in order: the detector
+// shows the running count once at the end of each block. With no DC offset and no inversion
+// the conditioned block is the captured one.
+class BlockTapWindow : public RecordingWindow {
+  public:
+    explicit BlockTapWindow(const Meter& meter) : meter_(meter) {}
+    void SetText(Control c, std::string_view text) override {
+        RecordingWindow::SetText(c, text);
+        if (c != Control::MinuteCountLine) return;
+        const auto& b = meter_.block;
+        blocks.emplace_back(b.bytes.begin(), b.bytes.begin() + b.byteCount);
+    }
+    // The first `count` blocks end to end.
+    std::vector<uint8_t> Joined(size_t count) const {
+        std::vector<uint8_t> out;
+        for (size_t i = 0; i < count && i < blocks.size(); ++i) {
+            out.insert(out.end(), blocks[i].begin(), blocks[i].end());
+        }
+        return out;
+    }
+    std::vector<std::vector<uint8_t>> blocks;
+
+  private:
+    const Meter& meter_;
+};
+
+// The device whose name is `name`, -1 when it is not listed.
+inline int32_t FindDevice(const CaptureDevice& device, const std::string& name) {
+    for (int32_t i = 0; i < static_cast<int32_t>(device.DeviceCount()); ++i) {
+        if (device.DeviceName(i) == name) return i;
+    }
+    return -1;
+}
+
+inline constexpr const char* kSystemAlsaConf = "/usr/share/alsa/alsa.conf";
+
+}  // namespace vx::test

@@ -2,20 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/measurement_control.h"
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
 #include "engine/summary.h"
-#include "log/device_tag.h"
-#include "log/log_folder.h"
-#include "log/log_records.h"
 #include "log/log_writer.h"
 #include "log/temp_folder.h"
-#include "log/time_text.h"
 #include "support/meter_fixture.h"
 
 namespace vx::test {
@@ -45,8 +41,8 @@ class RecordingTrend : public TrendGraphSink {
 inline constexpr const char* kHistoryHeader = "time       　 μSv/hr\r\n";
 inline constexpr const char* kExampleDevice = "Line In (USB Audio)";
 
-// A meter with the graph settings, a recording trend graph, and the Start, ReStart and Stop
-// steps the measurements rely on; a log file in a fresh program folder when asked for.
+// A meter with the graph settings, a recording trend graph, a fresh program folder for its log,
+// and the Start, ReStart and Stop buttons.
 class MeasureTest : public MeterTest {
   protected:
     MeasureTest() {
@@ -54,61 +50,22 @@ class MeasureTest : public MeterTest {
         meter.trend = &trend;
         meter.names.programFolder = folder.Slash();
         meter.names.deviceName = kExampleDevice;
-        meter.names.logFolder = CreateLogFolder(folder.Slash(), clock.Now());
+        FormStartupNames(meter, folder.Slash());
     }
 
-    void Start(bool withLog = false) {
-        MeasurementState& st = meter.state;
-        st.measuring = true;
-        st.blocksThisMinute = st.minuteCount = st.runCount = st.totalCount = 0;
-        st.minuteIndex = st.runIndex = st.minuteCountSum = st.minutesTotal = st.runsTotal = 0;
-        st.runSecondsSum = 0.0;
-        st.scaleOver = false;
-        st.minuteListText.Clear();
-        st.runListText.Clear();
-        st.minuteHistoryText.Assign(kHistoryHeader);
-        st.runHistoryText.Assign(kHistoryHeader);
-        window.SetText(Control::MinuteHistoryBox, st.minuteHistoryText.str());
-        window.SetText(Control::RunHistoryBox, st.runHistoryText.str());
-        window.SetText(Control::MinuteListPanel, "Now measuring -->\n");
-        window.SetText(Control::RunListPanel, "Now measuring -->\n");
-        Clock& c = *meter.clock;
-        const LocalTime now = c.Now();
-        meter.names.logBaseName = LogBaseName(DeviceTag(meter.names.deviceName), now);
-        meter.names.logFilePath = LogFilePath(meter.names.logFolder, meter.names.logBaseName);
-        st.minuteBlockStart = TimeText(c.Now(), TimeForm::Time);
-        st.runBlockStart = TimeText(c.Now(), TimeForm::Time);
+    // Start as the Start button does it; `withLog` false leaves the meter without a log writer.
+    void Start(bool withLog = true) {
+        log = std::make_unique<LogWriter>(&window);
+        meter.log = withLog ? log.get() : nullptr;
+        // No gap on the graph: the tests set `graphMinute` themselves.
+        controller.stopTime = meter.clock->NowMs();
+        OnStartClicked(meter, controller);
         if (withLog) {
-            log = std::make_unique<LogWriter>(&window);
-            std::string reason;
-            ASSERT_TRUE(log->Create(meter.names.logFilePath, &reason)) << reason;
-            meter.log = log.get();
-            log->WriteLogRecord(TitleRecord(now));
-            log->WriteLogRecord(FileNameRecord(meter.names.logBaseName));
-            log->WriteLogRecord(SettingsRecord(meter.settings.conversionFactor,
-                                               meter.settings.fixedCountTarget,
-                                               meter.names.deviceName));
+            ASSERT_TRUE(log->IsOpen());
         }
-        meter.graph.minuteTraceLastX = meter.graph.graphMinute;
-        meter.graph.fixedTraceLastX = meter.graph.graphMinute;
-        st.lastPulseTime = st.runStartTime = st.measurementStartTime = c.NowMs();
     }
-
-    void ReStart() {
-        WriteSummary(meter, "Break");
-        MeasurementState& st = meter.state;
-        st.blocksThisMinute = st.runCount = st.minuteCount = st.minuteIndex = st.runIndex = 0;
-        st.minuteCountSum = st.minutesTotal = st.runsTotal = 0;
-        st.runSecondsSum = 0.0;
-        st.measuring = true;
-        st.scaleOver = false;
-    }
-
-    void Stop() {
-        meter.state.measuring = false;
-        WriteSummary(meter, "Stop");
-        if (log) log->Close();
-    }
+    void ReStart() { OnReStartClicked(meter, controller); }
+    void Stop() { OnStopClicked(meter, controller); }
 
     // The detector's work for one pulse, without a signal: the run, then the counts.
     void Pulse() {
@@ -152,6 +109,7 @@ class MeasureTest : public MeterTest {
 
     TempFolder folder;
     RecordingTrend trend;
+    MeasurementController controller;
     // Off: Pulse() counts minutes only, so a test can give the runs their own times.
     bool pulsesFeedRuns = true;
     std::unique_ptr<LogWriter> log;

@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TotalSeconds,
                                            TotalCase{0xFFFFFFFFu - 30'000, 450'000, "450"}));
 
 TEST_F(SummaryTest, WithoutALogEverythingElseHappens) {
-    Start();
+    Start(false);
     Minutes({30});
     Stop();
     EXPECT_EQ(meter.log, nullptr);
@@ -263,6 +263,7 @@ TEST_F(SummaryTest, AFailedWriteIsToldAndBlocksCountedMeanwhileStayRight) {
     EXPECT_EQ(box.messages.size(), 1u);  // told once per file
     EXPECT_TRUE(full.LostRecords());
     EXPECT_EQ(full.LostRecordCount(), 5);
+    EXPECT_EQ(box.text(Control::LogLabel), "Not saved :");
 }
 
 }  // namespace

@@ -1,0 +1,308 @@
+#include "headless/headless_run.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/capture_device.h"
+#include "capture/recording_reader.h"
+#include "engine/measurement_control.h"
+#include "headless/headless_window.h"
+#include "headless/measurement_report.h"
+#include "headless/progress_bar.h"
+#include "headless/run_clock.h"
+#include "headless/stop_signals.h"
+#include "log/log_writer.h"
+#include "settings/settings_store.h"
+#include "settings/sync_controls.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int kPollMs = 250;
+const LocalTime kEpoch{1970, 1, 1, 0, 0, 0};
+
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
+}
+
+// The folder for the log folder and the settings file, with its trailing "/"; empty (and
+// `error` set) when it is not a folder.
+std::string DataFolder(const CommandLine& cl, std::string* error) {
+    if (cl.dataDir.empty()) {
+        std::string folder = ProgramFolder();
+        if (folder.empty()) *error = "the program's own folder cannot be found";
+        return folder;
+    }
+    struct stat st {};
+    if (::stat(cl.dataDir.c_str(), &st) != 0) {
+        *error = "data folder \"" + cl.dataDir + "\": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *error = "data folder \"" + cl.dataDir + "\" is not a folder";
+        return {};
+    }
+    // Absolute, as the program's folder is: the settings file records the log folder's path.
+    char* real = ::realpath(cl.dataDir.c_str(), nullptr);
+    std::string folder = real ? real : cl.dataDir;
+    std::free(real);
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// One run without a window, from startup to the saved settings.
+class HeadlessRunner {
+  public:
+    explicit HeadlessRunner(const CommandLine& cl);
+    int Execute();
+
+  private:
+    bool Startup();
+    bool OpenInput(int32_t index, std::string* reason);
+    void MeasureReplay();
+    void MeasureLive();
+    void OnTextSet(Control control);
+    bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
+    void Note(const std::string& text);
+    void Fail(const std::string& text) {
+        Note(text);
+        exitCode_ = kExitFailure;
+    }
+
+    const CommandLine& cl_;
+    StopSignals signals_;
+    SystemClock systemClock_;
+    ManualClock replayClock_;
+    HeldClock clock_;
+    HeadlessWindow window_;
+    LogWriter log_{&window_};
+    Meter meter_;
+    MeasurementController controller_;
+    MeasurementReport report_{meter_, stdout};
+    std::unique_ptr<CaptureDevice> device_;
+    std::unique_ptr<RecordingReader> reader_;
+    std::optional<ProgressBar> progress_;
+    bool limitReached_ = false;
+    int exitCode_ = kExitDone;
+};
+
+HeadlessRunner::HeadlessRunner(const CommandLine& cl)
+    : cl_(cl),
+      replayClock_(kReplayStartMs, cl.hasStartTime
+                                       ? cl.startTime
+                                       : FileModificationTime(cl.inputFile).value_or(kEpoch)),
+      clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_) {
+    meter_.window = &window_;
+    meter_.clock = &clock_;
+    meter_.log = &log_;
+    window_.onTextSet = [this](Control c) { OnTextSet(c); };
+    window_.beforeMessage = [this] {
+        if (progress_) progress_->Clear();
+    };
+    report_.beforeLine = window_.beforeMessage;
+}
+
+void HeadlessRunner::Note(const std::string& text) {
+    if (progress_) progress_->Clear();
+    std::fprintf(stderr, "vextrion: %s\n", text.c_str());
+}
+
+void HeadlessRunner::OnTextSet(Control control) {
+    switch (control) {
+        case Control::FactorEdit:
+            // The edit control reports every change of its text, the program's own too.
+            OnFactorEdited(meter_);
+            break;
+        case Control::MinuteCountLine:
+            // The detector's last word on every block: a look per block, also inside a drain.
+            report_.Observe();
+            break;
+        case Control::MinuteListPanel:
+            // A minute closed: at the last one the device stops before another block arrives.
+            if (device_ && !cl_.fast && meter_.state.measuring && MinutesDone() && !limitReached_) {
+                limitReached_ = true;
+                device_->CloseDevice();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool HeadlessRunner::OpenInput(int32_t index, std::string* reason) {
+    if (!cl_.fast) {
+        if (device_->OpenDevice(index)) return true;
+        *reason = device_->LastOpenError();
+        return false;
+    }
+    // A replay pulls the blocks itself, as fast as they can be read.
+    reader_ = RecordingReader::Open(cl_.inputFile, reason);
+    return reader_ != nullptr;
+}
+
+bool HeadlessRunner::Startup() {
+    ApplyStartupSettings(meter_.settings);
+    SyncControlsFromSettings(meter_);
+
+    CaptureOptions options = CaptureOptionsFromEnvironment();
+    // A replay never touches the sound system.
+    if (cl_.fast) options.listSoundCards = false;
+    device_ = std::make_unique<CaptureDevice>(options);
+    const bool recording = !cl_.inputFile.empty();
+    if (recording) device_->SelectRecording(cl_.inputFile);
+    const int32_t index = recording ? device_->RecordingIndex() : cl_.instanceNumber;
+    meter_.settings.deviceIndex = index;
+    if (device_->DeviceCount() == 0) {
+        window_.ShowMessage("No input devices !", "Error", MessageIcon::Error, false);
+        return false;
+    }
+    meter_.names.deviceName = device_->DeviceName(index);
+
+    std::string error;
+    const std::string dataFolder = DataFolder(cl_, &error);
+    if (dataFolder.empty()) {
+        if (cl_.dataDir.empty())
+            window_.ShowMessage("ファイルが読めません", "Error 9999", MessageIcon::Warning, true);
+        Note(error);
+        return false;
+    }
+    FormStartupNames(meter_, dataFolder);
+    LoadSettings(meter_);
+
+    PrepareCapture(meter_);
+    std::string reason;
+    if (!OpenInput(index, &reason)) {
+        window_.ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
+        if (!reason.empty()) Note(reason);
+        return false;
+    }
+    ShowInitialState(meter_);
+
+    const std::string& note = reader_ ? reader_->ConversionNote() : device_->ConversionNote();
+    if (!note.empty()) Note(note);
+    int64_t totalBlocks = 0;
+    if (reader_) {
+        totalBlocks = reader_->TotalBlocks();
+    } else if (recording) {
+        // The paced device does not tell the length; the file does.
+        if (auto probe = RecordingReader::Open(cl_.inputFile, nullptr))
+            totalBlocks = probe->TotalBlocks();
+    }
+    progress_.emplace(stderr, recording && ::isatty(STDERR_FILENO) == 1, totalBlocks);
+    return true;
+}
+
+void HeadlessRunner::MeasureReplay() {
+    static const std::function<void()> kNothingToHandBack;
+    CaptureBlock raw;
+    int64_t blocks = 0;
+    while (!StopSignals::Requested()) {
+        if (!reader_->NextBlock(raw)) break;
+        // The block's sound has just been recorded: the clock stands at its end.
+        replayClock_.Advance(kMsPerBlock);
+        OnBlockFilled(meter_, {raw.bytes.data(), static_cast<size_t>(raw.byteCount)},
+                      kNothingToHandBack);
+        ++blocks;
+        report_.Observe();
+        if (MinutesDone()) break;
+        progress_->Update(blocks);
+    }
+    if (!reader_->Error().empty()) Fail(reader_->Error());
+}
+
+void HeadlessRunner::MeasureLive() {
+    pollfd fds[2] = {{device_->EventFd(), POLLIN, 0}, {signals_.Fd(), POLLIN, 0}};
+    int64_t blocks = 0;
+    while (!StopSignals::Requested() && !limitReached_) {
+        if (::poll(fds, 2, kPollMs) < 0 && errno != EINTR) {
+            Fail(std::string("waiting for the input failed: ") + std::strerror(errno));
+            break;
+        }
+        if (StopSignals::Requested()) break;
+        if (fds[0].revents & POLLIN) {
+            const DrainResult drained = device_->Drain(meter_);
+            blocks += drained.blocks;
+            report_.Observe();
+            if (MinutesDone()) break;
+            if (drained.ended) {
+                const std::string error = device_->RecordingError();
+                if (!error.empty()) Fail(error);
+                break;
+            }
+        }
+        progress_->Update(blocks);
+    }
+}
+
+int HeadlessRunner::Execute() {
+    if (!Startup()) return kExitFailure;
+
+    OnStartClicked(meter_, controller_);
+    const bool logged = log_.IsOpen();
+    if (logged) {
+        report_.Begin();
+        if (cl_.fast)
+            MeasureReplay();
+        else
+            MeasureLive();
+        if (const int signal = StopSignals::Requested())
+            Note(std::string("stopped by ") + SignalName(signal));
+        // The totals and the summary read one and the same clock reading.
+        clock_.Hold();
+        report_.WriteTotals();
+    } else {
+        // Without its log an unattended measurement is of no use: stop at once.
+        exitCode_ = kExitFailure;
+    }
+    OnStopClicked(meter_, controller_);
+    clock_.Release();
+    if (log_.LostRecords()) Fail("records are missing from the log " + meter_.names.logFilePath);
+    if (progress_) progress_->Clear();
+
+    device_->CloseDevice();
+    // A failure is told through the status line.
+    if (!SaveSettings(meter_)) exitCode_ = kExitFailure;
+    return exitCode_;
+}
+
+}  // namespace
+
+int RunHeadless(const CommandLine& commandLine) {
+    HeadlessRunner runner(commandLine);
+    return runner.Execute();
+}
+
+int ListDevices(const CommandLine& commandLine) {
+    CaptureDevice device;
+    if (!commandLine.inputFile.empty()) device.SelectRecording(commandLine.inputFile);
+    const uint32_t count = device.DeviceCount();
+    if (count == 0) {
+        std::fputs("vextrion: No input devices !\n", stderr);
+        return kExitFailure;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        std::printf("%u: %s\n", i, device.DeviceName(static_cast<int32_t>(i)).c_str());
+    return kExitDone;
+}
+
+}  // namespace vx

@@ -1,0 +1,103 @@
+// The PortAudio path end to end without sound hardware: ALSA's `file` plugin reads a raw
+// recording as a capture device that the test defines in an ALSA configuration of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "capture/capture_device.h"
+#include "capture_fixtures.h"
+#include "support/meter_fixture.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRecordingBlocks = 40;  // fits in the ring: the plugin runs as fast as it can
+
+class AlsaFileCapture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(test::kSystemAlsaConf)) GTEST_SKIP() << "no alsa.conf";
+        // A pattern that never repeats within the recording, so any slip or loss shows.
+        bytes.resize(kRecordingBlocks * kBlockBytes);
+        for (size_t i = 0; i < bytes.size(); i += 2) {
+            WriteSample(&bytes[i], static_cast<int16_t>((i / 2 * 37) % 7001 - 3500));
+        }
+        rawPath = folder.File("in.raw");
+        test::WriteBytes(rawPath, bytes);
+        const std::string conf = folder.File("asound.conf");
+        test::WriteText(conf,
+                        "pcm.vxfile {\n"
+                        "    type file\n"
+                        "    slave.pcm \"null\"\n"
+                        "    file \"/dev/null\"\n"
+                        "    infile \"" +
+                            rawPath +
+                            "\"\n"
+                            "    format \"raw\"\n"
+                            "}\n");
+        env.emplace("ALSA_CONFIG_PATH", std::string(test::kSystemAlsaConf) + ":" + conf);
+        meter.window = &window;
+        meter.clock = &clock;
+        ApplyStartupSettings(meter.settings);
+    }
+
+    test::ScratchFolder folder;
+    std::optional<test::ScopedEnv> env;
+    std::vector<uint8_t> bytes;
+    std::string rawPath;
+    Meter meter;
+    test::BlockTapWindow window{meter};
+    ManualClock clock{0, LocalTime{2012, 8, 15, 10, 0, 0}};
+};
+
+TEST_F(AlsaFileCapture, BlocksHoldTheFilesBytesExactlyAndLossIsShown) {
+    CaptureOptions options;
+    options.hideSimulator = true;
+    CaptureDevice device(options);
+    const int32_t index = test::FindDevice(device, "vxfile");
+    ASSERT_GE(index, 0) << "PortAudio does not list the ALSA file device";
+    EXPECT_EQ(device.KindOf(index), DeviceKind::SoundCard);
+    PrepareCapture(meter);
+    ASSERT_TRUE(device.OpenDevice(index)) << device.LastOpenError();
+
+    // Start without draining: the plugin repeats its last period after the file's end until
+    // the ring is full, so samples are lost for certain, and must be counted.
+    device.OnDeviceOpened();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (device.Stats().bytesLost == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const DrainResult r = device.Drain(meter);
+    EXPECT_FALSE(r.opened);  // OnDeviceOpened ran already and took the notification
+    ASSERT_GE(window.blocks.size(), static_cast<size_t>(kRecordingBlocks));
+    for (const auto& block : window.blocks) ASSERT_EQ(block.size(), size_t{kBlockBytes});
+    EXPECT_TRUE(window.Joined(kRecordingBlocks) == bytes) << "captured bytes differ";
+
+    const CaptureStats stats = device.Stats();
+    EXPECT_GT(stats.bytesLost, 0u);
+    EXPECT_EQ(stats.bytesLost % kBlockAlign, 0u);
+    EXPECT_EQ(window.status[StatusField::LostSamples], LostSamplesText(stats));
+    EXPECT_FALSE(LostSamplesText(stats).empty());
+    device.CloseDevice();
+}
+
+TEST_F(AlsaFileCapture, DeviceThatCannotOpenFailsWithItsName) {
+    CaptureOptions options;
+    options.hideSimulator = true;
+    CaptureDevice device(options);
+    const int32_t index = test::FindDevice(device, "vxfile");
+    ASSERT_GE(index, 0);
+    // The plugin opens its input file when the device is opened.
+    std::filesystem::remove(rawPath);
+    EXPECT_FALSE(device.OpenDevice(index));
+    EXPECT_FALSE(device.IsOpen());
+    EXPECT_EQ(device.LastOpenError().rfind("vxfile: ", 0), 0u) << device.LastOpenError();
+    EXPECT_EQ(OpenFailureMessage(), "Fail to open Wave In device. (400)");
+}
+
+}  // namespace
+}  // namespace vx

@@ -1,0 +1,99 @@
+// Bad command lines give the usage and 2; a device, recording, folder or log that cannot be
+// used gives a message on stderr and 1, and leaves no measurement behind.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "click_recording.h"
+#include "run_support.h"
+#include "temp_folder.h"
+
+namespace vx::test {
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "{dir}" stands for a fresh folder, "{wav}" for a recording
+    int exitCode;
+    std::vector<std::string> stderrHas;
+};
+
+std::vector<ErrorCase> Cases() {
+    const std::string usage = "Usage: vextrion";
+    const std::string openFailed = "Fail to open Wave In device. (400)";
+    return {
+        {"unknown_option", {"--headless", "--bogus"}, 2, {"unknown option --bogus", usage}},
+        {"zero_minutes", {"--headless", "--minutes", "0"}, 2, {"--minutes", usage}},
+        {"minutes_not_a_number", {"--headless", "--minutes=ten"}, 2, {"--minutes", usage}},
+        {"minutes_without_value", {"--headless", "--minutes"}, 2, {"needs a value", usage}},
+        {"fast_without_headless", {"--fast", "--input", "{wav}"}, 2, {"need --headless", usage}},
+        {"fast_without_input", {"--headless", "--fast"}, 2, {"--fast needs --input", usage}},
+        {"start_time_without_fast",
+         {"--headless", "--input", "{wav}", "--start-time", "2024-01-15 10:00:00"},
+         2,
+         {"--start-time needs --fast", usage}},
+        {"bad_start_time",
+         {"--headless", "--fast", "--input", "{wav}", "--start-time", "2024-02-30 10:00:00"},
+         2,
+         {"YYYY-MM-DD HH:MM:SS", usage}},
+        {"empty_data_dir", {"--headless", "--data-dir="}, 2, {"non-empty", usage}},
+        {"missing_recording",
+         {"--headless", "--fast", "--input", "{dir}/missing.wav", "--data-dir", "{dir}"},
+         1,
+         {openFailed, "missing.wav", "no such file"}},
+        {"not_a_recording",
+         {"--headless", "--fast", "--input", "{dir}/text.wav", "--data-dir", "{dir}"},
+         1,
+         {openFailed, "text.wav"}},
+        {"missing_data_dir",
+         {"--headless", "--fast", "--input", "{wav}", "--data-dir", "{dir}/nowhere"},
+         1,
+         {"data folder", "nowhere", "No such file or directory"}},
+        {"data_dir_is_a_file",
+         {"--headless", "--fast", "--input", "{wav}", "--data-dir", "{dir}/text.wav"},
+         1,
+         {"is not a folder"}},
+        {"no_such_device", {"--headless", "--data-dir", "{dir}", "999"}, 1, {openFailed}},
+        // A file where the dated log folder should be: Start cannot create the log.
+        {"log_cannot_be_created",
+         {"--headless", "--fast", "--input", "{wav}", "--data-dir", "{dir}", "--start-time",
+          "2024-01-15 10:00:00"},
+         1,
+         {"データ保管用ファイルを準備できません (400)"}},
+    };
+}
+
+class CommandErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CommandErrors, ExitWithTheirCodeAndSayWhy) {
+    const ErrorCase& c = GetParam();
+    TempFolder folder;
+    const std::string wav = folder / "rec.wav";
+    ASSERT_TRUE(WriteClickRecording(wav, 3 * 11025, ClickEveryBlocks(1, 5, 30)));
+    std::ofstream(folder / "text.wav") << "not a sound file\n";
+    std::ofstream(folder / "gc20240115") << "in the way of the log folder\n";
+
+    std::vector<std::string> args;
+    for (std::string a : c.args) {
+        for (const auto& [key, value] : {std::pair{"{dir}", folder.path()}, {"{wav}", wav}})
+            if (const size_t at = a.find(key); at != std::string::npos)
+                a.replace(at, std::string(key).size(), value);
+        args.push_back(a);
+    }
+    const ChildResult run = RunVextrion(args);
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    for (const std::string& text : c.stderrHas)
+        EXPECT_NE(run.err.find(text), std::string::npos) << "missing \"" << text << "\" in\n"
+                                                         << run.err;
+    EXPECT_EQ(run.out.find(" total "), std::string::npos) << run.out;
+    EXPECT_TRUE(LogFiles(folder.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandErrors, ::testing::ValuesIn(Cases()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+
+}  // namespace vx::test
