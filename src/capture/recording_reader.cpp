@@ -15,7 +15,47 @@ namespace {
 
 // Frames read from the file per refill.
 constexpr sf_count_t kChunkFrames = 4096;
-constexpr int kConverter = SRC_SINC_FASTEST;
+
+// A moving average over one output sample's worth of input: before a linear-interpolating
+// decimation it keeps a click narrower than the output's sample spacing from falling between two
+// output samples, at a small fraction of the cost of a windowed-sinc converter.
+class BoxFilter {
+  public:
+    void Reset(int width, int channels) {
+        width_ = std::max(width, 1);
+        channels_ = static_cast<size_t>(channels);
+        history_.assign(static_cast<size_t>(width_) * channels_, 0.0f);
+        sums_.assign(channels_, 0.0);
+        at_ = 0;
+    }
+    void Apply(float* frames, size_t count) {
+        if (width_ <= 1) return;
+        const double scale = 1.0 / width_;
+        const auto width = static_cast<size_t>(width_);
+        size_t at = at_;
+        for (size_t c = 0; c < channels_; ++c) {
+            float* history = history_.data() + c * width;
+            double sum = sums_[c];
+            at = at_;
+            for (size_t i = 0; i < count; ++i) {
+                float& v = frames[i * channels_ + c];
+                sum += v - history[at];
+                history[at] = v;
+                v = static_cast<float>(sum * scale);
+                if (++at == width) at = 0;
+            }
+            sums_[c] = sum;
+        }
+        at_ = at;
+    }
+
+  private:
+    int width_ = 1;
+    size_t channels_ = 1;
+    std::vector<float> history_;
+    std::vector<double> sums_;
+    size_t at_ = 0;
+};
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -87,6 +127,7 @@ struct RecordingReader::Impl {
     std::vector<short> shorts;
     std::vector<float> floats, floatsIn, floatsOut;
     size_t floatsInCount = 0;  // frames waiting in `floatsIn` for the resampler
+    BoxFilter antiAlias;
     std::vector<uint8_t> pending;
     size_t pendingStart = 0;
 
@@ -137,7 +178,11 @@ bool RecordingReader::Impl::ReadFloats(size_t frames) {
         for (size_t c = 0; c < ch; ++c)
             floatsIn[(floatsInCount + i) * ch + c] = floats[i * fileCh + c];
     }
-    if (got > 0) floatsInCount += static_cast<size_t>(got);
+    if (got > 0) {
+        if (resampler)
+            antiAlias.Apply(floatsIn.data() + floatsInCount * ch, static_cast<size_t>(got));
+        floatsInCount += static_cast<size_t>(got);
+    }
     return got == static_cast<sf_count_t>(frames);
 }
 
@@ -245,7 +290,13 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
         steps.push_back(std::to_string(info.samplerate) + " Hz resampled to 11025 Hz");
         impl->ratio = static_cast<double>(kSampleRate) / info.samplerate;
         int srcError = 0;
-        impl->resampler = src_new(kConverter, impl->outChannels, &srcError);
+        // A whole-number step down (44100, 22050 Hz ...): box filter and linear interpolation,
+        // fast enough to replay far beyond real time. Any other rate: the windowed-sinc
+        // converter.
+        const bool wholeStep = info.samplerate > kSampleRate && info.samplerate % kSampleRate == 0;
+        impl->resampler =
+            src_new(wholeStep ? SRC_LINEAR : SRC_SINC_FASTEST, impl->outChannels, &srcError);
+        impl->antiAlias.Reset(wholeStep ? info.samplerate / kSampleRate : 1, impl->outChannels);
         if (impl->resampler == nullptr) return fail(src_strerror(srcError));
         impl->targetFrames = std::llround(static_cast<double>(info.frames) * impl->ratio);
     } else {

@@ -134,9 +134,9 @@ struct NearestCase {
     double stored;
 };
 
-class DeadTimeList : public DialogTest, public ::testing::WithParamInterface<NearestCase> {};
+class DialogDeadTimes : public DialogTest, public ::testing::WithParamInterface<NearestCase> {};
 
-TEST_P(DeadTimeList, ShowsTheNearestEntryAndOkStoresIt) {
+TEST_P(DialogDeadTimes, ShowsTheNearestEntryAndOkStoresIt) {
     const NearestCase& c = GetParam();
     meter.settings.pulseShape = c.shape;
     (c.shape == PulseShape::Tone ? meter.settings.toneDeadTimeMs : meter.settings.pulseDeadTimeMs) =
@@ -147,7 +147,7 @@ TEST_P(DeadTimeList, ShowsTheNearestEntryAndOkStoresIt) {
     EXPECT_DOUBLE_EQ(CurrentDeadTimeMs(meter.settings), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DeadTimeList,
+INSTANTIATE_TEST_SUITE_P(Table, DialogDeadTimes,
                          ::testing::Values(NearestCase{PulseShape::Tone, 37.3, "40", 40},
                                            NearestCase{PulseShape::Tone, 34.9, "30", 30},
                                            NearestCase{PulseShape::Pulse, 0.44, "0.4", 0.4},
@@ -240,6 +240,18 @@ TEST_F(DialogTest, EveryValueMakesTheRoundTripThroughTheDialog) {
     EXPECT_DOUBLE_EQ(after.pulseDeadTimeMs, 0.3);
     after.pulseDeadTimeMs = before.pulseDeadTimeMs;
     EXPECT_EQ(after, before);
+}
+
+TEST_F(DialogTest, EnterIsOk) {
+    Open();
+    dialog->show();
+    Edit(DialogControl::ThresholdEdit)->setText("2500");
+    Edit(DialogControl::ThresholdEdit)->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &enter);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(meter.settings.triggerThreshold, 2500);
 }
 
 }  // namespace
