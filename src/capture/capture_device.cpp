@@ -171,7 +171,17 @@ void CaptureDevice::CloseDevice() {
     started_ = false;
     endReported_ = false;
     blocksDelivered_ = 0;
-    shownStats_ = {};
+}
+
+void CaptureDevice::ShowLosses(Meter& meter) {
+    const CaptureStats stats = Stats();
+    if (stats.bytesLost == shownStats_.bytesLost &&
+        stats.inputOverflows == shownStats_.inputOverflows) {
+        return;
+    }
+    // A reopen starts counting afresh; the old device's losses leave the status line then.
+    shownStats_ = stats;
+    if (meter.window) meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
 }
 
 bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
@@ -210,6 +220,8 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
         OnDeviceOpened();
         result.opened = true;
     }
+    // Asked before draining: every block of an ended source is in the ring by then.
+    const bool ended = source_ && source_->Ended() && !endReported_;
     // Each step re-checks the device: the engine may run a nested event loop that closes it.
     const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
     while (source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes)) {
@@ -217,26 +229,18 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
         ++blocksDelivered_;
         ++result.blocks;
     }
-    if (source_ && source_->Ended() && !endReported_) {
+    if (ended && source_ && !endReported_) {
         // The recording's last, shorter block.
         const size_t rest = ring.Readable();
-        if (rest > 0) {
-            const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
-            if (OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
-                ++blocksDelivered_;
-                ++result.blocks;
-            }
+        const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
+        if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
+            ++blocksDelivered_;
+            ++result.blocks;
         }
         endReported_ = true;
         result.ended = true;
     }
-    const CaptureStats stats = Stats();
-    if (stats.AnyLoss() && (stats.bytesLost != shownStats_.bytesLost ||
-                            stats.inputOverflows != shownStats_.inputOverflows)) {
-        shownStats_ = stats;
-        if (meter.window)
-            meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
-    }
+    ShowLosses(meter);
     return result;
 }
 

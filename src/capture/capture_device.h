@@ -121,6 +121,7 @@ class CaptureDevice {
   private:
     struct Parts;
     int32_t CardCount() const;
+    void ShowLosses(Meter& meter);
 
     CaptureOptions options_;
     std::unique_ptr<Parts> parts_;

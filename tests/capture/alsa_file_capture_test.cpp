@@ -82,6 +82,16 @@ TEST_F(AlsaFileCapture, BlocksHoldTheFilesBytesExactlyAndLossIsShown) {
     EXPECT_EQ(stats.bytesLost % kBlockAlign, 0u);
     EXPECT_EQ(window.status[StatusField::LostSamples], LostSamplesText(stats));
     EXPECT_FALSE(LostSamplesText(stats).empty());
+
+    // Another device counts afresh, and the old losses leave the status line.
+    const std::string wav = folder.File("next.wav");
+    test::WriteShorts(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2,
+                      std::vector<int16_t>(4000, 3));
+    device.SelectRecording(wav);
+    ASSERT_TRUE(device.ReopenDevice(meter, device.RecordingIndex()));
+    device.Drain(meter);
+    EXPECT_EQ(device.Stats(), CaptureStats{});
+    EXPECT_EQ(window.status[StatusField::LostSamples], "");
     device.CloseDevice();
 }
 
