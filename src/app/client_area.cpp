@@ -36,8 +36,9 @@ QImage CanvasImage(const Canvas& canvas) {
 }
 
 ClientArea::ClientArea(QWidget* parent, Meter& meter) : QWidget(parent), meter_(meter) {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    setAutoFillBackground(true);
+    // The paint fills what the images leave uncovered itself: no fill of the whole area first.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+    setAutoFillBackground(false);
 }
 
 void ClientArea::SetViews(ScopeView* scope, TrendGraph* trend) {
@@ -62,6 +63,17 @@ QRect ClientArea::AreaRect(RepaintArea area) {
 void ClientArea::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QRect dirty = event->rect();
+    QRegion background = event->region();
+    if (trend_) {
+        background -= ToQRect(kGraphStripAndViewRect)
+                          .intersected(QRect(kStripX, kGraphViewY, kGraphViewRect.right - kStripX,
+                                             kGraphImageHeight));
+    }
+    if (scope_) {
+        background -= QRect(ScopeView::kOrigin.x, ScopeView::kOrigin.y, ScopeView::kImageWidth,
+                            ScopeView::kImageHeight);
+    }
+    for (const QRect& r : background) painter.fillRect(r, palette().window());
     if (trend_) {
         Paint(painter, trend_->ViewCopy(), dirty);
         Paint(painter, trend_->StripCopy(), dirty);

@@ -9,7 +9,7 @@ namespace vx {
 namespace {
 
 const QString kGothic = QStringLiteral("IPAPGothic");
-constexpr int kGuiFontPixels = 12;
+constexpr int kGuiFontPixels = 11;
 
 }  // namespace
 

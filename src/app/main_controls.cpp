@@ -1,5 +1,7 @@
 #include "app/main_controls.h"
 
+#include "app/frame_box.h"
+
 #include <QComboBox>
 #include <QFont>
 #include <QGroupBox>
@@ -21,7 +23,8 @@ QString Utf8(std::string_view text) {
 QLabel* MakeLabel(QWidget* parent, const ControlDef& d) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(d.kind != ControlKind::BorderedText);
+    // A panel line that does not fit is cut at the right edge rather than broken in a number.
+    label->setWordWrap(false);
     label->setAlignment(d.kind == ControlKind::RightText ? Qt::AlignRight | Qt::AlignTop
                                                          : Qt::AlignLeft | Qt::AlignTop);
     if (d.kind == ControlKind::BorderedText) {
@@ -39,7 +42,7 @@ QWidget* MakeControl(QWidget* parent, const ControlDef& d, const CommandHandler&
     const int id = d.id;
     switch (d.kind) {
         case ControlKind::GroupBox: {
-            auto* box = new QGroupBox(Utf8(d.text), parent);
+            auto* box = new FrameBox(Utf8(d.text), parent);
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             return box;
         }

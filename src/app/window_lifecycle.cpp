@@ -34,7 +34,8 @@ StartupResult MainWindow::Startup() {
     InputDevice& input = *setup_.input;
 
     // The retained images the scope and the graph are drawn into.
-    scope_ = std::make_unique<ScopeView>(m.settings, ops_.get());
+    const Rgb face = client_->palette().window().color().rgb() & 0xFFFFFFu;
+    scope_ = std::make_unique<ScopeView>(m.settings, ops_.get(), face);
     trend_ = std::make_unique<TrendGraph>(m.settings, m.graph, ops_.get());
     m.scope = scope_.get();
     m.trend = trend_.get();
