@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/decimal_prefix.h"
 #include "engine/summary.h"
 #include "log/device_tag.h"
 #include "log/log_folder.h"
@@ -39,18 +40,6 @@ void ResetCounters(MeasurementState& st) {
 }
 
 }  // namespace
-
-int32_t ReadDecimalPrefix(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    uint32_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
-    if (negative) v = 0u - v;
-    return static_cast<int32_t>(v);
-}
 
 int32_t TargetForIndex(int index) {
     static constexpr int32_t kTargets[] = {10, 20, 50, 100, 200, 500, 1000};
