@@ -222,16 +222,20 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     }
     // Asked before draining: every block of an ended source is in the ring by then.
     const bool ended = source_ && source_->Ended() && !endReported_;
+    // Only the blocks waiting now: a source faster than the engine must not keep the caller
+    // here for ever. Blocks that come meanwhile wake the descriptor again.
+    size_t waiting = ring.Readable() / kBlockBytes;
     // Each step re-checks the device: the engine may run a nested event loop that closes it.
     const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
-    while (source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes)) {
+    for (; waiting > 0 && source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes);
+         --waiting) {
         OnBlockFilled(meter, ring.Front(kBlockBytes), handBack);
         ++blocksDelivered_;
         ++result.blocks;
     }
-    if (ended && source_ && !endReported_) {
+    const size_t rest = ring.Readable();
+    if (ended && source_ && source_->Ended() && !endReported_ && rest < kBlockBytes) {
         // The recording's last, shorter block.
-        const size_t rest = ring.Readable();
         const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
         if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
             ++blocksDelivered_;
