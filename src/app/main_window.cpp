@@ -9,6 +9,7 @@
 #include "app/gui_font.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
+#include "app/window_place.h"
 #include "display/scope_input.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
@@ -32,6 +33,9 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(WindowIcon());
+    // Copy k of the program sits at (30·k, 30·k).
+    const int at = InstancePosition(setup_.commandLine.instanceNumber);
+    move(at, at);
     BuildMenu();
 
     auto* central = new QWidget(this);

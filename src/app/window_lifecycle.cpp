@@ -61,7 +61,8 @@ StartupResult MainWindow::Startup() {
         RunClosing();
         return StartupResult::Closed;
     }
-    m.names.programFolder = setup_.programFolder;
+    // The folder the program keeps its files in: the settings dialog forms the settings path in it.
+    m.names.programFolder = setup_.dataFolder;
 
     FormStartupNames(m, setup_.dataFolder);
     LoadSettings(m);

@@ -8,7 +8,6 @@
 #include "app/gui_font.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
-#include "app/window_place.h"
 
 namespace {
 
@@ -63,7 +62,6 @@ int main(int argc, char** argv) {
     setup.onClosed = [] { QCoreApplication::exit(0); };
 
     vx::MainWindow window(std::move(setup));
-    window.move(vx::InstancePosition(cl.instanceNumber), vx::InstancePosition(cl.instanceNumber));
     if (window.Startup() == vx::StartupResult::Closed) return 0;
     if (window.closed()) return 0;
     return QApplication::exec();

@@ -125,6 +125,7 @@ struct InstanceCase {
     std::vector<std::string> args;
     int32_t device;
     std::string deviceName;
+    int position;
 };
 
 class InstanceArgumentTest : public WindowTest,
@@ -132,10 +133,12 @@ class InstanceArgumentTest : public WindowTest,
 
 INSTANTIATE_TEST_SUITE_P(
     LastArgument, InstanceArgumentTest,
-    ::testing::Values(InstanceCase{{}, 0, "Mic A"}, InstanceCase{{"2"}, 2, "Line C"},
-                      InstanceCase{{"2abc"}, 2, "Line C"}, InstanceCase{{"abc"}, 0, "Mic A"},
-                      InstanceCase{{"1", "2"}, 2, "Line C"}, InstanceCase{{"-1"}, -1, ""},
-                      InstanceCase{{"7"}, 7, ""}));
+    ::testing::Values(InstanceCase{{}, 0, "Mic A", 0}, InstanceCase{{"2"}, 2, "Line C", 60},
+                      InstanceCase{{"2abc"}, 2, "Line C", 60}, InstanceCase{{"abc"}, 0, "Mic A", 0},
+                      InstanceCase{{"1", "2"}, 2, "Line C", 60}, InstanceCase{{"-1"}, -1, "", -30},
+                      InstanceCase{{"7"}, 7, "", 210},
+                      // Beyond the X11 coordinate range the window is held at its edge.
+                      InstanceCase{{"99999999"}, 99999999, "", 30000}));
 
 TEST_P(InstanceArgumentTest, ChoosesTheDeviceAndNamesTheSettingsFileAfterIt) {
     const InstanceCase& c = GetParam();
@@ -143,6 +146,7 @@ TEST_P(InstanceArgumentTest, ChoosesTheDeviceAndNamesTheSettingsFileAfterIt) {
         static_cast<ScriptedDevice&>(*s.input).names = {"Mic A", "Mic B", "Line C"};
     });
     const StartupResult result = window->Startup();
+    EXPECT_EQ(window->pos(), QPoint(c.position, c.position));
     EXPECT_EQ(window->meter().settings.deviceIndex, c.device);
     EXPECT_EQ(window->meter().names.deviceName, c.deviceName);
     if (c.deviceName.empty()) {
