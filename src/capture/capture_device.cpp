@@ -1,5 +1,7 @@
 #include "capture/capture_device.h"
 
+#include <array>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -240,6 +242,13 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
         if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
             ++blocksDelivered_;
             ++result.blocks;
+        }
+        // The detector scans one block behind capture: a silent block of the same length lets
+        // the recording's last block be scanned too, so no click of it goes uncounted.
+        const int32_t lastBytes = meter.block.byteCount;
+        if (source_ && lastBytes > 0) {
+            static const std::array<uint8_t, kBlockBytes> kSilence{};
+            OnBlockFilled(meter, std::span<const uint8_t>(kSilence.data(), lastBytes), [] {});
         }
         endReported_ = true;
         result.ended = true;
