@@ -2,33 +2,19 @@
 
 #include <random>
 
+#include "quiet_window.h"
 #include "engine/meter.h"
 #include "engine/pulse_detector.h"
 
 namespace vx {
 namespace {
 
-class NullWindow : public WindowOps {
-public:
-    void SetText(Control, std::string_view) override {}
-    std::string Text(Control, int) const override { return {}; }
-    void SetEnabled(Control, bool) override {}
-    void SetChecked(Control, bool) override {}
-    bool IsChecked(Control) const override { return false; }
-    void SetSelection(Control, int) override {}
-    int Selection(Control) const override { return -1; }
-    void ShowMessage(std::string_view, std::string_view, MessageIcon, bool) override {}
-    void RequestRepaint(RepaintArea) override {}
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
-    void OpenWithShell(const std::string&) override {}
-    void ShowStatus(StatusField, std::string_view) override {}
-};
+using bench::QuietWindow;
 
 // A full block of noise with 20 clicks, conditioned and scanned.
 void BM_ConditionAndDetect(benchmark::State& state) {
     Meter meter;
-    NullWindow window;
+    QuietWindow window;
     ManualClock clock(0, {2012, 8, 15, 10, 0, 0});
     ApplyStartupSettings(meter.settings);
     meter.settings.dcOffset = 12;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "quiet_window.h"
 #include "engine/meter.h"
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
@@ -18,22 +19,7 @@
 namespace vx {
 namespace {
 
-class QuietWindow : public WindowOps {
-  public:
-    void SetText(Control, std::string_view) override {}
-    std::string Text(Control, int) const override { return {}; }
-    void SetEnabled(Control, bool) override {}
-    void SetChecked(Control, bool) override {}
-    bool IsChecked(Control) const override { return false; }
-    void SetSelection(Control, int) override {}
-    int Selection(Control) const override { return -1; }
-    void ShowMessage(std::string_view, std::string_view, MessageIcon, bool) override {}
-    void RequestRepaint(RepaintArea) override {}
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
-    void OpenWithShell(const std::string&) override {}
-    void ShowStatus(StatusField, std::string_view) override {}
-};
+using bench::QuietWindow;
 
 std::string TempFile() {
     std::string path = (std::filesystem::temp_directory_path() / "vx-bench-XXXXXX").string();

@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "engine/decimal_prefix.h"
+
 #include <unistd.h>
 
 #include <climits>
@@ -61,17 +63,7 @@ bool ParseStartTime(const std::string& text, LocalTime& t) {
 
 }  // namespace
 
-int ReadInstanceNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    uint32_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
-    if (negative) v = 0u - v;
-    return static_cast<int>(static_cast<int32_t>(v));
-}
+int ReadInstanceNumber(std::string_view text) { return ReadDecimalPrefix(text); }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;

@@ -1,5 +1,7 @@
 #include "capture/capture_device.h"
 
+#include <array>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -171,7 +173,17 @@ void CaptureDevice::CloseDevice() {
     started_ = false;
     endReported_ = false;
     blocksDelivered_ = 0;
-    shownStats_ = {};
+}
+
+void CaptureDevice::ShowLosses(Meter& meter) {
+    const CaptureStats stats = Stats();
+    if (stats.bytesLost == shownStats_.bytesLost &&
+        stats.inputOverflows == shownStats_.inputOverflows) {
+        return;
+    }
+    // A reopen starts counting afresh; the old device's losses leave the status line then.
+    shownStats_ = stats;
+    if (meter.window) meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
 }
 
 bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
@@ -210,33 +222,38 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
         OnDeviceOpened();
         result.opened = true;
     }
+    // Asked before draining: every block of an ended source is in the ring by then.
+    const bool ended = source_ && source_->Ended() && !endReported_;
+    // Only the blocks waiting now: a source faster than the engine must not keep the caller
+    // here for ever. Blocks that come meanwhile wake the descriptor again.
+    size_t waiting = ring.Readable() / kBlockBytes;
     // Each step re-checks the device: the engine may run a nested event loop that closes it.
     const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
-    while (source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes)) {
+    for (; waiting > 0 && source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes);
+         --waiting) {
         OnBlockFilled(meter, ring.Front(kBlockBytes), handBack);
         ++blocksDelivered_;
         ++result.blocks;
     }
-    if (source_ && source_->Ended() && !endReported_) {
+    const size_t rest = ring.Readable();
+    if (ended && source_ && source_->Ended() && !endReported_ && rest < kBlockBytes) {
         // The recording's last, shorter block.
-        const size_t rest = ring.Readable();
-        if (rest > 0) {
-            const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
-            if (OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
-                ++blocksDelivered_;
-                ++result.blocks;
-            }
+        const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
+        if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
+            ++blocksDelivered_;
+            ++result.blocks;
+        }
+        // The detector scans one block behind capture: a silent block of the same length lets
+        // the recording's last block be scanned too, so no click of it goes uncounted.
+        const int32_t lastBytes = meter.block.byteCount;
+        if (source_ && lastBytes > 0) {
+            static const std::array<uint8_t, kBlockBytes> kSilence{};
+            OnBlockFilled(meter, std::span<const uint8_t>(kSilence.data(), lastBytes), [] {});
         }
         endReported_ = true;
         result.ended = true;
     }
-    const CaptureStats stats = Stats();
-    if (stats.AnyLoss() && (stats.bytesLost != shownStats_.bytesLost ||
-                            stats.inputOverflows != shownStats_.inputOverflows)) {
-        shownStats_ = stats;
-        if (meter.window)
-            meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
-    }
+    ShowLosses(meter);
     return result;
 }
 

@@ -81,7 +81,8 @@ class CaptureDevice {
     // Lists the sound cards anew (the settings dialog counts them again); only while closed.
     void RefreshDevices();
 
-    // Lists `path` as the last input device; an empty path removes it.
+    // Lists `path` as the last input device (`--input FILE`: select it, then open
+    // RecordingIndex()); an empty path removes it.
     void SelectRecording(const std::string& path);
     // -1 when no recording is selected.
     int32_t RecordingIndex() const;
@@ -97,8 +98,8 @@ class CaptureDevice {
     // Starts recording. Drain calls it for the open notification; calling it again does nothing.
     void OnDeviceOpened();
 
-    // Readable while blocks or the open notification wait; the same descriptor for the
-    // device's whole life.
+    // Readable while blocks, the open notification or a recording's end wait; the same
+    // descriptor for the device's whole life.
     int EventFd() const { return eventFd_; }
 
     // Runs the open notification, then OnBlockFilled for every waiting whole block in order;
@@ -121,6 +122,7 @@ class CaptureDevice {
   private:
     struct Parts;
     int32_t CardCount() const;
+    void ShowLosses(Meter& meter);
 
     CaptureOptions options_;
     std::unique_ptr<Parts> parts_;

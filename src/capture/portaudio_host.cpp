@@ -30,14 +30,10 @@ class QuietStderr {
     int saved_ = -1;
 };
 
-// The callback only copies into the ring; it never blocks, locks or allocates.
 int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
             PaStreamCallbackFlags flags, void* user) {
-    auto* ring = static_cast<BlockRing*>(user);
-    if (flags & paInputOverflow) ring->CountInputOverflow();
-    if (input != nullptr) {
-        ring->Push({static_cast<const uint8_t*>(input), frames * kBlockAlign});
-    }
+    CopyCapturedFrames(*static_cast<BlockRing*>(user), input, frames,
+                       (flags & paInputOverflow) != 0);
     return paContinue;
 }
 
@@ -65,6 +61,12 @@ class PortAudioSource final : public CaptureSource {
 };
 
 }  // namespace
+
+void CopyCapturedFrames(BlockRing& ring, const void* input, unsigned long frames,
+                        bool inputOverflow) {
+    if (inputOverflow) ring.CountInputOverflow();
+    if (input != nullptr) ring.Push({static_cast<const uint8_t*>(input), frames * kBlockAlign});
+}
 
 PortAudioHost::PortAudioHost() {
     Initialise();

@@ -9,6 +9,11 @@
 
 namespace vx {
 
+// The whole work of the stream callback: copy into the ring, count an overflow PortAudio saw.
+// It never blocks, locks or allocates.
+void CopyCapturedFrames(BlockRing& ring, const void* input, unsigned long frames,
+                        bool inputOverflow);
+
 // PortAudio for the life of the device layer: initialised with its start-up noise on stderr
 // kept out of the terminal, and the input devices in PortAudio's order.
 class PortAudioHost {

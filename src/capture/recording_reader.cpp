@@ -11,12 +11,13 @@
 #include <limits>
 #include <vector>
 
+#include "capture/box_filter.h"
+
 namespace vx {
 namespace {
 
 // Frames read from the file per refill.
 constexpr sf_count_t kChunkFrames = 4096;
-constexpr int kConverter = SRC_SINC_FASTEST;
 constexpr sf_count_t kMaxFrames = std::numeric_limits<int64_t>::max() / (kBlockAlign * 256);
 
 std::string Quoted(const std::string& path) {
@@ -90,6 +91,7 @@ struct RecordingReader::Impl {
     std::vector<short> shorts;
     std::vector<float> floats, floatsIn, floatsOut;
     size_t floatsInCount = 0;  // frames waiting in `floatsIn` for the resampler
+    BoxFilter antiAlias;
     std::vector<uint8_t> pending;
     size_t pendingStart = 0;
 
@@ -141,6 +143,8 @@ bool RecordingReader::Impl::ReadFloats(size_t frames) {
             floatsIn[(floatsInCount + i) * ch + c] = floats[i * fileCh + c];
     }
     if (got > 0) {
+        if (resampler)
+            antiAlias.Apply(floatsIn.data() + floatsInCount * ch, static_cast<size_t>(got));
         floatsInCount += static_cast<size_t>(got);
         fileFramesRead += got;
     }
@@ -264,7 +268,13 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
             return fail(std::to_string(info.samplerate) +
                         " Hz is too far from 11025 Hz to be resampled");
         int srcError = 0;
-        impl->resampler = src_new(kConverter, impl->outChannels, &srcError);
+        // A whole-number step down (44100, 22050 Hz ...): box filter and linear interpolation,
+        // fast enough to replay far beyond real time. Any other rate: the windowed-sinc
+        // converter.
+        const bool wholeStep = info.samplerate > kSampleRate && info.samplerate % kSampleRate == 0;
+        impl->resampler =
+            src_new(wholeStep ? SRC_LINEAR : SRC_SINC_FASTEST, impl->outChannels, &srcError);
+        impl->antiAlias.Reset(wholeStep ? info.samplerate / kSampleRate : 1, impl->outChannels);
         if (impl->resampler == nullptr) return fail(src_strerror(srcError));
         impl->targetFrames = std::llround(static_cast<double>(info.frames) * impl->ratio);
     } else {

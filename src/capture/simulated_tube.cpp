@@ -14,7 +14,9 @@ constexpr int32_t kPulseFrames = static_cast<int32_t>(std::size(kPulseShape));
 
 // A click is followed by at least its own length and then an exponential wait, whose mean makes
 // the chosen rate the mean rate.
-double MeanWaitFrames(double cpm) { return std::max(60.0 * kSampleRate / cpm - kPulseFrames, 0.5); }
+double MeanWaitFrames(double cpm) {
+    return std::max(60.0 * kSampleRate / cpm - kPulseFrames, 0.5);
+}
 
 }  // namespace
 

@@ -36,9 +36,9 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 bool FitsPalette(const Canvas& c) {
-    const size_t n = static_cast<size_t>(c.width()) * static_cast<size_t>(c.height());
-    for (size_t i = 0; i < n; ++i)
-        if (!PaletteIndex(c.data()[i])) return false;
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x)
+            if (!PaletteIndex(c.Pixel(x, y))) return false;
     return true;
 }
 

@@ -10,6 +10,12 @@ namespace vx {
 namespace {
 
 constexpr Rgb kColorMask = 0x00FFFFFFu;
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+// A colour as the buffer holds it.
+uint32_t Stored(Rgb color) {
+    return color | kOpaque;
+}
 
 int ClampedSize(int v) {
     return std::max(v, 0);
@@ -29,30 +35,30 @@ Rect Clip(Rect r, int width, int height) {
 Canvas::Canvas(int width, int height, Rgb fill)
     : width_(ClampedSize(width)),
       height_(ClampedSize(height)),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill & kColorMask) {}
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), Stored(fill)) {}
 
 Canvas Canvas::FromPixels(int width, int height, const uint32_t* pixels, int stride) {
     Canvas c(width, height);
     for (int y = 0; y < c.height_; ++y) {
         const uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         uint32_t* out = c.data() + static_cast<std::ptrdiff_t>(y) * c.width_;
-        for (int x = 0; x < c.width_; ++x) out[x] = row[x] & kColorMask;
+        for (int x = 0; x < c.width_; ++x) out[x] = row[x] | kOpaque;
     }
     return c;
 }
 
 Rgb Canvas::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    return pixels_[static_cast<size_t>(y) * width_ + x];
+    return pixels_[static_cast<size_t>(y) * width_ + x] & kColorMask;
 }
 
 void Canvas::SetPixel(int x, int y, Rgb color) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-    pixels_[static_cast<size_t>(y) * width_ + x] = color & kColorMask;
+    pixels_[static_cast<size_t>(y) * width_ + x] = Stored(color);
 }
 
 void Canvas::Fill(Rgb color) {
-    std::fill(pixels_.begin(), pixels_.end(), color & kColorMask);
+    std::fill(pixels_.begin(), pixels_.end(), Stored(color));
 }
 
 void Canvas::FillRect(Rect rect, Rgb color) {
@@ -76,7 +82,7 @@ void Canvas::HorizontalRun(int64_t y, int64_t x0, int64_t x1, Rgb color) {
     const int64_t from = std::clamp<int64_t>(x0, 0, width_);
     const int64_t to = std::clamp<int64_t>(x1, 0, width_);
     uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
-    std::fill(row + from, row + std::max(from, to), color & kColorMask);
+    std::fill(row + from, row + std::max(from, to), Stored(color));
 }
 
 void Canvas::VerticalRun(int64_t x, int64_t y0, int64_t y1, Rgb color) {
@@ -84,7 +90,7 @@ void Canvas::VerticalRun(int64_t x, int64_t y0, int64_t y1, Rgb color) {
     const int64_t from = std::clamp<int64_t>(y0, 0, height_);
     const int64_t to = std::clamp<int64_t>(y1, 0, height_);
     uint32_t* p = pixels_.data() + static_cast<size_t>(from) * width_ + x;
-    for (int64_t y = from; y < to; ++y, p += width_) *p = color & kColorMask;
+    for (int64_t y = from; y < to; ++y, p += width_) *p = Stored(color);
 }
 
 void Canvas::LineTo(int x, int y) {
@@ -136,7 +142,7 @@ void Canvas::LineTo(int x, int y) {
     const Wide start = Wide{2} * first * minor + major;
     int64_t offset = static_cast<int64_t>(start / twiceMajor);
     int64_t rest = static_cast<int64_t>(start % twiceMajor);
-    const Rgb color = pen_ & kColorMask;
+    const uint32_t color = Stored(pen_);
     for (int64_t k = first; k < last; ++k) {
         const int64_t a = majorStart + majorStep * k;
         const int64_t b = minorStart + minorStep * offset;
@@ -172,6 +178,10 @@ void CopyRect(const Canvas& source, Rect from, Canvas& target, Point at) {
             target.data() + static_cast<size_t>(dst.y + y - src.top) * target.width() + dst.x;
         std::memmove(out, in, bytes);  // the two may be one canvas
     }
+}
+
+void CopyToWindow(const ImageCopy& copy, Canvas& window) {
+    if (copy.source) CopyRect(*copy.source, copy.from, window, copy.to);
 }
 
 }  // namespace vx

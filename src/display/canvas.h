@@ -31,12 +31,14 @@ struct Rect {
 };
 
 // A retained image of 32-bit RGB pixels, row-major with stride = width, one contiguous buffer
-// (a window shows it by wrapping the memory). Every drawing operation clips to the canvas.
+// that a window shows by wrapping the memory. The buffer holds 0xFFRRGGBB, the layout of Qt's
+// Format_RGB32 (whose unused top byte must be 0xFF, or an alpha-backed window shows holes);
+// colours in and out of the operations are 0x00RRGGBB. Every drawing operation clips.
 class Canvas {
   public:
     Canvas() = default;
     Canvas(int width, int height, Rgb fill = 0);
-    // A copy of 32-bit pixels whose top byte is ignored (0xAARRGGBB, `stride` in pixels).
+    // A copy of 32-bit pixels whose top byte is ignored (0x??RRGGBB, `stride` in pixels).
     static Canvas FromPixels(int width, int height, const uint32_t* pixels, int stride);
 
     int width() const { return width_; }
@@ -45,7 +47,7 @@ class Canvas {
     const uint32_t* data() const { return pixels_.data(); }
     Rect Bounds() const { return {0, 0, width_, height_}; }
 
-    // Outside the canvas reads as 0.
+    // 0x00RRGGBB; outside the canvas reads as 0.
     Rgb Pixel(int x, int y) const;
     void SetPixel(int x, int y, Rgb color);
     void Fill(Rgb color);
@@ -75,5 +77,16 @@ class Canvas {
 
 // Copies `from` of `source` to `target` with its top left at `at`, clipped to both canvases.
 void CopyRect(const Canvas& source, Rect from, Canvas& target, Point at);
+
+// One copy of the window's paint: `from` of `source` goes to the client point `to`. The Qt
+// window paints it with a single drawImage; CopyToWindow does the same into a canvas.
+struct ImageCopy {
+    const Canvas* source = nullptr;
+    Rect from;
+    Point to;
+};
+
+// Performs a copy into a canvas laid out like the window's client area.
+void CopyToWindow(const ImageCopy& copy, Canvas& window);
 
 }  // namespace vx

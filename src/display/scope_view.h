@@ -14,8 +14,8 @@ namespace vx {
 // The scope and its marker column, drawn into a retained image the window copies from.
 //
 // The image covers client x 14 .. 205, y 16 .. 119: a client pixel (x, y) is image pixel
-// (x - 14, y - 16). The window paints RepaintArea::Scope from kScopeAreaRect and
-// RepaintArea::ScopeMarker from kScopeMarkerRect, each with SourceRect().
+// (x - 14, y - 16). The window paints RepaintArea::Scope with AreaCopy() (client rectangle
+// kScopeAreaRect) and RepaintArea::ScopeMarker with MarkerCopy() (kScopeMarkerRect).
 class ScopeView : public ScopeSink {
   public:
     static constexpr Point kOrigin{kScopeAreaRect.left, kScopeMarkerRect.top};
@@ -39,6 +39,15 @@ class ScopeView : public ScopeSink {
     // with it; the window may call it with `scopeMarkerLevel` when painting the marker column,
     // so a polarity flip shows at once.
     void DrawMarker(int32_t scopeMarkerLevel);
+
+    // The two areas of a paint, each one drawImage for the window.
+    ImageCopy AreaCopy() const {
+        return {&image_, SourceRect(kScopeAreaRect), {kScopeAreaRect.left, kScopeAreaRect.top}};
+    }
+    ImageCopy MarkerCopy() const {
+        return {
+            &image_, SourceRect(kScopeMarkerRect), {kScopeMarkerRect.left, kScopeMarkerRect.top}};
+    }
 
     const Canvas& image() const { return image_; }
     Canvas& image() { return image_; }

@@ -58,8 +58,4 @@ ImageCopy TrendGraph::StripCopy() const {
     return {&strip, strip.Bounds(), {kStripX, kGraphViewY}};
 }
 
-void CopyToWindow(const ImageCopy& copy, Canvas& window) {
-    if (copy.source) CopyRect(*copy.source, copy.from, window, copy.to);
-}
-
 }  // namespace vx

@@ -12,16 +12,9 @@ namespace vx {
 // What the trackbar reports.
 enum class GraphScrollAction { ThumbDrag, Other };
 
-// One copy of the window's paint: `from` of `source` goes to the client point `to`. The Qt
-// window paints it with a single drawImage; CopyToWindow does the same into a canvas.
-struct ImageCopy {
-    const Canvas* source = nullptr;
-    Rect from;
-    Point to;
-};
-
 // The 24-hour trend graph: a retained image that starts as the grid and receives every segment
-// and unit-change label, the scroll offset of the view, and the two copies of a paint.
+// and unit-change label, the scroll offset of the view, and the two copies of a paint. Its
+// repaint requests (RepaintArea::Graph) cover the strip and the view, kGraphStripAndViewRect.
 class TrendGraph : public TrendGraphSink {
   public:
     // Reads the graph fields of `settings` and `graphMinute` of `positions`; `window` may be
@@ -56,8 +49,5 @@ class TrendGraph : public TrendGraphSink {
     Canvas image_;
     int scrollOffset_ = 0;
 };
-
-// Performs a copy into a canvas laid out like the window's client area.
-void CopyToWindow(const ImageCopy& copy, Canvas& window);
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/decimal_prefix.h"
 #include "engine/summary.h"
 #include "log/device_tag.h"
 #include "log/log_folder.h"
@@ -17,7 +18,12 @@ constexpr const char* kHistoryHeader = "time       　 μSv/hr\r\n";
 constexpr const char* kIntervalAtStart = " Σ0.000 [sec] / ( 0 [count] )";
 
 std::string TitleCaption(const LocalTime& t, const std::string& deviceName) {
-    return " " + TimeText(t, TimeForm::Date) + " ( Inp.Device : " + deviceName + " )";
+    std::string caption(" ");
+    caption += TimeText(t, TimeForm::Date);
+    caption += " ( Inp.Device : ";
+    caption += deviceName;
+    caption += " )";
+    return caption;
 }
 
 void ResetCounters(MeasurementState& st) {
@@ -34,18 +40,6 @@ void ResetCounters(MeasurementState& st) {
 }
 
 }  // namespace
-
-int32_t ReadDecimalPrefix(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    uint32_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        v = v * 10u + static_cast<uint32_t>(text[i] - '0');
-    if (negative) v = 0u - v;
-    return static_cast<int32_t>(v);
-}
 
 int32_t TargetForIndex(int index) {
     static constexpr int32_t kTargets[] = {10, 20, 50, 100, 200, 500, 1000};
@@ -137,8 +131,18 @@ void OnStartClicked(Meter& m, MeasurementController& c) {
     m.graph.graphMinute =
         GraphMinuteAfterPause(m.graph.graphMinute, ElapsedMs(m.clock->NowMs(), c.stopTime));
 
+    // The clock readings come before the header: a message box about a failed write runs a
+    // nested loop that counts on, and without a file the measurement runs on from here too.
+    m.graph.minuteTraceLastX = m.graph.graphMinute;
+    m.graph.fixedTraceLastX = m.graph.graphMinute;
+    const uint32_t now = m.clock->NowMs();
+    st.lastPulseTime = now;
+    st.runStartTime = now;
+    st.measurementStartTime = now;
+
     std::string reason;
     const bool created = m.log && m.log->Create(n.logFilePath, &reason);
+    if (created) w.SetEnabled(Control::StartButton, false);
     if (!created) {
         char message[160];
         std::snprintf(message, sizeof message, "%s (%d)", kLogCreateFailedText,
@@ -146,21 +150,12 @@ void OnStartClicked(Meter& m, MeasurementController& c) {
         w.ShowStatus(StatusField::LogWrite, "Cannot create " + n.logFilePath +
                                                 (reason.empty() ? "" : ": " + reason));
         w.ShowMessage(message, "", MessageIcon::Warning, true);
-    } else {
-        w.ShowStatus(StatusField::LogWrite, "");
-        m.log->WriteLogRecord(TitleRecord(reading));
-        m.log->WriteLogRecord(FileNameRecord(n.logBaseName));
-        m.log->WriteLogRecord(SettingsRecord(m.settings.conversionFactor,
-                                             m.settings.fixedCountTarget, n.deviceName));
+        return;
     }
-    // Without a file the measurement still runs; its runs and totals count from now too.
-    m.graph.minuteTraceLastX = m.graph.graphMinute;
-    m.graph.fixedTraceLastX = m.graph.graphMinute;
-    const uint32_t now = m.clock->NowMs();
-    st.lastPulseTime = now;
-    st.runStartTime = now;
-    st.measurementStartTime = now;
-    if (created) w.SetEnabled(Control::StartButton, false);
+    m.log->WriteLogRecord(TitleRecord(reading));
+    m.log->WriteLogRecord(FileNameRecord(n.logBaseName));
+    m.log->WriteLogRecord(
+        SettingsRecord(m.settings.conversionFactor, m.settings.fixedCountTarget, n.deviceName));
 }
 
 void OnReStartClicked(Meter& m, MeasurementController&) {

@@ -39,9 +39,6 @@ int32_t TargetForIndex(int index);
 // Where `graphMinute` stands after a pause of `pauseMs` between Stop and Start.
 int GraphMinuteAfterPause(int graphMinute, uint32_t pauseMs);
 
-// Leading blanks, an optional sign, digits up to the first other character; no digits give 0.
-int32_t ReadDecimalPrefix(std::string_view text);
-
 inline constexpr const char* kLogCreateFailedText = "データ保管用ファイルを準備できません";
 inline constexpr int kLogCreateFailedCode = 400;
 

@@ -119,12 +119,20 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     window_.beforeMessage = [this] {
         if (progress_) progress_->Clear();
     };
-    report_.beforeLine = window_.beforeMessage;
+    window_.afterMessage = [this] {
+        if (progress_) progress_->Restore();
+    };
+    // stdout elsewhere than the terminal needs no room on it.
+    if (::isatty(STDOUT_FILENO) == 1) {
+        report_.beforeLine = window_.beforeMessage;
+        report_.afterLine = window_.afterMessage;
+    }
 }
 
 void HeadlessRunner::Note(const std::string& text) {
     if (progress_) progress_->Clear();
     std::fprintf(stderr, "vextrion: %s\n", text.c_str());
+    if (progress_) progress_->Restore();
 }
 
 void HeadlessRunner::OnTextSet(Control control) {
@@ -265,6 +273,7 @@ int HeadlessRunner::Execute() {
             MeasureReplay();
         else
             MeasureLive();
+        progress_->Finish();
         if (const int signal = StopSignals::Requested())
             Note(std::string("stopped by ") + SignalName(signal));
         // The totals and the summary read one and the same clock reading.
@@ -277,7 +286,6 @@ int HeadlessRunner::Execute() {
     OnStopClicked(meter_, controller_);
     clock_.Release();
     if (log_.LostRecords()) Fail("records are missing from the log " + meter_.names.logFilePath);
-    if (progress_) progress_->Clear();
 
     device_->CloseDevice();
     // A failure is told through the status line.

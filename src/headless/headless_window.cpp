@@ -81,6 +81,7 @@ void HeadlessWindow::Write(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), messages_);
     std::fputc('\n', messages_);
     std::fflush(messages_);
+    if (afterMessage) afterMessage();
 }
 
 }  // namespace vx

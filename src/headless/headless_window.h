@@ -19,8 +19,9 @@ class HeadlessWindow final : public WindowOps {
 
     // Called after every text change, with the control; the runner watches the engine this way.
     std::function<void(Control)> onTextSet;
-    // Called before a message or a status line is written, so a progress bar can step aside.
+    // Called around a message or a status line, so a progress bar can step aside.
     std::function<void()> beforeMessage;
+    std::function<void()> afterMessage;
 
     void SetText(Control control, std::string_view text) override;
     std::string Text(Control control, int maxChars) const override;

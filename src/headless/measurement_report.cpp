@@ -131,6 +131,7 @@ void MeasurementReport::Write(const std::string& line) {
     std::fputs(line.c_str(), out_);
     // One line a minute at most in a live run: let a pipe or a file see it at once.
     std::fflush(out_);
+    if (afterLine) afterLine();
 }
 
 }  // namespace vx

@@ -47,8 +47,9 @@ class MeasurementReport {
   public:
     MeasurementReport(const Meter& meter, std::FILE* out) : meter_(meter), out_(out) {}
 
-    // Called before a line is written, so a progress bar can step aside.
+    // Called around a line, so a progress bar on the same terminal can step aside.
     std::function<void()> beforeLine;
+    std::function<void()> afterLine;
 
     // Takes the state right after Start as the starting point.
     void Begin();

@@ -56,19 +56,28 @@ void ProgressBar::Update(int64_t doneBlocks) {
 void ProgressBar::Draw(int64_t doneBlocks, std::chrono::steady_clock::time_point now) {
     lastDraw_ = now;
     const double wall = std::chrono::duration<double>(now - start_).count();
-    const std::string text = ProgressText(doneBlocks, totalBlocks_, wall);
+    text_ = ProgressText(doneBlocks, totalBlocks_, wall);
     // Carriage return and erase-to-end-of-line: the bar is redrawn over itself.
-    std::fprintf(out_, "\r%s\033[K", text.c_str());
+    std::fprintf(out_, "\r%s\033[K", text_.c_str());
     std::fflush(out_);
     shown_ = true;
+    cleared_ = false;
 }
 
 void ProgressBar::Clear() {
     if (!enabled_ || !shown_) return;
     std::fputs("\r\033[K", out_);
     std::fflush(out_);
-    // It comes back at the next regular redraw: never more often than four times a second.
     shown_ = false;
+    cleared_ = true;
+}
+
+void ProgressBar::Restore() {
+    if (!enabled_ || !cleared_) return;
+    std::fprintf(out_, "\r%s\033[K", text_.c_str());
+    std::fflush(out_);
+    shown_ = true;
+    cleared_ = false;
 }
 
 }  // namespace vx

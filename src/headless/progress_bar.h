@@ -16,7 +16,7 @@ std::string ProgressText(int64_t doneBlocks, int64_t totalBlocks, double wallSec
 std::string SoundTimeText(int64_t seconds);
 
 // The progress of a recording on stderr when it is a terminal, redrawn in place at most four
-// times a second; lines printed meanwhile call Clear first.
+// times a second. A line printed to the same terminal goes between Clear and Restore.
 class ProgressBar {
   public:
     ProgressBar(std::FILE* out, bool enabled, int64_t totalBlocks);
@@ -25,6 +25,13 @@ class ProgressBar {
     void Update(int64_t doneBlocks);
     // Takes the bar off the line, so the next text starts at column 0.
     void Clear();
+    // Shows the bar again as it was before Clear.
+    void Restore();
+    // Takes the bar away for good.
+    void Finish() {
+        Clear();
+        enabled_ = false;
+    }
 
   private:
     void Draw(int64_t doneBlocks, std::chrono::steady_clock::time_point now);
@@ -32,6 +39,8 @@ class ProgressBar {
     std::FILE* out_;
     bool enabled_;
     bool shown_ = false;
+    bool cleared_ = false;
+    std::string text_;
     int64_t totalBlocks_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_;

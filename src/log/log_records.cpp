@@ -29,7 +29,7 @@ constexpr std::string_view kSeparator = "---------------------------------------
     out += big;
 }
 
-std::string Start(std::string_view text) {
+std::string Begin(std::string_view text) {
     return std::string(text);
 }
 
@@ -50,7 +50,7 @@ std::string FileNameRecord(std::string_view baseName) {
 }
 
 std::string SettingsRecord(int32_t factor, int32_t target, std::string_view deviceName) {
-    std::string r = Start(kSeparator);
+    std::string r = Begin(kSeparator);
     r += "\r\n";
     AppendF(r, "  GM管換算係数 = %d\r\n", factor);
     AppendF(r, "  定確度ｶｳﾝﾄ値 = %d\r\n", target);
@@ -64,7 +64,7 @@ std::string SettingsRecord(int32_t factor, int32_t target, std::string_view devi
 
 std::string MinuteBlockRecord(std::string_view blockStart, const std::array<int32_t, 5>& counts,
                               double dose) {
-    std::string r = Start(blockStart);
+    std::string r = Begin(blockStart);
     r += "　　 == ";
     for (int32_t c : counts) AppendF(r, "%3d ", c);
     AppendF(r, "  %1.4fμSv/hr \r\n", dose);
@@ -73,7 +73,7 @@ std::string MinuteBlockRecord(std::string_view blockStart, const std::array<int3
 
 std::string RunBlockRecord(std::string_view blockStart, const std::array<double, 10>& seconds,
                            double dose) {
-    std::string r = Start(blockStart);
+    std::string r = Begin(blockStart);
     r += "　　 -> ";
     for (double s : seconds) AppendF(r, "%2.2f ", s);
     AppendF(r, "  %1.4fμSv/hr \r\n", dose);
@@ -82,7 +82,7 @@ std::string RunBlockRecord(std::string_view blockStart, const std::array<double,
 
 std::string PartialMinuteRecord(std::string_view blockStart, std::span<const int32_t> counts,
                                 double dose) {
-    std::string r = Start(blockStart);
+    std::string r = Begin(blockStart);
     r += "     == ";
     for (size_t i = 0; i < 5; ++i) {
         if (i < counts.size())
@@ -96,7 +96,7 @@ std::string PartialMinuteRecord(std::string_view blockStart, std::span<const int
 
 std::string PartialRunRecord(std::string_view blockStart, std::span<const double> seconds,
                              double dose) {
-    std::string r = Start(blockStart);
+    std::string r = Begin(blockStart);
     r += "     -> ";
     for (size_t i = 0; i < 10; ++i) {
         if (i < seconds.size())
@@ -109,7 +109,7 @@ std::string PartialRunRecord(std::string_view blockStart, std::span<const double
 }
 
 std::string CpmAverageRecord(std::string_view timeNow, std::string_view word, double dose) {
-    std::string r = Start(timeNow);
+    std::string r = Begin(timeNow);
     r += "    ";
     r.append(word);
     AppendF(r, " [CPM]    == average = %1.4fμSv/hr\r\n", dose);
@@ -117,7 +117,7 @@ std::string CpmAverageRecord(std::string_view timeNow, std::string_view word, do
 }
 
 std::string FixedCountAverageRecord(std::string_view timeNow, std::string_view word, double dose) {
-    std::string r = Start(timeNow);
+    std::string r = Begin(timeNow);
     r += "    ";
     r.append(word);
     AppendF(r, " [定確度] -> average = %1.4fμSv/hr\r\n", dose);
@@ -126,7 +126,7 @@ std::string FixedCountAverageRecord(std::string_view timeNow, std::string_view w
 
 std::string TotalsRecord(std::string_view timeNow, std::string_view word, int32_t totalCount,
                          int64_t totalSeconds) {
-    std::string r = Start(timeNow);
+    std::string r = Begin(timeNow);
     r += "    Start ～ ";
     r.append(word);
     AppendF(r, " までの　総カウント数 = %d ,  総時間[sec] = %lld \r\n\r\n\r\n", totalCount,

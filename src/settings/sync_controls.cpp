@@ -44,7 +44,12 @@ void SyncControlsFromSettings(const CounterSettings& s, WindowOps& window,
 }
 
 void SyncControlsFromSettings(Meter& meter, DeadTimeList* dialogList) {
-    if (meter.window) SyncControlsFromSettings(meter.settings, *meter.window, dialogList);
+    if (meter.window) {
+        SyncControlsFromSettings(meter.settings, *meter.window, dialogList);
+    } else if (dialogList) {
+        dialogList->SelectDeadTimeEntry(
+            DeadTimeEntryIndex(meter.settings.pulseShape, CurrentDeadTimeMs(meter.settings)));
+    }
 }
 
 }  // namespace vx

@@ -33,7 +33,7 @@ int DeadTimeEntryIndex(PulseShape shape, double deadTimeMs);
 void SyncControlsFromSettings(const CounterSettings& settings, WindowOps& window,
                               DeadTimeList* dialogList);
 
-// The same for the meter's settings and window; does nothing without a window.
+// The same for the meter's settings and window (the window part is skipped without one).
 void SyncControlsFromSettings(Meter& meter, DeadTimeList* dialogList = nullptr);
 
 }  // namespace vx

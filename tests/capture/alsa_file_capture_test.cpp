@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -80,9 +81,62 @@ TEST_F(AlsaFileCapture, BlocksHoldTheFilesBytesExactlyAndLossIsShown) {
     const CaptureStats stats = device.Stats();
     EXPECT_GT(stats.bytesLost, 0u);
     EXPECT_EQ(stats.bytesLost % kBlockAlign, 0u);
-    EXPECT_EQ(window.status[StatusField::LostSamples], LostSamplesText(stats));
-    EXPECT_FALSE(LostSamplesText(stats).empty());
+    // The plugin goes on flooding the ring: the status line shows the count of the drain.
+    unsigned long long shown = 0;
+    ASSERT_EQ(std::sscanf(window.status[StatusField::LostSamples].c_str(),
+                          "Samples lost: %llu bytes", &shown),
+              1)
+        << window.status[StatusField::LostSamples];
+    EXPECT_GT(shown, 0u);
+    EXPECT_LE(shown, stats.bytesLost);
+    EXPECT_EQ(shown % kBlockAlign, 0u);
+
+    // Another device counts afresh, and the old losses leave the status line.
+    const std::string wav = folder.File("next.wav");
+    test::WriteShorts(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2,
+                      std::vector<int16_t>(4000, 3));
+    device.SelectRecording(wav);
+    ASSERT_TRUE(device.ReopenDevice(meter, device.RecordingIndex()));
+    device.Drain(meter);
+    EXPECT_EQ(device.Stats(), CaptureStats{});
+    EXPECT_EQ(window.status[StatusField::LostSamples], "");
     device.CloseDevice();
+}
+
+// The plugin fills the ring far faster than this engine empties it: a drain takes the blocks
+// that waited when it began and returns, so the window's other events still get their turn.
+TEST_F(AlsaFileCapture, DrainReturnsWhenTheSourceOutrunsTheEngine) {
+    CaptureOptions options;
+    options.hideSimulator = true;
+    CaptureDevice device(options);
+    const int32_t index = test::FindDevice(device, "vxfile");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(device.OpenDevice(index)) << device.LastOpenError();
+    device.OnDeviceOpened();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (device.Stats().bytesLost == 0 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_GT(device.Stats().bytesLost, 0u) << "the ring never filled";
+
+    struct SlowWindow : test::RecordingWindow {
+        CaptureDevice* device = nullptr;
+        int blocks = 0;
+        void SetText(Control c, std::string_view text) override {
+            RecordingWindow::SetText(c, text);
+            if (c != Control::MinuteCountLine) return;
+            std::this_thread::sleep_for(2ms);
+            // A drain that never ends is stopped here, so the test fails instead of hanging.
+            if (++blocks == 1000) device->CloseDevice();
+        }
+    } slow;
+    slow.device = &device;
+    meter.window = &slow;
+    const DrainResult r = device.Drain(meter);
+    EXPECT_LE(r.blocks, 60);  // the ring's capacity
+    EXPECT_GE(r.blocks, kRecordingBlocks);
+    EXPECT_EQ(slow.blocks, r.blocks);
+    EXPECT_TRUE(device.IsOpen());
 }
 
 TEST_F(AlsaFileCapture, DeviceThatCannotOpenFailsWithItsName) {

@@ -103,7 +103,8 @@ class Device : public test::MeterTest {
 };
 
 TEST_F(Device, RecordingIsPacedAtTenBlocksASecondAndItsEndReportedOnce) {
-    device.SelectRecording(MakeRecording("paced.wav", 12, 50, 9));
+    // A click in every block, the last one included.
+    device.SelectRecording(MakeRecording("paced.wav", 12, 50, 12));
     PrepareCapture(meter);
     ASSERT_TRUE(device.OpenDevice(device.RecordingIndex())) << device.LastOpenError();
     EXPECT_EQ(device.ConversionNote(), "");
@@ -126,10 +127,11 @@ TEST_F(Device, RecordingIsPacedAtTenBlocksASecondAndItsEndReportedOnce) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(blocks, 12);
-    EXPECT_EQ(meter.state.blocksThisMinute, 12);
+    // One silent block more lets the detector, a block behind, scan the last one.
+    EXPECT_EQ(meter.state.blocksThisMinute, 13);
     EXPECT_EQ(device.Stats().blocksDelivered, 12u);
     EXPECT_FALSE(device.Stats().AnyLoss());
-    EXPECT_EQ(meter.state.totalCount, 9);
+    EXPECT_EQ(meter.state.totalCount, 12);
     // Twelve blocks cannot come sooner than 1.2 s after the open.
     EXPECT_GE(took, 1150ms);
     EXPECT_EQ(device.RecordingError(), "");

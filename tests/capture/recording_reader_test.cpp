@@ -223,6 +223,42 @@ TEST_F(Recording, ResampledFileCutShortEndsWithAnErrorNotWithSilence) {
     EXPECT_LT(zeros, 200u);
 }
 
+class NarrowClicks : public ::testing::TestWithParam<int> {
+  protected:
+    test::ScratchFolder folder;
+};
+
+// Clicks of three samples, narrower than one sample at 11025 Hz, at every phase against the
+// output's sample grid. Band-limited to 11025 Hz a click keeps about its area, so its height
+// shrinks with its width; each must keep at least half of that at any phase, as behind a
+// sound card's own filter.
+TEST_P(NarrowClicks, SurviveDownsampling) {
+    const int rate = GetParam();
+    constexpr int kClicks = 40;
+    const int spacing = rate / 20 + 1;  // a little over 50 ms, so the phase walks
+    std::vector<float> samples(static_cast<size_t>(spacing) * (kClicks + 1), 0.0f);
+    for (int k = 0; k < kClicks; ++k) {
+        for (int i = 0; i < 3; ++i) samples[static_cast<size_t>(spacing * (k + 1) + i)] = 0.9f;
+    }
+    const std::string path = folder.File("narrow.wav");
+    test::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, samples);
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    const auto bytes = Joined(ReadAll(*reader));
+    const double outSpacing = static_cast<double>(spacing) * kSampleRate / rate;
+    const double kept = std::min(1.0, 3.0 * kSampleRate / rate);
+    for (int k = 0; k < kClicks; ++k) {
+        const auto centre = static_cast<size_t>(outSpacing * (k + 1));
+        int16_t peak = 0;
+        for (size_t f = centre - 4; f < centre + 6 && f * 4 < bytes.size(); ++f) {
+            peak = std::max(peak, ReadSample(&bytes[f * 4]));
+        }
+        EXPECT_GE(peak, 0.5 * kept * 0.9 * 32767) << "click " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, NarrowClicks, ::testing::Values(22050, 44100, 48000, 96000));
+
 struct BadFileCase {
     const char* name;
     const char* reason;

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<const char*>{"--headless", "--fast"},
                       std::vector<const char*>{"--fast", "--input", "a"},
                       std::vector<const char*>{"--headless=1"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(CommandLine, UsageNamesEveryOption) {
     const std::string usage = UsageText();

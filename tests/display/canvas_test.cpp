@@ -24,18 +24,28 @@ std::vector<Point> PixelsOf(const Canvas& c, Rgb color) {
 TEST(Canvas, IsOneContiguousRowMajorBuffer) {
     Canvas c(7, 5, kPaper);
     c.SetPixel(3, 2, kInk);
-    EXPECT_EQ(c.data()[2 * 7 + 3], kInk);
-    EXPECT_EQ(c.data()[2 * 7 + 4], kPaper);
+    // The memory is what a 32-bit RGB QImage expects: 0xFFRRGGBB.
+    EXPECT_EQ(c.data()[2 * 7 + 3], 0xFF000000u | kInk);
+    EXPECT_EQ(c.data()[2 * 7 + 4], 0xFF000000u | kPaper);
+    c.SetPen(kInk);
+    c.MoveTo(0, 0);
+    c.LineTo(3, 3);
+    c.DrawRectangle({4, 0, 7, 2}, kInk, kFill);
+    Canvas copy(7, 5);
+    CopyRect(c, c.Bounds(), copy, {0, 0});
+    for (const Canvas* canvas : {&c, &copy})
+        for (int i = 0; i < 7 * 5; ++i) EXPECT_EQ(canvas->data()[i] >> 24, 0xFFu) << i;
     EXPECT_EQ(c.Pixel(-1, 0), 0u);
     EXPECT_EQ(c.Pixel(7, 0), 0u);
 }
 
-TEST(Canvas, FromPixelsDropsTheAlphaByte) {
+TEST(Canvas, FromPixelsIgnoresTheTopByte) {
     const uint32_t source[] = {0xFF102030u, 0x80405060u, 0u, 0xFFFFFFFFu, 0u, 0u};
     const Canvas c = Canvas::FromPixels(2, 2, source, 3);
     EXPECT_EQ(c.Pixel(0, 0), 0x102030u);
     EXPECT_EQ(c.Pixel(1, 0), 0x405060u);
     EXPECT_EQ(c.Pixel(0, 1), 0xFFFFFFu);
+    EXPECT_EQ(c.data()[1], 0xFF405060u);
 }
 
 TEST(Canvas, RectangleExcludesRightAndBottom) {

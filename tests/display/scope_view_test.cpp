@@ -281,5 +281,22 @@ TEST(ScopeViewLayout, ImageMapsClientCoordinates) {
     EXPECT_EQ(ScopeView::SourceRect(kScopeMarkerRect), (Rect{177, 0, 192, 104}));
 }
 
+TEST_F(ScopeViewTest, PaintCopiesPutTheImageBackWhereItWasDrawn) {
+    FillFrames(0, 1102, 8000, 8000);
+    DrawTone(2.0);
+    constexpr Rgb kUnpainted = MakeRgb(1, 1, 1);
+    Canvas client(kWindowWidth, kWindowHeight, kUnpainted);
+    CopyToWindow(view.AreaCopy(), client);
+    CopyToWindow(view.MarkerCopy(), client);
+    for (int y = 0; y < 130; ++y) {
+        for (int x = 0; x < 220; ++x) {
+            const bool area = kScopeAreaRect.Contains(x, y) || kScopeMarkerRect.Contains(x, y);
+            ASSERT_EQ(client.Pixel(x, y), area ? At(x, y) : kUnpainted) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(client.Pixel(100, 45), kScopeTrace);
+    EXPECT_EQ(client.Pixel(200, 45), kBlack);  // the marker line
+}
+
 }  // namespace
 }  // namespace vx

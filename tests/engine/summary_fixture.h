@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +10,8 @@
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
 #include "engine/summary.h"
-#include "log/device_tag.h"
-#include "log/log_folder.h"
-#include "log/log_records.h"
 #include "log/log_writer.h"
 #include "log/temp_folder.h"
-#include "log/time_text.h"
 #include "support/meter_fixture.h"
 
 namespace vx::test {

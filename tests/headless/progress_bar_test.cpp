@@ -79,6 +79,24 @@ TEST_F(ProgressBarTest, ClearsItsLineOnlyWhenShown) {
     EXPECT_EQ(Written().substr(Written().rfind('\r')), "\r\033[K");
 }
 
+TEST_F(ProgressBarTest, StepsAsideForALineAndComesBack) {
+    ProgressBar bar(out, true, 36000);
+    bar.Restore();
+    EXPECT_EQ(Written(), "");
+    bar.Update(18000);
+    const std::string drawn = Written();
+    ASSERT_EQ(drawn.rfind("\r 50% [##########", 0), 0u) << drawn;
+    bar.Clear();
+    std::fputs("a line\n", out);
+    bar.Restore();
+    EXPECT_EQ(Written(), drawn + "\r\033[Ka line\n" + drawn);
+    // Once finished, it is off the line and stays off.
+    bar.Finish();
+    bar.Update(36000);
+    bar.Restore();
+    EXPECT_EQ(Written(), drawn + "\r\033[Ka line\n" + drawn + "\r\033[K");
+}
+
 TEST_F(ProgressBarTest, WritesNothingWhenOff) {
     ProgressBar bar(out, false, 100);
     bar.Update(50);

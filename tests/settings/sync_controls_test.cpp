@@ -103,11 +103,12 @@ TEST_F(SyncControls, WritesTheFactorEveryTime) {
     EXPECT_EQ(window.text(Control::FactorEdit), "150");
 }
 
-TEST(SyncControlsWithoutWindow, DoesNothing) {
+TEST(SyncControlsWithoutWindow, StillSelectsTheDialogList) {
     Meter meter;
+    ApplyStartupSettings(meter.settings);
     RecordingDeadTimeList list;
     SyncControlsFromSettings(meter, &list);
-    EXPECT_TRUE(list.selections.empty());
+    EXPECT_EQ(list.selections, std::vector<int>{5});
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "app/input_device.h"
+
+namespace vx {
+
+namespace {
+
+class CaptureInput final : public InputDevice {
+  public:
+    CaptureInput(const std::string& recording, const CaptureOptions& options) : device_(options) {
+        if (!recording.empty()) device_.SelectRecording(recording);
+    }
+
+    uint32_t DeviceCount() const override { return device_.DeviceCount(); }
+    std::string DeviceName(int32_t index) const override { return device_.DeviceName(index); }
+    int32_t RecordingIndex() const override { return device_.RecordingIndex(); }
+    bool OpenDevice(int32_t index) override { return device_.OpenDevice(index); }
+    std::string LastOpenError() const override { return device_.LastOpenError(); }
+    std::string ConversionNote() const override { return device_.ConversionNote(); }
+    int EventFd() const override { return device_.EventFd(); }
+    DrainResult Drain(Meter& meter) override { return device_.Drain(meter); }
+    bool ReopenDevice(Meter& meter, int32_t index) override {
+        return device_.ReopenDevice(meter, index);
+    }
+    void CloseDevice() override { device_.CloseDevice(); }
+    bool IsOpen() const override { return device_.IsOpen(); }
+    std::string RecordingError() const override { return device_.RecordingError(); }
+
+  private:
+    CaptureDevice device_;
+};
+
+}  // namespace
+
+std::unique_ptr<InputDevice> MakeCaptureInput(const std::string& recording) {
+    return MakeCaptureInput(recording, CaptureOptionsFromEnvironment());
+}
+
+std::unique_ptr<InputDevice> MakeCaptureInput(const std::string& recording,
+                                              const CaptureOptions& options) {
+    return std::make_unique<CaptureInput>(recording, options);
+}
+
+}  // namespace vx

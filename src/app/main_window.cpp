@@ -1,0 +1,195 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSocketNotifier>
+
+#include "app/client_area.h"
+#include "app/gui_font.h"
+#include "app/signal_bridge.h"
+#include "app/window_icon.h"
+#include "app/window_place.h"
+#include "display/scope_input.h"
+#include "display/scope_view.h"
+#include "display/trend_graph.h"
+#include "log/log_writer.h"
+#include "settings/dialog_controls.h"
+#include "settings/sync_controls.h"
+
+namespace vx {
+
+MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
+    if (!setup_.clock) setup_.clock = &systemClock_;
+    if (!setup_.messages) setup_.messages = &qtMessages_;
+    if (!setup_.viewer) setup_.viewer = &desktopViewer_;
+    if (!setup_.dialogs) setup_.dialogs = &execDialogs_;
+    if (!setup_.input) setup_.input = MakeCaptureInput(setup_.commandLine.inputFile);
+    if (setup_.dataFolder.empty()) setup_.dataFolder = setup_.programFolder;
+
+    setWindowTitle(
+        QString::fromUtf8(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size())));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowIcon(WindowIcon());
+    // Copy k of the program sits at (30·k, 30·k).
+    const int at = InstancePosition(setup_.commandLine.instanceNumber);
+    move(at, at);
+    BuildMenu();
+
+    auto* central = new QWidget(this);
+    client_ = new ClientArea(central, meter_);
+    client_->setGeometry(0, 0, kClientWidth, kClientHeight);
+    statusLine_ = new QLabel(central);
+    statusLine_->setTextFormat(Qt::PlainText);
+    statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    statusLine_->setGeometry(2, kClientHeight, kClientWidth - 4, kStatusLineHeight - 2);
+    statusLine_->setFont(GuiFont());
+    // The controls keep their pixel positions; a maximised window only shows more background.
+    central->setMinimumSize(kClientWidth, kClientHeight + kStatusLineHeight);
+    setCentralWidget(central);
+
+    controls_ = CreateMainControls(
+        client_, GuiFont(), [this](int id, int code) { OnCommand(id, code); },
+        [this](int position) {
+            if (!closed_ && trend_) trend_->OnGraphScroll(GraphScrollAction::ThumbDrag, position);
+        });
+
+    QtWindowOps::Hooks hooks;
+    hooks.onCommand = [this](int id, int code) { OnCommand(id, code); };
+    hooks.onTimer = [this](int id) { OnTimer(id); };
+    hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
+    ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
+                                         *setup_.viewer, std::move(hooks));
+    log_ = std::make_unique<LogWriter>(ops_.get());
+
+    meter_.window = ops_.get();
+    meter_.clock = setup_.clock;
+    meter_.log = log_.get();
+
+    if (setup_.watchSignals)
+        signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });
+}
+
+MainWindow::~MainWindow() {
+    RunClosing();
+    // The engine must not reach the window while its parts go away.
+    meter_.scope = nullptr;
+    meter_.trend = nullptr;
+    meter_.log = nullptr;
+}
+
+void MainWindow::BuildMenu() {
+    QMenu* menu = nullptr;
+    std::string_view current;
+    for (const MenuItemDef& item : kMenuTable) {
+        if (!menu || item.menu != current) {
+            menu = menuBar()->addMenu(
+                QString::fromUtf8(item.menu.data(), static_cast<qsizetype>(item.menu.size())));
+            current = item.menu;
+        }
+        QAction* action = menu->addAction(
+            QString::fromUtf8(item.item.data(), static_cast<qsizetype>(item.item.size())));
+        action->setProperty("commandId", item.id);
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id, kNotifyClicked); });
+    }
+}
+
+void MainWindow::OnCommand(int id, int code) {
+    if (closed_) return;
+    Meter& m = meter_;
+    switch (id) {
+        case kIdFactorEdit:
+            if (code == kNotifyEditUpdate) OnFactorEdited(m);
+            return;
+        case kIdTargetCount:
+            if (code == kNotifySelChange) OnTargetCountChanged(m);
+            return;
+        default:
+            break;
+    }
+    if (code != kNotifyClicked) return;
+    switch (id) {
+        case kIdStart:
+            OnStartClicked(m, controller_);
+            break;
+        case kIdReStart:
+            OnReStartClicked(m, controller_);
+            break;
+        case kIdStop:
+            OnStopClicked(m, controller_);
+            break;
+        case kIdToneRadio:
+            OnPulseShapeClicked(m, Control::ToneRadio);
+            break;
+        case kIdPulseRadio:
+            OnPulseShapeClicked(m, Control::PulseRadio);
+            break;
+        case kIdZoomIn:
+            OnZoomIn(m);
+            break;
+        case kIdZoomOut:
+            OnZoomOut(m);
+            break;
+        case kIdMenuExit:
+            close();
+            break;
+        case kIdMenuSetting:
+            OpenSettingsDialog();
+            break;
+        case kIdMenuAbout:
+            ShowAbout();
+            break;
+        case kIdMenuReadme:
+            ShowReadmeFile();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::OnTimer(int id) {
+    if (closed_) return;
+    if (id == kBlinkTimerId) OnBlinkTimer(meter_, controller_);
+}
+
+void MainWindow::RepaintArea(vx::RepaintArea area) {
+    client_->update(ClientArea::AreaRect(area));
+}
+
+void MainWindow::WatchCapture() {
+    const int fd = setup_.input->EventFd();
+    if (fd < 0 || captureNotifier_) return;
+    captureNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(captureNotifier_.get(), &QSocketNotifier::activated, this, [this] { DrainCapture(); });
+}
+
+void MainWindow::DrainCapture() {
+    if (closed_ || draining_) return;
+    draining_ = true;
+    ops_->BeginDeferringMessages();
+    const DrainResult result = setup_.input->Drain(meter_);
+    draining_ = false;
+    if (result.ended) {
+        std::string text = "Recording ended";
+        const std::string error = setup_.input->RecordingError();
+        if (!error.empty()) text += ": " + error;
+        ops_->ShowStatus(StatusField::Input, text);
+    }
+    ops_->EndDeferringMessages();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    RunClosing();
+    event->accept();
+}
+
+void MainWindow::OnSignal(int) {
+    // A logout, a shutdown or Ctrl-C: the same closing as the close box, even from inside a
+    // modal dialog's loop.
+    RunClosing();
+}
+
+}  // namespace vx

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/input_device.h"
+#include "app/main_controls.h"
+#include "app/qt_window_ops.h"
+#include "app/window_services.h"
+#include "engine/clock.h"
+#include "engine/measurement_control.h"
+#include "engine/meter.h"
+
+class QLabel;
+class QSocketNotifier;
+
+namespace vx {
+
+class ClientArea;
+class DialogHost;
+class LogWriter;
+class ScopeView;
+class SignalBridge;
+class TrendGraph;
+
+// What a window is started with. Every service left empty gets the real one.
+struct WindowSetup {
+    CommandLine commandLine;
+    std::string programFolder;  // the program's own folder, ending in "/"; empty: F2
+    std::string dataFolder;     // log folder and settings file; empty: the program's folder
+    Clock* clock = nullptr;
+    MessagePresenter* messages = nullptr;
+    FileViewer* viewer = nullptr;
+    DialogRunner* dialogs = nullptr;
+    std::unique_ptr<InputDevice> input;
+    bool watchSignals = true;        // SIGTERM, SIGINT and SIGHUP close the window
+    std::function<void()> onClosed;  // after the closing sequence (the program ends its loop)
+};
+
+enum class StartupResult {
+    Capturing,       // the window is up and the device opened
+    WithoutCapture,  // F3: the window is up, the device did not open
+    Closed,          // F1 or F2: the closing sequence ran, the window was never shown
+};
+
+// The one main window: its controls, menu and status line, the message handlers that dispatch
+// to the engine, and the startup and closing sequences.
+class MainWindow final : public QMainWindow {
+  public:
+    explicit MainWindow(WindowSetup setup);
+    ~MainWindow() override;
+
+    // The startup sequence; shows the window unless F1 or F2 ends it.
+    StartupResult Startup();
+    // The closing sequence; runs once, whatever asks for it.
+    void RunClosing();
+    bool closed() const { return closed_; }
+
+    // The command handler: a control's or the menu's id with its notification code.
+    void OnCommand(int id, int code);
+    void OnTimer(int id);
+    // Runs every block that waits at the device through the engine.
+    void DrainCapture();
+    // The settings dialog chose a device: close the capture and open it on `deviceIndex`.
+    void ReopenCapture();
+
+    Meter& meter() { return meter_; }
+    const MeasurementController& controller() const { return controller_; }
+    QtWindowOps& ops() { return *ops_; }
+    const MainControls& controls() const { return controls_; }
+    ClientArea& client() { return *client_; }
+    QLabel& statusLine() { return *statusLine_; }
+    InputDevice& input() { return *setup_.input; }
+    LogWriter& log() { return *log_; }
+    ScopeView& scope() { return *scope_; }
+    TrendGraph& trend() { return *trend_; }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildMenu();
+    void RepaintArea(vx::RepaintArea area);
+    void WatchCapture();
+    void ShowInputStatus(bool opened);
+    void OpenSettingsDialog();
+    void ShowAbout();
+    void ShowReadmeFile();
+    void OnSignal(int signal);
+
+    WindowSetup setup_;
+    SystemClock systemClock_;
+    QtMessagePresenter qtMessages_;
+    DesktopFileViewer desktopViewer_;
+    ExecDialogRunner execDialogs_;
+
+    Meter meter_;
+    MeasurementController controller_;
+
+    ClientArea* client_ = nullptr;
+    QLabel* statusLine_ = nullptr;
+    MainControls controls_;
+    std::unique_ptr<QtWindowOps> ops_;
+    std::unique_ptr<LogWriter> log_;
+    std::unique_ptr<ScopeView> scope_;
+    std::unique_ptr<TrendGraph> trend_;
+    std::unique_ptr<QSocketNotifier> captureNotifier_;
+    std::unique_ptr<SignalBridge> signals_;
+    std::unique_ptr<DialogHost> dialogHost_;
+
+    bool draining_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,57 @@
+// The menu's dialogs: settings, About and the readme, and the device reopen the settings ask for.
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/window_icon.h"
+#include "capture/capture_device.h"
+#include "settings/dialog/about_box.h"
+#include "settings/dialog/settings_dialog.h"
+#include "settings/dialog_controls.h"
+#include "settings/readme.h"
+#include "settings/sync_controls.h"
+
+namespace vx {
+
+namespace {
+
+// What the settings dialog needs of the window: the device list and the reopen.
+class WindowDialogHost final : public DialogHost {
+  public:
+    WindowDialogHost(MainWindow& window) : window_(window) {}
+    int DeviceCount() override { return static_cast<int>(window_.input().DeviceCount()); }
+    std::string DeviceName(int index) override { return window_.input().DeviceName(index); }
+    void ReopenDevice() override { window_.ReopenCapture(); }
+
+  private:
+    MainWindow& window_;
+};
+
+}  // namespace
+
+void MainWindow::OpenSettingsDialog() {
+    if (!dialogHost_) dialogHost_ = std::make_unique<WindowDialogHost>(*this);
+    {
+        SettingsDialog dialog(meter_, *dialogHost_, this);
+        setup_.dialogs->Run(dialog);
+    }
+    // However the dialog ended, the condition controls show the record as it now stands.
+    if (!closed_) SyncControlsFromSettings(meter_);
+}
+
+void MainWindow::ShowAbout() {
+    AboutBox box(WindowIcon(), this);
+    setup_.dialogs->Run(box);
+}
+
+void MainWindow::ShowReadmeFile() {
+    ShowReadme(setup_.programFolder, *ops_);
+}
+
+void MainWindow::ReopenCapture() {
+    if (closed_) return;
+    const bool opened = setup_.input->ReopenDevice(meter_, meter_.settings.deviceIndex);
+    ShowInputStatus(opened);
+    if (!opened) ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
+}
+
+}  // namespace vx

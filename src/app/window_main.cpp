@@ -1,0 +1,68 @@
+// `vextrion-window`: the Qt program the `vextrion` launcher starts for every window run.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/gui_font.h"
+#include "app/main_window.h"
+#include "app/window_icon.h"
+
+namespace {
+
+// The data folder as an absolute path ending in "/", made when missing; empty when it cannot be.
+std::string DataFolder(const std::string& dir) {
+    const QString path = QDir(QString::fromStdString(dir)).absolutePath();
+    if (!QDir().mkpath(path)) return {};
+    std::string folder = path.toStdString();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
+    switch (cl.mode) {
+        case vx::RunMode::Window:
+            break;
+        case vx::RunMode::Help:
+            std::fputs(vx::UsageText().c_str(), stdout);
+            return 0;
+        case vx::RunMode::Version:
+            std::puts(vx::kVersionText);
+            return 0;
+        case vx::RunMode::UsageError:
+            std::fprintf(stderr, "vextrion: %s\n\n%s", cl.error.c_str(), vx::UsageText().c_str());
+            return 2;
+        case vx::RunMode::Headless:
+        case vx::RunMode::ListDevices:
+            std::fputs("vextrion-window: start this through vextrion\n", stderr);
+            return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vextrion"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    vx::InstallGuiLook();
+    QApplication::setWindowIcon(vx::WindowIcon());
+
+    vx::WindowSetup setup;
+    setup.commandLine = cl;
+    setup.programFolder = vx::ProgramFolder();
+    if (!cl.dataDir.empty()) {
+        setup.dataFolder = DataFolder(cl.dataDir);
+        if (setup.dataFolder.empty()) {
+            std::fprintf(stderr, "vextrion: cannot make the data folder %s\n", cl.dataDir.c_str());
+            return 1;
+        }
+    }
+    // Every road out (close box, Exit, a signal) ends all event loops, a modal dialog's too.
+    setup.onClosed = [] { QCoreApplication::exit(0); };
+
+    vx::MainWindow window(std::move(setup));
+    if (window.Startup() == vx::StartupResult::Closed) return 0;
+    if (window.closed()) return 0;
+    return QApplication::exec();
+}

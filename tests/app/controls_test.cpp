@@ -1,0 +1,137 @@
+// The condition controls, the zoom buttons, the scope under the pointer and the graph's trackbar.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include "app/client_area.h"
+#include "display/trend_graph.h"
+#include "window_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class ControlsTest : public WindowTest {
+  protected:
+    void SetUp() override { ASSERT_EQ(StartUp(), StartupResult::Capturing); }
+
+    QLineEdit* FactorEdit() {
+        return qobject_cast<QLineEdit*>(window->controls()[Control::FactorEdit]);
+    }
+    // The pointer as the window system delivers it, so that the control under it is found.
+    void Pointer(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QWidget* target = window->client().childAt(at);
+        if (!target) target = &window->client();
+        const QPoint local = target->mapFrom(&window->client(), at);
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+};
+
+struct FactorCase {
+    const char* typed;
+    int32_t factor;
+};
+
+class FactorEditTest : public ControlsTest, public ::testing::WithParamInterface<FactorCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Typed, FactorEditTest,
+                         ::testing::Values(FactorCase{"330", 330}, FactorCase{"0", 1},
+                                           FactorCase{"", 1}, FactorCase{"abc", 1},
+                                           FactorCase{"-5", 1}, FactorCase{"12ab", 12},
+                                           FactorCase{"1234567890", 123456789}));
+
+TEST_P(FactorEditTest, TypingSetsTheConversionFactorAndLeavesTheText) {
+    QLineEdit* edit = FactorEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::fromLatin1(GetParam().typed));
+    EXPECT_EQ(window->meter().settings.conversionFactor, GetParam().factor);
+    EXPECT_EQ(edit->text(), QString::fromLatin1(GetParam().typed));
+}
+
+TEST_F(ControlsTest, TheProgramsOwnWriteIntoTheFactorEditIsReadBackEvenWhenUnchanged) {
+    // A factor of 0 written where the edit already shows "0" still comes back as 1.
+    window->ops().SetText(Control::FactorEdit, "0");
+    EXPECT_EQ(window->meter().settings.conversionFactor, 1);
+    window->meter().settings.conversionFactor = 0;
+    window->ops().SetText(Control::FactorEdit, "0");
+    EXPECT_EQ(window->meter().settings.conversionFactor, 1);
+}
+
+TEST_F(ControlsTest, ChoosingATargetCountSetsItButSelectingFromTheProgramDoesNot) {
+    auto* combo = qobject_cast<QComboBox*>(window->controls()[Control::TargetCountCombo]);
+    window->ops().SetSelection(Control::TargetCountCombo, 6);
+    EXPECT_EQ(window->meter().settings.fixedCountTarget, 100);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), 5);
+    EXPECT_EQ(window->meter().settings.fixedCountTarget, 500);
+}
+
+TEST_F(ControlsTest, PulseShapeRadiosSetTheShapeAndMoveTheirMark) {
+    Click(Control::ToneRadio);
+    EXPECT_EQ(window->meter().settings.pulseShape, PulseShape::Tone);
+    EXPECT_TRUE(window->ops().IsChecked(Control::ToneRadio));
+    EXPECT_FALSE(window->ops().IsChecked(Control::PulseRadio));
+    Click(Control::PulseRadio);
+    EXPECT_EQ(window->meter().settings.pulseShape, PulseShape::Pulse);
+    EXPECT_FALSE(window->ops().IsChecked(Control::ToneRadio));
+}
+
+TEST_F(ControlsTest, ZoomButtonsStepTheMagnificationAndDisableAtTheEnds) {
+    Click(Control::ZoomInButton);
+    EXPECT_EQ(window->meter().settings.amplitudeZoom, 3.0);
+    for (int i = 0; i < 3; ++i) Click(Control::ZoomInButton);
+    EXPECT_EQ(window->meter().settings.amplitudeZoom, 10.0);
+    EXPECT_FALSE(Enabled(Control::ZoomInButton));
+    Click(Control::ZoomOutButton);
+    EXPECT_EQ(window->meter().settings.amplitudeZoom, 5.0);
+    EXPECT_TRUE(Enabled(Control::ZoomInButton));
+}
+
+TEST_F(ControlsTest, DraggingInTheScopeSetsTheThresholdThroughTheFramesAbove) {
+    // (100, 45) lies inside the scope's frame and the title frame; both let the pointer through.
+    Pointer(QEvent::MouseButtonPress, {100, 45}, Qt::LeftButton, Qt::LeftButton);
+    Pointer(QEvent::MouseMove, {100, 45}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(window->meter().settings.triggerThreshold, 7848);
+    // Without the left button a move changes nothing.
+    Pointer(QEvent::MouseMove, {100, 30}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(window->meter().settings.triggerThreshold, 7848);
+    Pointer(QEvent::MouseButtonRelease, {100, 45}, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ControlsTest, RightButtonInTheMarkerColumnFlipsThePolarity) {
+    Pointer(QEvent::MouseButtonPress, {200, 60}, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(window->meter().settings.polarityInverted, 1);
+    Pointer(QEvent::MouseButtonPress, {191, 60}, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(window->meter().settings.polarityInverted, 1);
+}
+
+TEST_F(ControlsTest, OnlyDraggingTheThumbScrollsTheGraph) {
+    auto* slider = qobject_cast<QSlider*>(window->controls()[Control::GraphScrollBar]);
+    slider->setValue(300);  // a key or a click beside the thumb
+    EXPECT_EQ(window->trend().scrollOffset(), 0);
+    slider->setSliderDown(true);
+    slider->setSliderPosition(1110);
+    slider->setSliderDown(false);
+    EXPECT_EQ(window->trend().scrollOffset(), 1110);
+}
+
+TEST_F(ControlsTest, PaintingShowsTheScopeTheGraphAndTheStrip) {
+    Feed(QuietBlock(), 1);
+    const QImage shot = window->client().grab().toImage();
+    // Scope background, then the graph grid's navy plot area and the strip's grey.
+    EXPECT_EQ(shot.pixel(100, 30) & 0xFFFFFF, 0x000000u);
+    EXPECT_EQ(shot.pixel(40 + 5, 135 + 100) & 0xFFFFFF, 0x000080u);
+    EXPECT_EQ(shot.pixel(14 + 2, 135 + 100) & 0xFFFFFF, 0xC0C0C0u);
+    // A quiet block's trace runs along the zero line, and the threshold line above it.
+    EXPECT_EQ(shot.pixel(100, 68) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(shot.pixel(100, 45) & 0xFFFFFF, 0x7FC8C8u);
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -1,0 +1,74 @@
+#include "scripted_device.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+namespace vx::test {
+
+ScriptedDevice::ScriptedDevice(std::vector<std::string> deviceNames)
+    : names(std::move(deviceNames)), eventFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+ScriptedDevice::~ScriptedDevice() {
+    if (eventFd_ >= 0) close(eventFd_);
+}
+
+void ScriptedDevice::Wake() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(eventFd_, &one, sizeof one);
+}
+
+void ScriptedDevice::Push(const CaptureBlock& block, int times) {
+    for (int i = 0; i < times; ++i) queue_.push_back(block);
+    Wake();
+}
+
+std::string ScriptedDevice::DeviceName(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < names.size() ? names[index] : "";
+}
+
+bool ScriptedDevice::OpenDevice(int32_t index) {
+    ++opens;
+    if (failOpen || index < 0 || static_cast<size_t>(index) >= names.size()) return false;
+    openIndex = index;
+    openPending_ = true;
+    Wake();
+    return true;
+}
+
+DrainResult ScriptedDevice::Drain(Meter& meter) {
+    ++drains;
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = read(eventFd_, &count, sizeof count);
+    DrainResult result;
+    if (openPending_) {
+        openPending_ = false;
+        result.opened = true;
+    }
+    while (IsOpen() && !queue_.empty()) {
+        const CaptureBlock block = queue_.front();
+        const std::span<const uint8_t> bytes(block.bytes.data(),
+                                             static_cast<size_t>(block.byteCount));
+        if (OnBlockFilled(meter, bytes, [this] { queue_.pop_front(); })) {
+            ++delivered;
+            ++result.blocks;
+        }
+    }
+    return result;
+}
+
+bool ScriptedDevice::ReopenDevice(Meter& meter, int32_t index) {
+    CloseDevice();
+    PrepareCapture(meter);
+    return OpenDevice(index);
+}
+
+void ScriptedDevice::CloseDevice() {
+    if (openIndex >= 0) ++closes;
+    openIndex = -1;
+    openPending_ = false;
+    queue_.clear();
+}
+
+}  // namespace vx::test

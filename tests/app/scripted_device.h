@@ -1,0 +1,51 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/input_device.h"
+#include "engine/capture_format.h"
+
+namespace vx::test {
+
+// A device that delivers the blocks a test pushes, in order, through the same hand-off as the
+// real device layer; it wakes the window through a real eventfd.
+class ScriptedDevice final : public InputDevice {
+  public:
+    explicit ScriptedDevice(std::vector<std::string> names = {"Line In (USB Audio)"});
+    ~ScriptedDevice() override;
+
+    // Queues blocks and wakes the window.
+    void Push(const CaptureBlock& block, int times = 1);
+
+    uint32_t DeviceCount() const override { return static_cast<uint32_t>(names.size()); }
+    std::string DeviceName(int32_t index) const override;
+    int32_t RecordingIndex() const override { return -1; }
+    bool OpenDevice(int32_t index) override;
+    std::string LastOpenError() const override { return failOpen ? "refused by the test" : ""; }
+    std::string ConversionNote() const override { return {}; }
+    int EventFd() const override { return eventFd_; }
+    DrainResult Drain(Meter& meter) override;
+    bool ReopenDevice(Meter& meter, int32_t index) override;
+    void CloseDevice() override;
+    bool IsOpen() const override { return openIndex >= 0; }
+    std::string RecordingError() const override { return {}; }
+
+    std::vector<std::string> names;
+    bool failOpen = false;
+    int32_t openIndex = -1;
+    int opens = 0;
+    int closes = 0;
+    int drains = 0;
+    size_t delivered = 0;
+
+  private:
+    void Wake();
+
+    int eventFd_ = -1;
+    bool openPending_ = false;
+    std::deque<CaptureBlock> queue_;
+};
+
+}  // namespace vx::test

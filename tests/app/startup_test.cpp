@@ -1,0 +1,184 @@
+// The startup sequence, its failures F1 and F3, and where the window's files go.
+#include <QLabel>
+#include <filesystem>
+
+#include "capture/capture_device.h"
+#include "log/cp932.h"
+#include "window_fixture.h"
+
+namespace vx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(WindowTest, StartupWithTheDeviceOpenShowsTheInitialState) {
+    ASSERT_EQ(StartUp(), StartupResult::Capturing);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(device->openIndex, 0);
+    EXPECT_EQ(Text(Control::TitleFrame), " 2012-08-15 ( Inp.Device : Line In (USB Audio) )");
+    EXPECT_EQ(Text(Control::MinuteCountLine), " Count = 0");
+    EXPECT_EQ(Text(Control::IntervalLine), " Σ0.000 [sec]");
+    EXPECT_EQ(Text(Control::LogLabel), "Log File :");
+    EXPECT_EQ(Text(Control::LogNameLine), " gc-LineIn(U-*.txt");
+    EXPECT_EQ(Text(Control::FactorEdit), "150");
+    EXPECT_TRUE(window->ops().IsChecked(Control::PulseRadio));
+    EXPECT_FALSE(window->ops().IsChecked(Control::ToneRadio));
+    EXPECT_TRUE(Enabled(Control::StartButton));
+    EXPECT_FALSE(Enabled(Control::ReStartButton));
+    EXPECT_FALSE(Enabled(Control::StopButton));
+    EXPECT_EQ(window->meter().settings.graphUnit, GraphUnit::DoseRate);
+    EXPECT_EQ(window->meter().settings.doseFullScaleIndex, 1);
+    EXPECT_TRUE(messages.shown.empty());
+    // Today's log folder exists beside the program; nothing is created under the placeholder.
+    EXPECT_TRUE(fs::is_directory(folder.File("gc20120815")));
+    EXPECT_TRUE(fs::is_empty(folder.File("gc20120815")));
+    EXPECT_EQ(window->meter().names.settingsFilePath, folder.File("LineIn(U.ini"));
+    EXPECT_NE(window->statusLine().text().indexOf("Line In (USB Audio)"), -1);
+}
+
+TEST_F(WindowTest, BlocksAreCountedWithoutAMeasurementThroughTheDeviceNotifier) {
+    ASSERT_EQ(StartUp(), StartupResult::Capturing);
+    // The detector scans the middle of the last three blocks: a block's clicks count with the
+    // next block.
+    device->Push(ClickBlock(3));
+    device->Push(QuietBlock());
+    // The device wakes the window through its descriptor, as a sound card would.
+    for (int i = 0; i < 100 && device->delivered < 2; ++i) Spin(5);
+    EXPECT_EQ(device->delivered, 2u);
+    EXPECT_EQ(Text(Control::MinuteCountLine), " Count = 3");
+    EXPECT_FALSE(window->meter().state.measuring);
+}
+
+TEST_F(WindowTest, F1NoInputDeviceEndsTheProgramWithoutItsWindow) {
+    Make({}, [](WindowSetup& s) { static_cast<ScriptedDevice&>(*s.input).names.clear(); });
+    EXPECT_EQ(window->Startup(), StartupResult::Closed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "No input devices !");
+    EXPECT_EQ(messages.shown[0].caption, "Error");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Error);
+    EXPECT_FALSE(messages.shown[0].owned);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->closed());
+    EXPECT_EQ(closedCalls, 1);
+    EXPECT_EQ(device->opens, 0);
+    // Nothing is saved and no log folder is made.
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST_F(WindowTest, F1WhenTheRealDeviceLayerHidesItsSimulator) {
+    // No sound card is listed and the simulator is hidden: the device layer has nothing.
+    Make({}, [](WindowSetup& s) {
+        CaptureOptions options;
+        options.listSoundCards = false;
+        options.hideSimulator = true;
+        s.input = MakeCaptureInput("", options);
+    });
+    EXPECT_EQ(window->Startup(), StartupResult::Closed);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "No input devices !");
+}
+
+TEST_F(WindowTest, F3DeviceThatFailsToOpenLeavesAUsableWindowWithoutCapture) {
+    Make({}, [](WindowSetup& s) { static_cast<ScriptedDevice&>(*s.input).failOpen = true; });
+    EXPECT_EQ(window->Startup(), StartupResult::WithoutCapture);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Fail to open Wave In device. (400)");
+    EXPECT_EQ(messages.shown[0].caption, "");
+    EXPECT_EQ(messages.shown[0].icon, MessageIcon::Warning);
+    EXPECT_TRUE(messages.shown[0].owned);
+    EXPECT_TRUE(messages.shown[0].windowVisible);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->closed());
+    // Step 21 did not happen: creation texts, an empty log name, all three buttons usable.
+    EXPECT_EQ(Text(Control::MinuteCountLine), "  -");
+    EXPECT_EQ(Text(Control::IntervalLine), "  -");
+    EXPECT_EQ(Text(Control::LogNameLine), "");
+    EXPECT_TRUE(Enabled(Control::StartButton));
+    EXPECT_TRUE(Enabled(Control::ReStartButton));
+    EXPECT_TRUE(Enabled(Control::StopButton));
+    EXPECT_EQ(window->meter().settings.graphUnit, GraphUnit::Cpm);
+    EXPECT_EQ(window->meter().settings.plotMinuteTrace, 0);
+    EXPECT_NE(window->statusLine().text().indexOf("refused by the test"), -1);
+}
+
+TEST_F(WindowTest, F3StopBeforeAnyStartFindsNoLogAndOpensNothing) {
+    Make({}, [](WindowSetup& s) { static_cast<ScriptedDevice&>(*s.input).failOpen = true; });
+    ASSERT_EQ(window->Startup(), StartupResult::WithoutCapture);
+    Click(Control::StopButton);
+    EXPECT_FALSE(window->meter().state.measuring);
+    EXPECT_TRUE(viewer.opened.empty());
+    EXPECT_FALSE(window->log().IsOpen());
+    EXPECT_FALSE(Enabled(Control::StopButton));
+}
+
+TEST_F(WindowTest, F3ReStartBeforeAnyStartMeasuresWithoutALog) {
+    Make({}, [](WindowSetup& s) { static_cast<ScriptedDevice&>(*s.input).failOpen = true; });
+    ASSERT_EQ(window->Startup(), StartupResult::WithoutCapture);
+    Click(Control::ReStartButton);
+    EXPECT_TRUE(window->meter().state.measuring);
+    EXPECT_FALSE(window->log().IsOpen());
+    EXPECT_TRUE(Enabled(Control::StartButton));
+    EXPECT_EQ(messages.shown.size(), 1u);  // the F3 box only
+}
+
+struct InstanceCase {
+    std::vector<std::string> args;
+    int32_t device;
+    std::string deviceName;
+    int position;
+};
+
+class InstanceArgumentTest : public WindowTest,
+                             public ::testing::WithParamInterface<InstanceCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    LastArgument, InstanceArgumentTest,
+    ::testing::Values(InstanceCase{{}, 0, "Mic A", 0}, InstanceCase{{"2"}, 2, "Line C", 60},
+                      InstanceCase{{"2abc"}, 2, "Line C", 60}, InstanceCase{{"abc"}, 0, "Mic A", 0},
+                      InstanceCase{{"1", "2"}, 2, "Line C", 60}, InstanceCase{{"-1"}, -1, "", -30},
+                      InstanceCase{{"7"}, 7, "", 210},
+                      // Beyond the X11 coordinate range the window is held at its edge.
+                      InstanceCase{{"99999999"}, 99999999, "", 30000}));
+
+TEST_P(InstanceArgumentTest, ChoosesTheDeviceAndNamesTheSettingsFileAfterIt) {
+    const InstanceCase& c = GetParam();
+    Make(c.args, [](WindowSetup& s) {
+        static_cast<ScriptedDevice&>(*s.input).names = {"Mic A", "Mic B", "Line C"};
+    });
+    const StartupResult result = window->Startup();
+    EXPECT_EQ(window->pos(), QPoint(c.position, c.position));
+    EXPECT_EQ(window->meter().settings.deviceIndex, c.device);
+    EXPECT_EQ(window->meter().names.deviceName, c.deviceName);
+    if (c.deviceName.empty()) {
+        // A number that names no device: an empty tag, and the open fails (F3).
+        EXPECT_EQ(result, StartupResult::WithoutCapture);
+        EXPECT_EQ(window->meter().names.settingsFilePath, folder.Slash() + ".ini");
+    } else {
+        EXPECT_EQ(result, StartupResult::Capturing);
+        EXPECT_EQ(device->openIndex, c.device);
+    }
+}
+
+TEST_F(WindowTest, DataFolderHoldsTheLogFolderAndTheSettingsFile) {
+    TempFolder data;
+    StartUp({}, [&](WindowSetup& s) { s.dataFolder = data.Slash(); });
+    EXPECT_TRUE(fs::is_directory(data.File("gc20120815")));
+    EXPECT_FALSE(fs::exists(folder.File("gc20120815")));
+    window->close();
+    EXPECT_TRUE(fs::exists(data.File("LineIn(U.ini")));
+    EXPECT_FALSE(fs::exists(folder.File("LineIn(U.ini")));
+}
+
+TEST_F(WindowTest, SettingsFromTheDevicesFileReachTheControls) {
+    const std::string ini = "[SETTING]\r\nGM管換算係数=330\r\n";
+    {
+        std::ofstream out(folder.File("LineIn(U.ini"), std::ios::binary);
+        out << ToCp932(ini);
+    }
+    StartUp();
+    EXPECT_EQ(window->meter().settings.conversionFactor, 330);
+    EXPECT_EQ(Text(Control::FactorEdit), "330");
+}
+
+}  // namespace
+}  // namespace vx::test
