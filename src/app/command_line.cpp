@@ -185,6 +185,22 @@ std::string UsageText() {
            "  --help, --version\n";
 }
 
+std::optional<int> AnswerWithoutRunning(const CommandLine& cl) {
+    switch (cl.mode) {
+        case RunMode::UsageError:
+            std::fprintf(stderr, "vextrion: %s\n\n%s", cl.error.c_str(), UsageText().c_str());
+            return 2;
+        case RunMode::Help:
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        case RunMode::Version:
+            std::puts(kVersionText);
+            return 0;
+        default:
+            return std::nullopt;
+    }
+}
+
 std::string ProgramFolder() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv);
 int ReadInstanceNumber(std::string_view text);
 
 std::string UsageText();
+
+// Help, Version and a usage error print their text and give the exit code (0, 0, 2); the modes
+// that run give nothing.
+std::optional<int> AnswerWithoutRunning(const CommandLine& cl);
 
 inline constexpr const char* kVersionText = "Vextrion 1.05";
 

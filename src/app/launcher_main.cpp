@@ -16,16 +16,8 @@
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
+    if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
     switch (cl.mode) {
-        case vx::RunMode::UsageError:
-            std::fprintf(stderr, "vextrion: %s\n\n%s", cl.error.c_str(), vx::UsageText().c_str());
-            return 2;
-        case vx::RunMode::Help:
-            std::fputs(vx::UsageText().c_str(), stdout);
-            return 0;
-        case vx::RunMode::Version:
-            std::puts(vx::kVersionText);
-            return 0;
 #ifdef VX_HAVE_HEADLESS
         case vx::RunMode::Headless:
             return vx::RunHeadless(cl);
@@ -37,7 +29,7 @@ int main(int argc, char** argv) {
             std::fputs("vextrion: this build has no headless runner\n", stderr);
             return 1;
 #endif
-        case vx::RunMode::Window:
+        default:
             break;
     }
     const std::string folder = vx::ProgramFolder();

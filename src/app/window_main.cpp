@@ -24,22 +24,10 @@ std::string DataFolder(const std::string& dir) {
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
-    switch (cl.mode) {
-        case vx::RunMode::Window:
-            break;
-        case vx::RunMode::Help:
-            std::fputs(vx::UsageText().c_str(), stdout);
-            return 0;
-        case vx::RunMode::Version:
-            std::puts(vx::kVersionText);
-            return 0;
-        case vx::RunMode::UsageError:
-            std::fprintf(stderr, "vextrion: %s\n\n%s", cl.error.c_str(), vx::UsageText().c_str());
-            return 2;
-        case vx::RunMode::Headless:
-        case vx::RunMode::ListDevices:
-            std::fputs("vextrion-window: start this through vextrion\n", stderr);
-            return 2;
+    if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
+    if (cl.mode != vx::RunMode::Window) {
+        std::fputs("vextrion-window: start this through vextrion\n", stderr);
+        return 2;
     }
 
     QApplication app(argc, argv);
