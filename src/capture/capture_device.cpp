@@ -213,6 +213,15 @@ std::string CaptureDevice::RecordingError() const {
     return source_ ? source_->Error() : "";
 }
 
+void ScanLastBlock(Meter& meter) {
+    static const std::array<uint8_t, kBlockBytes> kSilence{};
+    const int32_t lastBytes = meter.block.byteCount;
+    if (lastBytes > 0)
+        OnBlockFilled(meter,
+                      std::span<const uint8_t>(kSilence.data(), static_cast<size_t>(lastBytes)),
+                      [] {});
+}
+
 DrainResult CaptureDevice::Drain(Meter& meter) {
     DrainResult result;
     BlockRing& ring = *parts_->ring;
@@ -243,13 +252,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
             ++blocksDelivered_;
             ++result.blocks;
         }
-        // The detector scans one block behind capture: a silent block of the same length lets
-        // the recording's last block be scanned too, so no click of it goes uncounted.
-        const int32_t lastBytes = meter.block.byteCount;
-        if (source_ && lastBytes > 0) {
-            static const std::array<uint8_t, kBlockBytes> kSilence{};
-            OnBlockFilled(meter, std::span<const uint8_t>(kSilence.data(), lastBytes), [] {});
-        }
+        if (source_) ScanLastBlock(meter);
         endReported_ = true;
         result.ended = true;
     }

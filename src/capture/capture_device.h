@@ -58,6 +58,10 @@ void PrepareCapture(Meter& meter);
 bool OnBlockFilled(Meter& meter, std::span<const uint8_t> filled,
                    const std::function<void()>& handBack);
 
+// The detector scans one block behind capture: after a recording's last block, one silent block
+// of the same length lets that block be scanned too, so none of its clicks is lost.
+void ScanLastBlock(Meter& meter);
+
 class CaptureSource;
 
 // The device layer: sound cards through PortAudio (in PortAudio's order), then the simulated

@@ -225,7 +225,15 @@ void HeadlessRunner::MeasureReplay() {
     CaptureBlock raw;
     int64_t blocks = 0;
     while (!StopSignals::Requested()) {
-        if (!reader_->NextBlock(raw)) break;
+        if (!reader_->NextBlock(raw)) {
+            // Only the recording's own end: a stop or the minute limit leaves the last block
+            // for the next run, as a live device would.
+            if (reader_->Error().empty()) {
+                ScanLastBlock(meter_);
+                report_.Observe();
+            }
+            break;
+        }
         // The block's sound has just been recorded: the clock stands at its end.
         replayClock_.Advance(kMsPerBlock);
         OnBlockFilled(meter_, {raw.bytes.data(), static_cast<size_t>(raw.byteCount)},

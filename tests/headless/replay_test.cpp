@@ -40,7 +40,8 @@ struct ReplayCase {
 };
 
 // The detector scans the block before the newest: a minute of 600 blocks holds the clicks of
-// the recording's blocks 600m - 1 … 600m + 598, and the last block is never scanned.
+// the recording's blocks 600m - 1 … 600m + 598; the recording's last block is scanned after its
+// end, into the open minute.
 std::vector<ReplayCase> Cases() {
     return {
         {"uneven_minutes",
@@ -75,6 +76,17 @@ std::vector<ReplayCase> Cases() {
           "10:07:00    Start ～ Stop までの　総カウント数 = 1050 ,  総時間[sec] = 420 "
           "\r\n\r\n\r\n"},
          true},
+        // A click in the first and in the very last block: both are counted.
+        {"last_block",
+         {MidBlockFrame(0), MidBlockFrame(7 * kBlocksPerMinute - 1)},
+         {"10:01:00 minute 1 1 cpm 0.0067 uSv/h", "10:02:00 minute 2 0 cpm 0.0000 uSv/h",
+          "10:03:00 minute 3 0 cpm 0.0000 uSv/h", "10:04:00 minute 4 0 cpm 0.0000 uSv/h",
+          "10:05:00 minute 5 0 cpm 0.0000 uSv/h", "10:05:00 5min 1 0.2 cpm 0.0013 uSv/h",
+          "10:06:00 minute 6 0 cpm 0.0000 uSv/h", "10:07:00 minute 7 0 cpm 0.0000 uSv/h",
+          "10:07:00 total 2 counts 420 s 7 min "},
+         {"10:07:00    Start ～ Stop までの　総カウント数 = 2 ,  総時間[sec] = 420 "
+          "\r\n\r\n\r\n"},
+         false},
     };
 }
 
