@@ -36,6 +36,7 @@ bool LogWriter::Create(const std::string& path, std::string* reason) {
     path_ = path;
     if (lostRecords_ > 0 && window_) window_->ShowStatus(StatusField::LogWrite, "");
     lostRecords_ = 0;
+    replacedReported_ = false;
     // No O_TRUNC here: a file another program holds locked must not be emptied under it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -60,12 +61,54 @@ bool LogWriter::Create(const std::string& path, std::string* reason) {
     return true;
 }
 
+bool LogWriter::FileWasReplaced() const {
+    struct stat open {};
+    if (::fstat(fd_, &open) != 0 || !S_ISREG(open.st_mode)) return false;
+    if (open.st_nlink == 0) return true;
+    struct stat named {};
+    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != open.st_dev ||
+           named.st_ino != open.st_ino;
+}
+
+void LogWriter::ReopenReplacedFile() {
+    // Appending: a file someone put in its place keeps what it holds.
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const bool ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const std::string why = ok ? "" : std::strerror(fd < 0 ? errno : EWOULDBLOCK);
+    if (ok) {
+        ::close(fd_);
+        fd_ = fd;
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    if (!window_) return;
+    const std::string tail = ok ? "the records go on in a new file of that name"
+                                : "it cannot be made again (" + why + ")";
+    window_->ShowStatus(StatusField::LogWrite, "Log: file deleted or replaced; " + tail);
+    if (!replacedReported_) {
+        replacedReported_ = true;
+        window_->ShowMessage(
+            "The log file was deleted or replaced while open.\n" + path_ + "\n(" + tail + ")", "",
+            MessageIcon::Warning, true);
+    }
+}
+
 void LogWriter::WriteLogRecord(std::string_view utf8Record) {
     if (fd_ < 0) return;
+    if (FileWasReplaced()) ReopenReplacedFile();
     std::string bytes = ToCp932(utf8Record);
     bytes.push_back('\0');
     int error = 0;
+    // Where the record starts, so that a write cut short (a full disk) can be taken back.
+    const off_t start = ::lseek(fd_, 0, SEEK_END);
     bool ok = WriteAll(fd_, bytes.data(), bytes.size(), &error);
+    // A record cut short is worse than none: the file stays a sequence of whole records.
+    if (!ok && start >= 0 && ::ftruncate(fd_, start) == 0) (void)::lseek(fd_, start, SEEK_SET);
+    // Still the deleted file: the record did not reach any file the user can see.
+    if (ok && FileWasReplaced()) {
+        ok = false;
+        error = ENOENT;
+    }
     // A device that cannot sync (EINVAL, EROFS) has nothing to lose; any other failure has.
     if (ok && ::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
         error = errno;

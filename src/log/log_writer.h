@@ -9,7 +9,8 @@ class WindowOps;
 
 // The open measurement log. Each record goes to the disk at once (one unbuffered write and a
 // data sync), the file is held under an exclusive lock while open, and the first failing write
-// is told to the user; later records are still attempted.
+// is told to the user; later records are still attempted. A record a full disk cuts short is
+// taken back; a file deleted or replaced while open is told and made again at its path.
 class LogWriter {
   public:
     explicit LogWriter(WindowOps* window) : window_(window) {}
@@ -34,10 +35,15 @@ class LogWriter {
 
   private:
     void ReportFailure(int error);
+    // The open file is no longer the one the path names: deleted, or replaced by another.
+    bool FileWasReplaced() const;
+    // Opens the path again (appending) so that the next records reach a file the user can see.
+    void ReopenReplacedFile();
 
     WindowOps* window_;
     int fd_ = -1;
     int lostRecords_ = 0;
+    bool replacedReported_ = false;
     std::string path_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -120,6 +122,95 @@ TEST_F(LogWriterTest, AFailedWriteIsToldOnceAndLaterRecordsAreStillTried) {
     ASSERT_TRUE(log.Create(path, nullptr));
     EXPECT_FALSE(log.LostRecords());
     EXPECT_EQ(window.status[StatusField::LogWrite], "");
+}
+
+// The file may not grow past `bytes` while it lives, as on a disk that fills up: the write that
+// crosses the limit is cut short, the next one fails.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+  private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(LogWriterTest, ARecordCutShortByAFullDiskIsTakenBackWholeRecordsStay) {
+    ASSERT_TRUE(log.Create(path, nullptr));
+    log.WriteLogRecord("first\r\n");
+    log.WriteLogRecord("second\r\n");
+    {
+        // Room for 5 more bytes: the third record is cut short, the fourth cannot start.
+        const FileSizeLimit limit(7 + 8 + 5);
+        log.WriteLogRecord("third record\r\n");
+        log.WriteLogRecord("fourth\r\n");
+    }
+    EXPECT_EQ(log.LostRecordCount(), 2);
+    EXPECT_EQ(test::ReadWholeFile(path), "first\r\n\0second\r\n\0"s);
+    // Once there is room again the records go on right after the last whole one.
+    log.WriteLogRecord("fifth\r\n");
+    EXPECT_EQ(test::ReadWholeFile(path), "first\r\n\0second\r\n\0fifth\r\n\0"s);
+    EXPECT_EQ(window.messages.size(), 1u);
+}
+
+// What happens to the log's path while the file is open, and where the next record must end up.
+struct GoneCase {
+    const char* name;
+    void (*act)(const std::string& path);
+    std::string expected;  // the bytes at the path after the next record
+};
+
+class LogFileGone : public LogWriterTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(LogFileGone, IsToldOnceAndTheNextRecordsReachTheFileAtThePath) {
+    ASSERT_TRUE(log.Create(path, nullptr));
+    log.WriteLogRecord("first\r\n");
+    GetParam().act(path);
+    log.WriteLogRecord("second\r\n");
+    log.WriteLogRecord("third\r\n");
+    EXPECT_EQ(test::ReadWholeFile(path), GetParam().expected);
+    EXPECT_FALSE(log.LostRecords());
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_NE(window.messages[0].text.find("deleted or replaced"), std::string::npos);
+    EXPECT_NE(window.messages[0].text.find(path), std::string::npos);
+    EXPECT_NE(window.status[StatusField::LogWrite].find("new file"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogFileGone,
+    ::testing::Values(GoneCase{"Deleted", [](const std::string& p) { std::filesystem::remove(p); },
+                               "second\r\n\0third\r\n\0"s},
+                      // An editor's save: a new file renamed over the old one keeps its text.
+                      GoneCase{"ReplacedByRename",
+                               [](const std::string& p) {
+                                   std::ofstream(p + ".new") << "edited\r\n";
+                                   std::filesystem::rename(p + ".new", p);
+                               },
+                               "edited\r\nsecond\r\n\0third\r\n\0"s}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(LogWriterTest, ALogWhoseFolderWasRemovedLosesRecordsAndSaysSo) {
+    const std::string folder = dir.File("gc20240115");
+    std::filesystem::create_directory(folder);
+    ASSERT_TRUE(log.Create(folder + "/gc-abc-100000.txt", nullptr));
+    log.WriteLogRecord("first\r\n");
+    std::filesystem::remove_all(folder);
+    log.WriteLogRecord("second\r\n");
+    EXPECT_TRUE(log.LostRecords());
+    EXPECT_EQ(log.LostRecordCount(), 1);
+    EXPECT_NE(window.status[StatusField::LogWrite].find("not saved"), std::string::npos)
+        << window.status[StatusField::LogWrite];
+    EXPECT_FALSE(window.messages.empty());
 }
 
 }  // namespace

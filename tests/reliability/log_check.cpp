@@ -13,6 +13,10 @@ constexpr std::string_view kRule = "-------------------------------------------\
 constexpr std::string_view kFiveMinute = "\x81\x40\x81\x40 == ";  // two ideographic spaces
 constexpr std::string_view kTenRun = "\x81\x40\x81\x40 -> ";
 constexpr std::string_view kTotals = "    Start \x81\x60 ";  // "Start ～"
+// The records a summary begins with: a partial block (five blanks) or the CPM average.
+constexpr std::string_view kPartialFive = "     == ";
+constexpr std::string_view kPartialTen = "     -> ";
+constexpr std::string_view kAverage = " [CPM]    == average";
 
 bool Has(std::string_view record, std::string_view mark) {
     return record.find(mark) != std::string_view::npos;
@@ -20,30 +24,42 @@ bool Has(std::string_view record, std::string_view mark) {
 
 }  // namespace
 
-LogCheck CheckLogBytes(std::string_view bytes) {
-    LogCheck check;
-    std::vector<std::string_view> records;
+// The records of a log, each with its CR LF (without the zero byte); false when broken.
+bool SplitRecords(std::string_view bytes, std::vector<std::string_view>& records,
+                  std::string* problem) {
     size_t start = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] != '\0') continue;
         const std::string_view record = bytes.substr(start, i - start);
         if (record.size() < 2 || !record.ends_with("\r\n")) {
-            check.problem = "a zero byte at offset " + std::to_string(i) +
-                            " that does not end a record in CR LF";
-            return check;
+            if (problem)
+                *problem = "a zero byte at offset " + std::to_string(i) +
+                           " that does not end a record in CR LF";
+            return false;
         }
         records.push_back(record);
         start = i + 1;
     }
     if (start != bytes.size()) {
-        check.problem = std::to_string(bytes.size() - start) +
-                        " bytes after the last whole record (a record cut short)";
-        return check;
+        if (problem)
+            *problem = std::to_string(bytes.size() - start) +
+                       " bytes after the last whole record (a record cut short)";
+        return false;
     }
+    return true;
+}
+
+LogCheck CheckLogBytes(std::string_view bytes) {
+    LogCheck check;
+    std::vector<std::string_view> records;
+    if (!SplitRecords(bytes, records, &check.problem)) return check;
     check.records = static_cast<int>(records.size());
     check.startsWithHeader = records.size() >= 3 && records[0].starts_with(kTitle) &&
                              records[1].starts_with(kFileName) && records[2].starts_with(kRule);
+    bool inSummary = false;
     for (std::string_view r : records) {
+        inSummary = inSummary || Has(r, kPartialFive) || Has(r, kPartialTen) || Has(r, kAverage);
+        if (!inSummary) ++check.recordsBeforeSummary;
         if (Has(r, kFiveMinute)) ++check.fiveMinuteRecords;
         if (Has(r, kTenRun)) ++check.tenRunRecords;
         if (Has(r, kTotals)) ++check.summaries;
@@ -53,6 +69,14 @@ LogCheck CheckLogBytes(std::string_view bytes) {
     check.whole = check.startsWithHeader;
     if (!check.whole) check.problem = "it does not begin with the three header records";
     return check;
+}
+
+int CommonLeadingRecords(std::string_view log, std::string_view reference) {
+    std::vector<std::string_view> a, b;
+    if (!SplitRecords(log, a, nullptr) || !SplitRecords(reference, b, nullptr)) return 0;
+    size_t n = 0;
+    while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+    return static_cast<int>(n);
 }
 
 std::string Describe(const LogCheck& c) {

@@ -15,10 +15,14 @@ struct LogCheck {
     int summaries = 0;  // Stop or Break totals records
     bool endsWithStop = false;
     bool startsWithHeader = false;  // title, file-name and settings records first
+    int recordsBeforeSummary = 0;   // records before the first partial-block or average record
 };
 
 // Checks the bytes of one log file (CP932, as written).
 LogCheck CheckLogBytes(std::string_view bytes);
+
+// How many leading records of `log` are byte for byte those of `reference`; both must be whole.
+int CommonLeadingRecords(std::string_view log, std::string_view reference);
 
 // "N records (3 header, A 5-minute, B 10-run, C summaries), whole[, ends with Stop]" or the
 // problem.
