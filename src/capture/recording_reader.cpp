@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "capture/box_filter.h"
@@ -17,6 +18,7 @@ namespace {
 
 // Frames read from the file per refill.
 constexpr sf_count_t kChunkFrames = 4096;
+constexpr sf_count_t kMaxFrames = std::numeric_limits<int64_t>::max() / (kBlockAlign * 256);
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -82,6 +84,7 @@ struct RecordingReader::Impl {
     bool pcm16 = false;
     bool fileDone = false;
     int64_t framesMade = 0;
+    int64_t fileFramesRead = 0;  // frames taken from the file, at its own rate
     int64_t targetFrames = 0;
     int64_t bytesRead = 0;
     int64_t blocksRead = 0;
@@ -143,6 +146,7 @@ bool RecordingReader::Impl::ReadFloats(size_t frames) {
         if (resampler)
             antiAlias.Apply(floatsIn.data() + floatsInCount * ch, static_cast<size_t>(got));
         floatsInCount += static_cast<size_t>(got);
+        fileFramesRead += got;
     }
     return got == static_cast<sf_count_t>(frames);
 }
@@ -206,6 +210,11 @@ void RecordingReader::Impl::RefillResampled() {
     src_float_to_short_array(floatsOut.data(), shorts.data(), static_cast<int>(made * ch));
     Emit(shorts.data(), static_cast<int64_t>(made));
     if (endOfInput && made == 0) {
+        // A file cut short is not made up to its stated length with silence.
+        if (fileFramesRead < source.frames) {
+            FailRead("the file ends before its stated length");
+            return;
+        }
         // The converter's length differs by a frame or so from the exact ratio: pad to it.
         std::vector<short> silence(static_cast<size_t>(targetFrames - framesMade) * ch, 0);
         Emit(silence.data(), targetFrames - framesMade);
@@ -232,6 +241,10 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     if (impl->file == nullptr) return fail(SndfileReason(sf_error(nullptr)));
     if (info.channels < 1 || info.samplerate < 1) return fail("it holds no sound channels");
     if (info.frames <= 0) return fail("it holds no sound (0 frames)");
+    // libsndfile gives SF_COUNT_MAX when it cannot tell the length (an Ogg file cut short); the
+    // converted length, 4 bytes a frame at up to 256 times the rate, must fit in 64 bits.
+    if (info.frames >= kMaxFrames)
+        return fail("its length cannot be read (the file is damaged or cut short)");
 
     RecordingFormat& src = impl->source;
     src.sampleRate = info.samplerate;
@@ -250,6 +263,10 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     if (info.samplerate != kSampleRate) {
         steps.push_back(std::to_string(info.samplerate) + " Hz resampled to 11025 Hz");
         impl->ratio = static_cast<double>(kSampleRate) / info.samplerate;
+        // libsamplerate converts by at most 256 times either way (43 Hz up to 2.8 MHz).
+        if (!src_is_valid_ratio(impl->ratio))
+            return fail(std::to_string(info.samplerate) +
+                        " Hz is too far from 11025 Hz to be resampled");
         int srcError = 0;
         // A whole-number step down (44100, 22050 Hz ...): box filter and linear interpolation,
         // fast enough to replay far beyond real time. Any other rate: the windowed-sinc
@@ -283,7 +300,8 @@ bool RecordingReader::NextBlock(CaptureBlock& block) {
     }
     while (d.pending.size() < kBlockBytes && d.framesMade < d.targetFrames) d.Refill();
     const size_t n = std::min(d.pending.size(), static_cast<size_t>(kBlockBytes));
-    std::memcpy(block.bytes.data(), d.pending.data(), n);
+    // Nothing pending can mean no buffer at all: memcpy wants a real pointer even for 0 bytes.
+    if (n > 0) std::memcpy(block.bytes.data(), d.pending.data(), n);
     block.byteCount = static_cast<int32_t>(n);
     d.pendingStart = n;
     d.bytesRead += static_cast<int64_t>(n);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "capture_fixtures.h"
@@ -171,6 +173,56 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A FLAC file cut off after its header opens (the header states a length) but gives no block
+// at all: the reader ends at once and says why, without reading from an empty buffer.
+TEST_F(Recording, FlacCutAfterItsHeaderEndsAtOnceAndSaysWhy) {
+    const std::string path = folder.File("cut.flac");
+    test::WriteShorts(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, kSampleRate, 2,
+                      std::vector<int16_t>(2 * 20000, 100));
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const size_t firstFrame = bytes.find("\xFF\xF8");  // the sync code of the first audio frame
+    ASSERT_NE(firstFrame, std::string::npos);
+    std::filesystem::resize_file(path, firstFrame);
+
+    std::string error;
+    auto reader = RecordingReader::Open(path, &error);
+    ASSERT_TRUE(reader) << error;
+    CaptureBlock b;
+    b.byteCount = 99;
+    EXPECT_FALSE(reader->NextBlock(b));
+    EXPECT_EQ(b.byteCount, 0);
+    EXPECT_TRUE(reader->AtEnd());
+    EXPECT_EQ(reader->BlocksRead(), 0);
+    EXPECT_NE(reader->Error().find("could not be read to its end"), std::string::npos)
+        << reader->Error();
+}
+
+// A recording that needs resampling and ends before the length its header states: what is there
+// is delivered, then the read error; the missing part is not made up with silence.
+TEST_F(Recording, ResampledFileCutShortEndsWithAnErrorNotWithSilence) {
+    const std::string path = folder.File("cut22k.flac");
+    std::vector<int16_t> tone(2 * 22050 * 4);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 50 * 300 + 1000);
+    test::WriteShorts(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2, tone);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 4);
+
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    const int64_t stated = reader->TotalBytes();
+    const std::vector<CaptureBlock> blocks = ReadAll(*reader);
+    ASSERT_FALSE(blocks.empty());
+    const std::vector<uint8_t> bytes = Joined(blocks);
+    EXPECT_LT(static_cast<int64_t>(bytes.size()), stated / 2);
+    EXPECT_NE(reader->Error().find("could not be read to its end"), std::string::npos)
+        << reader->Error();
+    // No stretch of silence at the end: the tone never reaches 0.
+    size_t zeros = 0;
+    for (size_t i = bytes.size() > 400 ? bytes.size() - 400 : 0; i < bytes.size(); ++i)
+        zeros += bytes[i] == 0 ? 1 : 0;
+    EXPECT_LT(zeros, 200u);
+}
+
 class NarrowClicks : public ::testing::TestWithParam<int> {
   protected:
     test::ScratchFolder folder;
@@ -227,6 +279,16 @@ class BadFile : public ::testing::TestWithParam<BadFileCase> {
             std::filesystem::resize_file(path, name == "cut-header.wav" ? 30 : 44);
         }
         if (name == "folder.wav") std::filesystem::create_directory(path);
+        if (name == "eight-hertz.wav")
+            test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8, 2,
+                              std::vector<int16_t>(200, 100));
+        if (name == "cut-short.ogg") {
+            // Its last page gone, libsndfile cannot tell an Ogg file's length.
+            std::vector<int16_t> tone(2 * kSampleRate * 2);
+            for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 64 * 200);
+            test::WriteShorts(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, kSampleRate, 2, tone);
+            std::filesystem::resize_file(path, std::filesystem::file_size(path) - 20);
+        }
         return path;
     }
     test::ScratchFolder folder;
@@ -249,22 +311,23 @@ TEST_P(BadFile, IsRefusedWithTheFileAndTheReason) {
     EXPECT_FALSE(device.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, BadFile,
-                         ::testing::Values(BadFileCase{"missing.wav", "no such file"},
-                                           BadFileCase{"empty.wav", "the file is empty (0 bytes)"},
-                                           BadFileCase{"cut-header.wav",
-                                                       "its header cannot be read"},
-                                           BadFileCase{"notes.wav", "not an audio file"},
-                                           BadFileCase{"no-frames.wav", "it holds no sound"},
-                                           BadFileCase{"folder.wav", "folder"}),
-                         [](const auto& param) {
-                             std::string name = param.param.name;
-                             name.erase(
-                                 std::remove_if(name.begin(), name.end(),
-                                                [](char ch) { return ch == '.' || ch == '-'; }),
-                                 name.end());
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFile,
+    ::testing::Values(BadFileCase{"missing.wav", "no such file"},
+                      BadFileCase{"empty.wav", "the file is empty (0 bytes)"},
+                      BadFileCase{"cut-header.wav", "its header cannot be read"},
+                      BadFileCase{"notes.wav", "not an audio file"},
+                      BadFileCase{"no-frames.wav", "it holds no sound"},
+                      BadFileCase{"folder.wav", "folder"},
+                      BadFileCase{"eight-hertz.wav", "8 Hz is too far from 11025 Hz"},
+                      BadFileCase{"cut-short.ogg", "its length cannot be read"}),
+    [](const auto& param) {
+        std::string name = param.param.name;
+        name.erase(std::remove_if(name.begin(), name.end(),
+                                  [](char ch) { return ch == '.' || ch == '-'; }),
+                   name.end());
+        return name;
+    });
 
 }  // namespace
 }  // namespace vx
