@@ -162,6 +162,7 @@ void OnReStartClicked(Meter& m, MeasurementController&) {
     MeasurementState& st = m.state;
     WriteSummary(m, "Break");
     ResetCounters(st);
+    st.pulseInterval = 0.0;
     st.measuring = true;
     m.window->SetText(Control::IntervalLine, kIntervalAtStart);
     m.window->SetText(Control::FixedCountFrame, " 定確度計測 ave.=    -   μSv/h ");

@@ -131,6 +131,68 @@ TEST_F(ControlTest, ReStartKeepsTheFileAndStartsTheCountsOver) {
     EXPECT_NE(bytes.find("Stop [CPM]"), std::string::npos);
 }
 
+// Which fields of the measurement state Start and ReStart set back to zero; the rest they keep.
+struct ResetCase {
+    const char* field;
+    double (*get)(const MeasurementState&);
+    bool zeroAfterStart;
+    bool zeroAfterReStart;
+};
+
+void SetEveryCounter(MeasurementState& st) {
+    st.blocksThisMinute = 7;
+    st.minuteCount = 8;
+    st.totalCount = 9;
+    st.runCount = 10;
+    st.pulseInterval = 1.5;
+    st.minuteIndex = 3;
+    st.runIndex = 4;
+    st.minutesTotal = 11;
+    st.minuteCountSum = 12;
+    st.runsTotal = 13;
+    st.runSecondsSum = 14.5;
+    st.scaleOver = true;
+    st.minuteCounts[0] = 15;
+    st.runDurations[0] = 16.5;
+}
+
+class ResetField : public ControlTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(ResetField, StartAndReStartSetBackTheirFields) {
+    const ResetCase c = GetParam();
+    SetEveryCounter(meter.state);
+    const double before = c.get(meter.state);
+    OnStartClicked(meter, controller);
+    EXPECT_EQ(c.get(meter.state), c.zeroAfterStart ? 0.0 : before) << "Start";
+
+    SetEveryCounter(meter.state);
+    OnReStartClicked(meter, controller);
+    EXPECT_EQ(c.get(meter.state), c.zeroAfterReStart ? 0.0 : before) << "ReStart";
+    OnStopClicked(meter, controller);
+}
+
+#define VX_FIELD(name) \
+#name, [](const MeasurementState& st) { return static_cast<double>(st.name); }
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResetField,
+    ::testing::Values(
+        ResetCase{VX_FIELD(blocksThisMinute), true, true},
+        ResetCase{VX_FIELD(minuteCount), true, true}, ResetCase{VX_FIELD(runCount), true, true},
+        ResetCase{VX_FIELD(totalCount), true, true},  // ReStart: by its summary
+        ResetCase{VX_FIELD(pulseInterval), false, true},
+        ResetCase{VX_FIELD(minuteIndex), true, true}, ResetCase{VX_FIELD(runIndex), true, true},
+        ResetCase{VX_FIELD(minutesTotal), true, true},
+        ResetCase{VX_FIELD(minuteCountSum), true, true}, ResetCase{VX_FIELD(runsTotal), true, true},
+        ResetCase{VX_FIELD(runSecondsSum), true, true}, ResetCase{VX_FIELD(scaleOver), true, true},
+        ResetCase{VX_FIELD(minuteCounts[0]), false, false},
+        ResetCase{VX_FIELD(runDurations[0]), false, false}),
+    [](const ::testing::TestParamInfo<ResetCase>& each) {
+        std::string name = each.param.field;
+        std::erase_if(name, [](char ch) { return ch == '[' || ch == ']'; });
+        return name;
+    });
+#undef VX_FIELD
+
 TEST_F(ControlTest, SecondStartInTheSameSecondEmptiesTheFirstFile) {
     OnStartClicked(meter, controller);
     OnStopClicked(meter, controller);
