@@ -10,6 +10,7 @@
 #include "settings/dialog/about_box.h"
 #include "settings/dialog/dialog_font.h"
 #include "settings/dialog/template_widgets.h"
+#include "text_clearance.h"
 
 namespace vx {
 namespace {
@@ -41,6 +42,11 @@ TEST(AboutBox, ShowsNameVersionMakerAndIcon) {
     ASSERT_NE(icon, nullptr);
     EXPECT_FALSE(icon->pixmap().isNull());
     EXPECT_EQ(box.size(), ToPixels({0, 0, 125, 75}, BaseUnitsOf(box.font())).size());
+}
+
+TEST(AboutBox, EveryTextLiesClearOfItsNeighbours) {
+    AboutBox box(TestIcon());
+    test::ExpectTextsInTheClear(&box);
 }
 
 TEST(AboutBox, ClosesByOkEscapeAndTheCloseBox) {

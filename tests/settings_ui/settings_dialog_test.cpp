@@ -8,6 +8,7 @@
 #include "settings/dialog/dialog_font.h"
 #include "settings/dialog/dialog_template.h"
 #include "settings/dialog/template_widgets.h"
+#include "text_clearance.h"
 
 namespace vx::test {
 namespace {
@@ -149,6 +150,12 @@ TEST_F(DialogTest, WithoutDevicesTheListSaysSoAndSelectsNothing) {
     Open();
     EXPECT_EQ(Entries(Combo(C::DeviceCombo)), QStringList{"入力デバイスが見つかりません"});
     EXPECT_EQ(Combo(C::DeviceCombo)->currentIndex(), -1);
+}
+
+TEST_F(DialogTest, EveryTextLiesClearOfItsNeighboursAndInsideItsFrame) {
+    SettingsDialog& d = Open();
+    for (int i = 0; i < d.tabs()->count(); ++i) ExpectTextsInTheClear(d.tabs()->widget(i));
+    ExpectTextsInTheClear(&d);
 }
 
 }  // namespace
