@@ -35,8 +35,8 @@ void BM_ConditionAndDetect(benchmark::State& state) {
         ProcessCapturedBlock(meter);
         benchmark::DoNotOptimize(meter.state.totalCount);
     }
-    state.counters["pulses/block"] =
-        benchmark::Counter(meter.state.totalCount, benchmark::Counter::kAvgIterations);
+    state.counters["pulses/block"] = benchmark::Counter(static_cast<double>(meter.state.totalCount),
+                                                        benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ConditionAndDetect);
 

@@ -90,6 +90,9 @@ void ClientArea::paintEvent(QPaintEvent* event) {
 
 void ClientArea::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    // The drag stays with the client from the press on, but over a control (the zoom buttons
+    // on the marker column) the pointer is that control's.
+    if (childAt(p)) return;
     OnScopeMouseMove(meter_, {p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0});
 }
 

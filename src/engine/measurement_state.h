@@ -16,8 +16,9 @@ inline constexpr size_t kHistoryTextCapacity = 10000;
 struct MeasurementState {
     bool measuring = false;
     int32_t blocksThisMinute = 0;
-    int32_t minuteCount = 0;
-    int32_t totalCount = 0;
+    // 64-bit: an idle count, or a long measurement of a hot source, passes 2^31 within days.
+    int64_t minuteCount = 0;
+    int64_t totalCount = 0;
     int32_t runCount = 0;
     uint32_t lastPulseTime = 0;
     double pulseInterval = 0.0;
@@ -26,7 +27,7 @@ struct MeasurementState {
     std::array<int32_t, 5> minuteCounts{};
     int32_t minuteIndex = 0;
     int32_t minutesTotal = 0;
-    int32_t minuteCountSum = 0;
+    int64_t minuteCountSum = 0;
     std::array<double, 10> runDurations{};
     int32_t runIndex = 0;
     int32_t runsTotal = 0;

@@ -21,7 +21,8 @@ void ShowPanel(Meter& m, Control control, const PanelText& text) {
 void CloseOneMinute(Meter& m) {
     MeasurementState& st = m.state;
     const CounterSettings& s = m.settings;
-    const int32_t count = st.minuteCount;
+    // At most 600 blocks of 1102 pulses: a minute's count fits 32 bits.
+    const auto count = static_cast<int32_t>(st.minuteCount);
     st.minuteCountSum += count;
     st.minutesTotal += 1;
     st.minuteCounts[static_cast<size_t>(st.minuteIndex)] = count;

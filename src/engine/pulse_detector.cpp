@@ -110,11 +110,11 @@ void DetectPulses(Meter& m, int32_t threshold) {
     }
 
     if (!st.measuring) {
-        std::snprintf(text, sizeof text, " Count = %d", st.minuteCount);
+        std::snprintf(text, sizeof text, " Count = %lld", static_cast<long long>(st.minuteCount));
         m.window->SetText(Control::MinuteCountLine, text);
     } else {
-        std::snprintf(text, sizeof text, " Count = %d / ( %d [sec] ) ", st.minuteCount,
-                      st.blocksThisMinute / 10);
+        std::snprintf(text, sizeof text, " Count = %lld / ( %d [sec] ) ",
+                      static_cast<long long>(st.minuteCount), st.blocksThisMinute / 10);
         m.window->SetText(Control::MinuteCountLine, text);
         CloseMinute(m);
     }

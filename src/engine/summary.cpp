@@ -34,7 +34,8 @@ SummaryValues Compute(const MeasurementState& st, const CounterSettings& s) {
         v.partialMinuteCpm = static_cast<double>(sum) / st.minuteIndex;
         v.partialMinuteDose = sum / (factor * st.minuteIndex);
     }
-    if (st.minutesTotal > 0) v.totalMinuteDose = st.minuteCountSum / (factor * st.minutesTotal);
+    if (st.minutesTotal > 0)
+        v.totalMinuteDose = static_cast<double>(st.minuteCountSum) / (factor * st.minutesTotal);
     // A spoiled block holds durations of an earlier block at the places of its unrecorded runs,
     // so it is reported as its block close would report it: without values.
     v.partialRuns = st.runIndex > 0 && !st.scaleOver;

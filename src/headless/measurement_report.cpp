@@ -44,9 +44,9 @@ std::string SpoiledRunBlockLine(const std::string& time, int32_t number) {
 }
 
 std::string TotalsLine(const std::string& time, const MeasurementTotals& t) {
-    return Format("%s total %d counts %lld s %d min %.4f uSv/h %d runs %.4f uSv/h\n", time.c_str(),
-                  t.count, static_cast<long long>(t.seconds), t.minutes, t.minuteDose, t.runs,
-                  t.runDose);
+    return Format("%s total %lld counts %lld s %d min %.4f uSv/h %d runs %.4f uSv/h\n",
+                  time.c_str(), static_cast<long long>(t.count), static_cast<long long>(t.seconds),
+                  t.minutes, t.minuteDose, t.runs, t.runDose);
 }
 
 MeasurementTotals CurrentTotals(const Meter& m) {
@@ -56,7 +56,8 @@ MeasurementTotals CurrentTotals(const Meter& m) {
     t.count = st.totalCount;
     t.seconds = TruncToInt(ElapsedMs(m.clock->NowMs(), st.measurementStartTime) * 0.001);
     t.minutes = st.minutesTotal;
-    if (st.minutesTotal > 0) t.minuteDose = st.minuteCountSum / (factor * st.minutesTotal);
+    if (st.minutesTotal > 0)
+        t.minuteDose = static_cast<double>(st.minuteCountSum) / (factor * st.minutesTotal);
     t.runs = st.runsTotal;
     if (st.runsTotal > 0)
         t.runDose = m.settings.fixedCountTarget / (st.runSecondsSum / st.runsTotal) * 60 / factor;

@@ -27,7 +27,7 @@ std::string RunBlockLine(const std::string& time, int32_t number, double seconds
 std::string SpoiledRunBlockLine(const std::string& time, int32_t number);
 
 struct MeasurementTotals {
-    int32_t count = 0;
+    int64_t count = 0;
     int64_t seconds = 0;
     int32_t minutes = 0;
     double minuteDose = 0.0;

@@ -124,13 +124,13 @@ std::string FixedCountAverageRecord(std::string_view timeNow, std::string_view w
     return r;
 }
 
-std::string TotalsRecord(std::string_view timeNow, std::string_view word, int32_t totalCount,
+std::string TotalsRecord(std::string_view timeNow, std::string_view word, int64_t totalCount,
                          int64_t totalSeconds) {
     std::string r = Begin(timeNow);
     r += "    Start ～ ";
     r.append(word);
-    AppendF(r, " までの　総カウント数 = %d ,  総時間[sec] = %lld \r\n\r\n\r\n", totalCount,
-            static_cast<long long>(totalSeconds));
+    AppendF(r, " までの　総カウント数 = %lld ,  総時間[sec] = %lld \r\n\r\n\r\n",
+            static_cast<long long>(totalCount), static_cast<long long>(totalSeconds));
     return r;
 }
 

@@ -36,7 +36,7 @@ std::string PartialRunRecord(std::string_view blockStart, std::span<const double
 std::string CpmAverageRecord(std::string_view timeNow, std::string_view word, double dose);
 std::string FixedCountAverageRecord(std::string_view timeNow, std::string_view word, double dose);
 // Pulses and whole seconds since Start or the previous summary, then two empty lines.
-std::string TotalsRecord(std::string_view timeNow, std::string_view word, int32_t totalCount,
+std::string TotalsRecord(std::string_view timeNow, std::string_view word, int64_t totalCount,
                          int64_t totalSeconds);
 
 }  // namespace vx

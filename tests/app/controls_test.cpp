@@ -104,6 +104,22 @@ TEST_F(ControlsTest, DraggingInTheScopeSetsTheThresholdThroughTheFramesAbove) {
     Pointer(QEvent::MouseButtonRelease, {100, 45}, Qt::LeftButton, Qt::NoButton);
 }
 
+TEST_F(ControlsTest, ADragHeldByTheScopeChangesNothingOverTheZoomButtons) {
+    // The client keeps the pointer from the press on, but where a button lies the pointer is
+    // the button's: the marker column under "+" and "-" sets no offset.
+    Pointer(QEvent::MouseButtonPress, {200, 60}, Qt::LeftButton, Qt::LeftButton);
+    Pointer(QEvent::MouseMove, {200, 60}, Qt::NoButton, Qt::LeftButton);
+    const int16_t offset = window->meter().settings.dcOffset;
+    EXPECT_EQ(offset, 2730);
+    for (const QPoint over : {QPoint(200, 25), QPoint(200, 110)}) {
+        QMouseEvent move(QEvent::MouseMove, over, window->client().mapToGlobal(over), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window->client(), &move);
+        EXPECT_EQ(window->meter().settings.dcOffset, offset);
+    }
+    Pointer(QEvent::MouseButtonRelease, {200, 60}, Qt::LeftButton, Qt::NoButton);
+}
+
 TEST_F(ControlsTest, RightButtonInTheMarkerColumnFlipsThePolarity) {
     Pointer(QEvent::MouseButtonPress, {200, 60}, Qt::RightButton, Qt::RightButton);
     EXPECT_EQ(window->meter().settings.polarityInverted, 1);

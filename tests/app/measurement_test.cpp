@@ -200,7 +200,7 @@ TEST_F(UncreatableLogTest, BlocksAreCountedWhileTheWarningIsOpen) {
         device->Push(ClickBlock(1), 3);
         device->Push(QuietBlock());
         for (int i = 0; i < 100 && device->delivered < 4; ++i) Spin(5);
-        countedInside = window->meter().state.totalCount;
+        countedInside = static_cast<int>(window->meter().state.totalCount);
     };
     Click(Control::StartButton);
     EXPECT_EQ(countedInside, 3);

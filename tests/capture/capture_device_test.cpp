@@ -169,7 +169,7 @@ TEST_F(Device, ReopenLetsNoSampleOfTheOldDeviceThrough) {
     // Let old blocks wait undrained, with a dead time running, then reopen.
     std::this_thread::sleep_for(350ms);
     meter.state.deadCountdown = 99;
-    const int32_t counted = meter.state.totalCount;
+    const int64_t counted = meter.state.totalCount;
     const int32_t blocksBefore = meter.state.blocksThisMinute;
     ASSERT_TRUE(dev.ReopenDevice(meter, dev.RecordingIndex()));
     EXPECT_EQ(meter.state.deadCountdown, 0);

@@ -86,13 +86,13 @@ TEST_P(SimulatedRate, MeanAndDispersionArePoisson) {
     SimulatedTube tube({c.cpm, c.seed});
     CaptureBlock b;
     std::vector<int32_t> perSecond;
-    int32_t lastTotal = 0;
+    int64_t lastTotal = 0;
     const int blocks = c.minutes * kBlocksPerMinute;
     for (int i = 0; i < blocks; ++i) {
         tube.NextBlock(b);
         ASSERT_TRUE(OnBlockFilled(meter, {b.bytes.data(), static_cast<size_t>(b.byteCount)}, {}));
         if (i % 10 == 9) {
-            perSecond.push_back(meter.state.totalCount - lastTotal);
+            perSecond.push_back(static_cast<int32_t>(meter.state.totalCount - lastTotal));
             lastTotal = meter.state.totalCount;
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "engine/pulse_detector.h"
 #include "support/meter_fixture.h"
@@ -184,6 +185,18 @@ TEST_F(DetectorTest, LinesWhileIdleShowIntervalAndGrowingCount) {
     FeedSilence();
     EXPECT_EQ(window.text(Control::MinuteCountLine), " Count = 701");  // no minute closes
     EXPECT_EQ(meter.state.blocksThisMinute, 703);
+}
+
+TEST_F(DetectorTest, IdleCountGoesPastThe32BitRange) {
+    // Days of counting noise while no measurement runs.
+    meter.state.minuteCount = std::numeric_limits<int32_t>::max() - 1;
+    meter.state.totalCount = std::numeric_limits<int32_t>::max() - 1;
+    SignalBuilder s(kFramesPerBlock);
+    s.Click(10, 1, 9000).Click(100, 1, 9000).Click(200, 1, 9000);
+    Feed(CutBlocks(s.Bytes())[0]);
+    FeedSilence();
+    EXPECT_EQ(window.text(Control::MinuteCountLine), " Count = 2147483649");
+    EXPECT_EQ(meter.state.totalCount, 2147483649);
 }
 
 TEST_F(DetectorTest, LinesWhileMeasuring) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,22 @@ TEST_F(SummaryTest, TwoReStartsInARow) {
     EXPECT_EQ(records[6],
               "10:01:00    Start ～ Break までの　総カウント数 = 7 ,  "
               "総時間[sec] = 0 \r\n\r\n\r\n");
+}
+
+TEST_F(SummaryTest, CountsOfALongHotMeasurementGoPastThe32BitRange) {
+    Start();
+    // Two weeks of a hot source at about 107000 CPM, then one more minute.
+    meter.state.totalCount = std::numeric_limits<int32_t>::max();
+    meter.state.minuteCountSum = std::numeric_limits<int32_t>::max() - 99;
+    meter.state.minutesTotal = 20000;
+    Minutes({150});
+    Stop();
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1], "10:01:00    Stop [CPM]    == average = 715.7921μSv/hr\r\n");
+    EXPECT_EQ(records[3],
+              "10:01:00    Start ～ Stop までの　総カウント数 = 2147483797 ,  "
+              "総時間[sec] = 60 \r\n\r\n\r\n");
 }
 
 TEST_F(SummaryTest, ResetsIndicesCountClocksAndBlockStarts) {

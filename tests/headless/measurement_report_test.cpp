@@ -112,7 +112,7 @@ TEST_F(ReportTest, TotalsAreTheSummarysFigures) {
     EXPECT_EQ(t.minutes, 2);
     EXPECT_EQ(t.runs, meter.state.runsTotal);
     EXPECT_GT(t.runs, 0);
-    EXPECT_NEAR(t.minuteDose, meter.state.minuteCountSum / (150.0 * 2), 1e-12);
+    EXPECT_NEAR(t.minuteDose, static_cast<double>(meter.state.minuteCountSum) / (150.0 * 2), 1e-12);
     report.WriteTotals();
     const std::vector<std::string> lines = LinesOfKind(Output(), "total");
     ASSERT_EQ(lines.size(), 1u);
