@@ -17,6 +17,8 @@ cleanup() {
 }
 trap cleanup EXIT
 START="2026-01-01 00:00:00"
+# The simulated tube's device number (after any sound card).
+SIM=$("$BIN/vextrion" --list-devices | awk -F: '/Simulated GM tube/ {print $1; exit}')
 DAY=gc20260101
 failed=0
 cases=0
@@ -122,7 +124,7 @@ for how in deleted replaced; do
     mkdir -p "$data"
     printf '[SETTING]\r\n\x92\xe8\x8a\x6d\x93\x78\x83\x4a\x83\x45\x83\x93\x83\x67\x92\x6c=20\r\n' \
         >"$data/Simulate.ini"
-    VX_SIM_CPM=3000 "$BIN/vextrion" --headless --data-dir "$data" >"$WORK/live-$how.out" \
+    VX_SIM_CPM=3000 "$BIN/vextrion" --headless --data-dir "$data" "$SIM" >"$WORK/live-$how.out" \
         2>"$WORK/log_$how.err" &
     pid=$!
     sleep 2

@@ -14,6 +14,8 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/vx-kill-XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 RANDOM=${VX_KILL_SEED:-$$}
 START="2026-01-01 00:00:00"
+# The simulated tube's device number (after any sound card).
+SIM=$("$BIN/vextrion" --list-devices | awk -F: '/Simulated GM tube/ {print $1; exit}')
 failed=0
 trials=0
 
@@ -82,7 +84,7 @@ for i in $(seq 1 5); do
     mkdir -p "$data"
     printf '[SETTING]\r\n\x92\xe8\x8a\x6d\x93\x78\x83\x4a\x83\x45\x83\x93\x83\x67\x92\x6c=20\r\n' \
         >"$data/Simulate.ini"
-    VX_SIM_CPM=3000 "$BIN/vextrion" --headless --data-dir "$data" >/dev/null 2>&1 &
+    VX_SIM_CPM=3000 "$BIN/vextrion" --headless --data-dir "$data" "$SIM" >/dev/null 2>&1 &
     pid=$!
     random_sleep 300 12000
     kill -9 "$pid" 2>/dev/null

@@ -31,7 +31,8 @@ trap cleanup EXIT INT TERM
 export DISPLAY=":$DISPLAY_NUMBER"
 sleep 1
 
-"$BIN/vextrion-window" --data-dir "$OUT/data" 0 >"$OUT/stdout.txt" 2>"$OUT/stderr.txt" &
+SIM=$("$BIN/vextrion" --list-devices | awk -F: '/Simulated GM tube/ {print $1; exit}')
+"$BIN/vextrion-window" --data-dir "$OUT/data" "$SIM" >"$OUT/stdout.txt" 2>"$OUT/stderr.txt" &
 WINDOW=$!
 WID=$(timeout 30 xdotool search --sync --onlyvisible --pid "$WINDOW" | head -n 1)
 sleep 2
