@@ -1,10 +1,11 @@
 #!/bin/bash
-# kill -9 at random moments of real measurements, 20 trials:
+# kill -9 at random moments of real measurements, 22 trials:
 #   10 during a --fast replay (records written many times a second): the log must be whole
 #      records only, and the same records, byte for byte, as the first part of an unbroken run;
 #    5 during a live run on the simulated tube: the log must be whole records only;
 #    5 a few milliseconds after SIGTERM, while the Stop summary and the settings are saved: the
-#      settings file must be the old one or a whole new one, never cut short.
+#      settings file must be the old one or a whole new one, never cut short;
+#    2 inside the settings save, held there with strace (skipped without strace).
 #   kill_trials.sh BIN_DIR [TRIALS_EACH_SCALE]
 # BIN_DIR holds vextrion, vx_log_check and vx_make_long_recording. VX_KILL_SEED fixes the
 # random moments.
@@ -120,6 +121,43 @@ for i in $(seq 1 5); do
     fi
     echo "close trial $i: $(sed 's/^[^:]*: //' "$WORK/check"); $state"
 done
+
+# 4: kill -9 inside the settings save, held there by strace: once while the new file is being
+#    synced under its temporary name, once just before the rename. The old file must be whole,
+#    and the next run must read it and save over the leftover temporary file.
+if command -v strace >/dev/null; then
+    for held in fsync rename; do
+        trials=$((trials + 1))
+        data="$WORK/save-$held"
+        mkdir -p "$data"
+        cp "$WORK"/reference/*.ini "$data/"
+        ini=$(ls "$data"/*.ini)
+        LC_ALL=C sed -i 's/^GM\(.*\)=150\r$/GM\1=123\r/' "$ini"
+        grep -q "=123" "$ini" || fail "save-$held: the factor could not be set for the trial"
+        cp "$ini" "$WORK/old.ini"
+        strace -f -o /dev/null -e trace="$held" -e inject="$held:delay_enter=3000000" \
+            "$BIN/vextrion" --headless --fast --input "$WORK/clicks.flac" --data-dir "$data" \
+            --start-time "$START" >/dev/null 2>&1 &
+        tracer=$!
+        sleep 1
+        pid=$(pgrep -P "$tracer" | head -n 1)
+        kill -TERM "$pid"
+        sleep 1.5  # the Stop summary is written at once; the save waits in the held call
+        [ -e "$ini.tmp" ] || [ "$held" = fsync ] || fail "save-$held: no save under way"
+        kill -9 "$pid"
+        wait "$tracer" 2>/dev/null
+        cmp -s "$ini" "$WORK/old.ini" || fail "save-$held: the settings file changed under a kill"
+        left=$([ -e "$ini.tmp" ] && echo "a temporary file left" || echo "no temporary file")
+        "$BIN/vextrion" --headless --fast --input "$WORK/clicks.flac" --data-dir "$data" \
+            --start-time "$START" >/dev/null 2>&1 || fail "save-$held: the next run failed"
+        settings_whole "$ini" && grep -q "=123" "$ini" && [ ! -e "$ini.tmp" ] ||
+            fail "save-$held: the next run did not keep the old settings or left the temporary file"
+        check_logs "$data"  # its settings record holds the factor 123
+        echo "save trial ($held held): settings file as before, $left; the next run saved it whole"
+    done
+else
+    echo "save trials: skipped (no strace)"
+fi
 
 echo "kill_trials: $trials trials, $failed failures"
 [ "$failed" -eq 0 ]
