@@ -161,7 +161,8 @@ void MainWindow::RunClosing() {
     if (log_) log_->Close();
 
     captureNotifier_.reset();
-    stallTimer_.reset();
+    // Stopped, not deleted: the closing may run inside the timer's own look (a signal in a box).
+    if (stallTimer_) stallTimer_->stop();
     if (setup_.input && setup_.input->IsOpen()) setup_.input->CloseDevice();
 
     SaveSettings(m);

@@ -138,7 +138,7 @@ TEST_F(InputStallTest, TheWatchdogLooksEverySecondUntilTheWindowCloses) {
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 1000);
     window->RunClosing();
-    EXPECT_EQ(window->findChild<QTimer*>("inputStallTimer"), nullptr);
+    EXPECT_FALSE(timer->isActive());
 }
 
 struct QuietCase {
