@@ -160,7 +160,12 @@ void MainWindow::RunClosing() {
     if (m.state.measuring) SummariseOnClose(m);
     if (log_) log_->Close();
 
-    captureNotifier_.reset();
+    // Deleted later: the closing may run inside the notifier's own slot (a signal in a box).
+    if (captureNotifier_) {
+        captureNotifier_->setEnabled(false);
+        captureNotifier_->setParent(this);  // gone with the window at the latest
+        captureNotifier_.release()->deleteLater();
+    }
     // Stopped, not deleted: the closing may run inside the timer's own look (a signal in a box).
     if (stallTimer_) stallTimer_->stop();
     if (setup_.input && setup_.input->IsOpen()) setup_.input->CloseDevice();
