@@ -23,6 +23,11 @@ class CaptureInput final : public InputDevice {
     }
     void CloseDevice() override { device_.CloseDevice(); }
     bool IsOpen() const override { return device_.IsOpen(); }
+    bool IsLive() const override {
+        const DeviceKind kind = device_.KindOf(device_.OpenIndex());
+        return device_.IsOpen() && (kind == DeviceKind::SoundCard || kind == DeviceKind::Simulator);
+    }
+    uint64_t BlocksDelivered() const override { return device_.Stats().blocksDelivered; }
     std::string RecordingError() const override { return device_.RecordingError(); }
 
   private:

@@ -33,6 +33,11 @@ class InputDevice {
     virtual bool ReopenDevice(Meter& meter, int32_t index) = 0;
     virtual void CloseDevice() = 0;
     virtual bool IsOpen() const = 0;
+    // The open device is a sound card or the simulated tube, which never run out of sound (a
+    // recording's end is told by Drain instead).
+    virtual bool IsLive() const = 0;
+    // Blocks that reached the engine since the last open.
+    virtual uint64_t BlocksDelivered() const = 0;
     virtual std::string RecordingError() const = 0;
 };
 

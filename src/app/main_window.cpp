@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "app/client_area.h"
 #include "app/gui_font.h"

@@ -10,12 +10,14 @@
 #include "app/main_controls.h"
 #include "app/qt_window_ops.h"
 #include "app/window_services.h"
+#include "capture/stall_watch.h"
 #include "engine/clock.h"
 #include "engine/measurement_control.h"
 #include "engine/meter.h"
 
 class QLabel;
 class QSocketNotifier;
+class QTimer;
 
 namespace vx {
 
@@ -66,6 +68,9 @@ class MainWindow final : public QMainWindow {
     void DrainCapture();
     // The settings dialog chose a device: close the capture and open it on `deviceIndex`.
     void ReopenCapture();
+    // The watchdog's look, every second: a live device that has delivered nothing for 3 s is
+    // reported once, with the settings dialog offered; its return clears the report.
+    void CheckInputStall();
 
     Meter& meter() { return meter_; }
     const MeasurementController& controller() const { return controller_; }
@@ -87,6 +92,8 @@ class MainWindow final : public QMainWindow {
     void WatchCapture();
     void ShowInputStatus(bool opened);
     void OpenSettingsDialog();
+    void WatchForStall();
+    void ReportInputStall();
     void ShowAbout();
     void ShowReadmeFile();
     void OnSignal(int signal);
@@ -110,8 +117,11 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<QSocketNotifier> captureNotifier_;
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<DialogHost> dialogHost_;
+    std::unique_ptr<QTimer> stallTimer_;
+    StallWatch stallWatch_;
 
     bool draining_ = false;
+    bool settingsOpen_ = false;
     bool closed_ = false;
 };
 

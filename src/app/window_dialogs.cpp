@@ -32,7 +32,9 @@ void MainWindow::OpenSettingsDialog() {
     if (!dialogHost_) dialogHost_ = std::make_unique<WindowDialogHost>(*this);
     {
         SettingsDialog dialog(meter_, *dialogHost_, this);
+        settingsOpen_ = true;
         setup_.dialogs->Run(dialog);
+        settingsOpen_ = false;
     }
     // However the dialog ended, the condition controls show the record as it now stands.
     if (!closed_) SyncControlsFromSettings(meter_);
@@ -50,6 +52,7 @@ void MainWindow::ShowReadmeFile() {
 void MainWindow::ReopenCapture() {
     if (closed_) return;
     const bool opened = setup_.input->ReopenDevice(meter_, meter_.settings.deviceIndex);
+    WatchForStall();
     ShowInputStatus(opened);
     if (!opened) ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
 }

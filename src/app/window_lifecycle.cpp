@@ -1,6 +1,7 @@
 // The main window's startup and closing sequences.
 #include <QLabel>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "app/client_area.h"
 #include "app/main_window.h"
@@ -20,6 +21,7 @@ constexpr const char* kNoDevicesText = "No input devices !";
 constexpr const char* kNoDevicesCaption = "Error";
 constexpr const char* kNoProgramPathText = "ファイルが読めません";
 constexpr const char* kNoProgramPathCaption = "Error 9999";
+constexpr int kStallLookMs = 1000;
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -73,7 +75,9 @@ StartupResult MainWindow::Startup() {
 
     PrepareCapture(m);
     WatchCapture();
-    if (!input.OpenDevice(m.settings.deviceIndex)) {
+    const bool opened = input.OpenDevice(m.settings.deviceIndex);
+    WatchForStall();
+    if (!opened) {
         ShowInputStatus(false);
         ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
         return StartupResult::WithoutCapture;
@@ -104,6 +108,51 @@ void MainWindow::ShowInputStatus(bool opened) {
     ops_->ShowStatus(StatusField::Input, text);
 }
 
+void MainWindow::WatchForStall() {
+    if (!stallTimer_) {
+        stallTimer_ = std::make_unique<QTimer>(this);
+        stallTimer_->setObjectName("inputStallTimer");
+        stallTimer_->setInterval(kStallLookMs);
+        connect(stallTimer_.get(), &QTimer::timeout, this, [this] { CheckInputStall(); });
+        stallTimer_->start();
+    }
+    stallWatch_.Reset(setup_.clock->NowMs(), setup_.input->BlocksDelivered());
+}
+
+void MainWindow::CheckInputStall() {
+    if (closed_ || draining_) return;
+    InputDevice& input = *setup_.input;
+    if (!input.IsLive()) return;
+    // Blocks already waiting count: a busy GUI thread is no stopped device.
+    DrainCapture();
+    if (closed_ || !input.IsLive()) return;
+    switch (stallWatch_.Check(setup_.clock->NowMs(), input.BlocksDelivered())) {
+        case StallEvent::None:
+            return;
+        case StallEvent::Resumed:
+            ShowInputStatus(true);
+            return;
+        case StallEvent::Lost:
+            ReportInputStall();
+            return;
+    }
+}
+
+void MainWindow::ReportInputStall() {
+    const std::string name =
+        meter_.names.deviceName.empty() ? std::string("(none)") : meter_.names.deviceName;
+    ops_->ShowStatus(StatusField::Input,
+                     "Input device stopped: " + name + " — choose a device in Setting");
+    // A measurement goes on: its log gets nothing until blocks come again, and Stop sums it up.
+    ops_->ShowMessage("The input device \"" + name +
+                          "\" stopped delivering sound.\nAnother device can be chosen in the "
+                          "settings (Setting - Setting).",
+                      "", MessageIcon::Warning, true);
+    // Not if the box's wait saw the sound come back, nor over a settings dialog already open.
+    if (closed_ || settingsOpen_ || !stallWatch_.stalled()) return;
+    OpenSettingsDialog();
+}
+
 void MainWindow::RunClosing() {
     if (closed_) return;
     closed_ = true;
@@ -111,7 +160,14 @@ void MainWindow::RunClosing() {
     if (m.state.measuring) SummariseOnClose(m);
     if (log_) log_->Close();
 
-    captureNotifier_.reset();
+    // Deleted later: the closing may run inside the notifier's own slot (a signal in a box).
+    if (captureNotifier_) {
+        captureNotifier_->setEnabled(false);
+        captureNotifier_->setParent(this);  // gone with the window at the latest
+        captureNotifier_.release()->deleteLater();
+    }
+    // Stopped, not deleted: the closing may run inside the timer's own look (a signal in a box).
+    if (stallTimer_) stallTimer_->stop();
     if (setup_.input && setup_.input->IsOpen()) setup_.input->CloseDevice();
 
     SaveSettings(m);

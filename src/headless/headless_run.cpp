@@ -15,6 +15,7 @@
 
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
+#include "capture/stall_watch.h"
 #include "engine/measurement_control.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
@@ -249,6 +250,11 @@ void HeadlessRunner::MeasureReplay() {
 void HeadlessRunner::MeasureLive() {
     pollfd fds[2] = {{device_->EventFd(), POLLIN, 0}, {signals_.Fd(), POLLIN, 0}};
     int64_t blocks = 0;
+    // A dead sound device often just stops calling back; nobody is there to choose another one.
+    const DeviceKind kind = device_->KindOf(device_->OpenIndex());
+    const bool live = kind == DeviceKind::SoundCard || kind == DeviceKind::Simulator;
+    StallWatch stall;
+    stall.Reset(systemClock_.NowMs(), device_->Stats().blocksDelivered);
     while (!StopSignals::Requested() && !limitReached_) {
         if (::poll(fds, 2, kPollMs) < 0 && errno != EINTR) {
             Fail(std::string("waiting for the input failed: ") + std::strerror(errno));
@@ -265,6 +271,12 @@ void HeadlessRunner::MeasureLive() {
                 if (!error.empty()) Fail(error);
                 break;
             }
+        }
+        if (live && stall.Check(systemClock_.NowMs(), device_->Stats().blocksDelivered) ==
+                        StallEvent::Lost) {
+            Fail("Input device stopped: " + meter_.names.deviceName + " — no sound for " +
+                 std::to_string(kStallLimitMs / 1000) + " s; the measurement ends");
+            break;
         }
         progress_->Update(blocks);
     }

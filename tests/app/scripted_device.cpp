@@ -33,6 +33,7 @@ bool ScriptedDevice::OpenDevice(int32_t index) {
     if (failOpen || index < 0 || static_cast<size_t>(index) >= names.size()) return false;
     openIndex = index;
     openPending_ = true;
+    deliveredSinceOpen_ = 0;
     Wake();
     return true;
 }
@@ -52,6 +53,7 @@ DrainResult ScriptedDevice::Drain(Meter& meter) {
                                              static_cast<size_t>(block.byteCount));
         if (OnBlockFilled(meter, bytes, [this] { queue_.pop_front(); })) {
             ++delivered;
+            ++deliveredSinceOpen_;
             ++result.blocks;
         }
     }

@@ -30,10 +30,13 @@ class ScriptedDevice final : public InputDevice {
     bool ReopenDevice(Meter& meter, int32_t index) override;
     void CloseDevice() override;
     bool IsOpen() const override { return openIndex >= 0; }
+    bool IsLive() const override { return IsOpen() && live; }
+    uint64_t BlocksDelivered() const override { return deliveredSinceOpen_; }
     std::string RecordingError() const override { return {}; }
 
     std::vector<std::string> names;
     bool failOpen = false;
+    bool live = true;  // false: plays the part of a recording
     int32_t openIndex = -1;
     int opens = 0;
     int closes = 0;
@@ -45,6 +48,7 @@ class ScriptedDevice final : public InputDevice {
 
     int eventFd_ = -1;
     bool openPending_ = false;
+    uint64_t deliveredSinceOpen_ = 0;
     std::deque<CaptureBlock> queue_;
 };
 
