@@ -38,15 +38,10 @@ void CloseOneMinute(Meter& m) {
     TrendPositions& g = m.graph;
     g.graphMinute += 1;
     if (g.graphMinute > kGraphMinutes) g.graphMinute = 0;
-    if (s.plotMinuteTrace != 0) {
-        const int height =
-            MinuteTraceHeight(s.graphUnit, s.cpmFullScaleIndex, count, s.doseFullScaleIndex, dose);
-        if (m.trend)
-            m.trend->DrawTraceSegment(Trace::Minute, g.minuteTraceLastX, g.graphMinute,
-                                      g.minuteTraceLastHeight, height);
-        g.minuteTraceLastHeight = height;
-    }
-    g.minuteTraceLastX = g.graphMinute;
+    PlotTracePoint(m.trend, Trace::Minute, s.plotMinuteTrace != 0,
+                   MinuteTraceHeight(s.graphUnit, s.cpmFullScaleIndex, count,
+                                     s.doseFullScaleIndex, dose),
+                   g.graphMinute, g.minuteTraceLastX, g.minuteTraceLastHeight);
 
     st.minuteCount = 0;
     st.blocksThisMinute = 0;

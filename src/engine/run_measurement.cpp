@@ -27,15 +27,10 @@ void RecordRun(Meter& m, double seconds, double cpm) {
     ShowPanel(m, Control::RunListPanel, st.runListText);
 
     TrendPositions& g = m.graph;
-    if (s.plotFixedCountTrace != 0) {
-        const int height =
-            FixedTraceHeight(s.graphUnit, s.cpmFullScaleIndex, cpm, s.doseFullScaleIndex, dose);
-        if (m.trend)
-            m.trend->DrawTraceSegment(Trace::FixedCount, g.fixedTraceLastX, g.graphMinute,
-                                      g.fixedTraceLastHeight, height);
-        g.fixedTraceLastHeight = height;
-    }
-    g.fixedTraceLastX = g.graphMinute;
+    PlotTracePoint(m.trend, Trace::FixedCount, s.plotFixedCountTrace != 0,
+                   FixedTraceHeight(s.graphUnit, s.cpmFullScaleIndex, cpm, s.doseFullScaleIndex,
+                                    dose),
+                   g.graphMinute, g.fixedTraceLastX, g.fixedTraceLastHeight);
 
     st.runSecondsSum += seconds;
     st.runsTotal += 1;

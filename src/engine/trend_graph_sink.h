@@ -24,4 +24,15 @@ public:
     virtual void DrawUnitChangeMarker() = 0;
 };
 
+// One new point of a trace at `x`: drawn from the trace's last point when the trace is plotted;
+// the last x moves either way, the last height only with a drawn point.
+inline void PlotTracePoint(TrendGraphSink* trend, Trace trace, bool plotted, int height, int x,
+                           int& lastX, int& lastHeight) {
+    if (plotted) {
+        if (trend) trend->DrawTraceSegment(trace, lastX, x, lastHeight, height);
+        lastHeight = height;
+    }
+    lastX = x;
+}
+
 }  // namespace vx
