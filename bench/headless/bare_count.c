@@ -31,7 +31,8 @@ static int ReadExactly(int fd, void* out, size_t size) {
 /* Leaves `fd` at the first byte of the data chunk; its size, or -1 when there is none. */
 static long long FindData(int fd) {
     unsigned char head[12];
-    if (!ReadExactly(fd, head, sizeof head) || memcmp(head, "RIFF", 4) || memcmp(head + 8, "WAVE", 4))
+    if (!ReadExactly(fd, head, sizeof head) || memcmp(head, "RIFF", 4) ||
+        memcmp(head + 8, "WAVE", 4))
         return -1;
     for (;;) {
         unsigned char chunk[8];
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
     long countdown = 0;
     size_t carry = 0; /* bytes of a frame cut by the end of the previous read */
     while (left > 0) {
-        const size_t want = left < (long long)(kBufferBytes - carry) ? (size_t)left : kBufferBytes - carry;
+        const size_t want =
+            left < (long long)(kBufferBytes - carry) ? (size_t)left : kBufferBytes - carry;
         const ssize_t got = read(fd, (unsigned char*)buffer + carry, want);
         if (got <= 0) break;
         left -= got;

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "capture/box_filter.h"
@@ -18,6 +20,10 @@ namespace {
 
 // Frames read from the file per refill.
 constexpr sf_count_t kChunkFrames = 4096;
+// Bytes a file already in the stream's format is read by at a time: sixteen blocks, a whole
+// number of frames, so that one read serves many blocks.
+constexpr size_t kRawChunkBytes = 16 * kBlockBytes;
+static_assert(kRawChunkBytes % kBlockAlign == 0);
 constexpr sf_count_t kMaxFrames = std::numeric_limits<int64_t>::max() / (kBlockAlign * 256);
 
 std::string Quoted(const std::string& path) {
@@ -36,6 +42,54 @@ std::string FormatName(int format) {
 bool IsPcm16(int format) {
     return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
+
+// Whether the file's bytes are the stream's bytes as they stand: 11025 Hz 16-bit stereo,
+// little-endian, uncompressed. Its data chunk is then read straight into the stream.
+bool StoredAsStream(SNDFILE* file, const SF_INFO& info) {
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const bool uncompressed = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                              container == SF_FORMAT_W64 || container == SF_FORMAT_RF64 ||
+                              container == SF_FORMAT_AIFF || container == SF_FORMAT_AU ||
+                              container == SF_FORMAT_CAF;
+    if (!uncompressed || !IsPcm16(info.format) || info.channels != kChannelCount ||
+        info.samplerate != kSampleRate || std::endian::native != std::endian::little) {
+        return false;
+    }
+    return sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE;
+}
+
+// The bytes of the stream not yet taken, in one buffer that is moved up only when a refill
+// needs room at its end (never per block) and never cleared before it is written.
+class ByteQueue {
+  public:
+    size_t Size() const { return end_ - begin_; }
+    const uint8_t* Front() const { return data_.get() + begin_; }
+    // Room for `n` more bytes at the end; Added(n) then makes them part of the queue.
+    uint8_t* Room(size_t n) {
+        if (capacity_ - end_ < n && begin_ > 0) {
+            std::memmove(data_.get(), data_.get() + begin_, Size());
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (capacity_ - end_ < n) {
+            const size_t capacity = std::max(2 * capacity_, end_ + n);
+            auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+            if (end_ > 0) std::memcpy(data.get(), data_.get(), end_);
+            data_ = std::move(data);
+            capacity_ = capacity;
+        }
+        return data_.get() + end_;
+    }
+    void Added(size_t n) { end_ += n; }
+    void Take(size_t n) {
+        begin_ += n;
+        if (begin_ == end_) begin_ = end_ = 0;
+    }
+
+  private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t capacity_ = 0, begin_ = 0, end_ = 0;
+};
 
 std::string ChannelText(int channels) {
     if (channels == 1) return "mono";
@@ -82,6 +136,7 @@ struct RecordingReader::Impl {
     int fileChannels = 0;
     int outChannels = 0;  // 1 or 2 before duplication onto both channels
     bool pcm16 = false;
+    bool storedAsStream = false;  // read with sf_read_raw, no sample touched
     bool fileDone = false;
     int64_t framesMade = 0;
     int64_t fileFramesRead = 0;  // frames taken from the file, at its own rate
@@ -92,8 +147,8 @@ struct RecordingReader::Impl {
     std::vector<float> floats, floatsIn, floatsOut;
     size_t floatsInCount = 0;  // frames waiting in `floatsIn` for the resampler
     BoxFilter antiAlias;
-    std::vector<uint8_t> pending;
-    size_t pendingStart = 0;
+    ByteQueue pending;
+    size_t handedOut = 0;  // bytes of the block last handed out, still at the queue's front
 
     ~Impl() {
         if (resampler) src_delete(resampler);
@@ -102,8 +157,16 @@ struct RecordingReader::Impl {
 
     void Emit(const short* samples, int64_t frames);
     void RefillDirect();
+    void RefillRaw();
     void RefillResampled();
-    void Refill() { resampler ? RefillResampled() : RefillDirect(); }
+    void Refill() {
+        if (resampler)
+            RefillResampled();
+        else if (storedAsStream)
+            RefillRaw();
+        else
+            RefillDirect();
+    }
     void FailRead(const char* what);
     bool ReadFloats(size_t frames);
 };
@@ -118,16 +181,30 @@ void RecordingReader::Impl::FailRead(const char* what) {
 void RecordingReader::Impl::Emit(const short* samples, int64_t frames) {
     frames = std::min(frames, targetFrames - framesMade);
     if (frames <= 0) return;
-    const size_t start = pending.size();
-    pending.resize(start + static_cast<size_t>(frames) * kBlockAlign);
-    uint8_t* out = pending.data() + start;
+    const size_t bytes = static_cast<size_t>(frames) * kBlockAlign;
+    uint8_t* out = pending.Room(bytes);
     for (int64_t i = 0; i < frames; ++i, out += kBlockAlign) {
         const short left = samples[i * outChannels];
         const short right = samples[i * outChannels + outChannels - 1];
         WriteSample(out, left);
         WriteSample(out + 2, right);
     }
+    pending.Added(bytes);
     framesMade += frames;
+}
+
+// The file's data bytes go into the stream as they are: one read for many blocks.
+void RecordingReader::Impl::RefillRaw() {
+    const auto left = static_cast<size_t>(targetFrames - framesMade) * kBlockAlign;
+    const size_t want = std::min(kRawChunkBytes, left);
+    const sf_count_t got = sf_read_raw(file, pending.Room(want), static_cast<sf_count_t>(want));
+    const size_t frames = got > 0 ? static_cast<size_t>(got) / kBlockAlign : 0;
+    pending.Added(frames * kBlockAlign);
+    framesMade += static_cast<int64_t>(frames);
+    if (frames * kBlockAlign < want) {
+        fileDone = true;
+        if (framesMade < targetFrames) FailRead("the file ends before its stated length");
+    }
 }
 
 // Reads up to `frames` frames of the first `outChannels` channels into `floatsIn` after the
@@ -255,6 +332,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     impl->fileChannels = info.channels;
     impl->outChannels = std::min(info.channels, 2);
     impl->pcm16 = IsPcm16(info.format);
+    impl->storedAsStream = StoredAsStream(impl->file, info);
 
     std::vector<std::string> steps;
     if (info.channels == 1) steps.push_back("mono to both channels");
@@ -291,26 +369,29 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     return std::unique_ptr<RecordingReader>(new RecordingReader(std::move(impl)));
 }
 
-bool RecordingReader::NextBlock(CaptureBlock& block) {
+std::span<const uint8_t> RecordingReader::NextBlockBytes() {
     Impl& d = *impl_;
-    if (d.pendingStart > 0) {
-        d.pending.erase(d.pending.begin(),
-                        d.pending.begin() + static_cast<std::ptrdiff_t>(d.pendingStart));
-        d.pendingStart = 0;
-    }
-    while (d.pending.size() < kBlockBytes && d.framesMade < d.targetFrames) d.Refill();
-    const size_t n = std::min(d.pending.size(), static_cast<size_t>(kBlockBytes));
-    // Nothing pending can mean no buffer at all: memcpy wants a real pointer even for 0 bytes.
-    if (n > 0) std::memcpy(block.bytes.data(), d.pending.data(), n);
-    block.byteCount = static_cast<int32_t>(n);
-    d.pendingStart = n;
+    d.pending.Take(d.handedOut);
+    d.handedOut = 0;
+    while (d.pending.Size() < kBlockBytes && d.framesMade < d.targetFrames) d.Refill();
+    const size_t n = std::min(d.pending.Size(), static_cast<size_t>(kBlockBytes));
+    d.handedOut = n;
     d.bytesRead += static_cast<int64_t>(n);
     if (n > 0) ++d.blocksRead;
-    return n > 0;
+    if (n == 0) return {};
+    return {d.pending.Front(), n};
+}
+
+bool RecordingReader::NextBlock(CaptureBlock& block) {
+    const std::span<const uint8_t> bytes = NextBlockBytes();
+    // No bytes can mean no buffer at all: memcpy wants a real pointer even for 0 bytes.
+    if (!bytes.empty()) std::memcpy(block.bytes.data(), bytes.data(), bytes.size());
+    block.byteCount = static_cast<int32_t>(bytes.size());
+    return !bytes.empty();
 }
 
 bool RecordingReader::AtEnd() const {
-    return impl_->framesMade >= impl_->targetFrames && impl_->pending.size() == impl_->pendingStart;
+    return impl_->framesMade >= impl_->targetFrames && impl_->pending.Size() == impl_->handedOut;
 }
 const std::string& RecordingReader::Error() const {
     return impl_->error;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "capture_fixtures.h"
@@ -69,6 +70,78 @@ TEST_F(Recording, NativeFormatIsUsedAsItStandsAndCutInto4410ByteBlocks) {
     EXPECT_EQ(Joined(blocks), expected);
     EXPECT_EQ(reader->BlocksRead(), 3);
     EXPECT_EQ(reader->FramesRead(), kFrames);
+}
+
+// A file already 11025 Hz 16-bit stereo is read as it stands, whatever its container and byte
+// order: the little-endian ones are taken straight from the file, the others sample by sample,
+// and the stream is the same. 45 blocks and a part, so that reads of many blocks meet a block
+// cut in half (a block starts on a right-hand sample) and the end falls inside a read.
+struct NativeCase {
+    const char* name;
+    int format;
+};
+
+class NativeContainers : public ::testing::TestWithParam<NativeCase> {
+  protected:
+    test::ScratchFolder folder;
+};
+
+TEST_P(NativeContainers, GiveTheFileSamplesInOrder) {
+    constexpr int kFrames = 45 * kBlockBytes / kBlockAlign + 777;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < kFrames; ++i) {
+        samples.push_back(static_cast<int16_t>(i * 13 - 20000));
+        samples.push_back(static_cast<int16_t>(-(i % 3001) * 7));
+    }
+    const std::string path = folder.File(GetParam().name);
+    test::WriteShorts(path, GetParam().format, kSampleRate, 2, samples);
+
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->Converted());
+    std::vector<uint8_t> bytes;
+    int64_t blocks = 0;
+    for (std::span<const uint8_t> b = reader->NextBlockBytes(); !b.empty();
+         b = reader->NextBlockBytes()) {
+        if (!reader->AtEnd()) {
+            ASSERT_EQ(b.size(), static_cast<size_t>(kBlockBytes));
+        }
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        ++blocks;
+    }
+    EXPECT_TRUE(reader->AtEnd());
+    EXPECT_EQ(reader->Error(), "");
+    EXPECT_EQ(blocks, reader->TotalBlocks());
+    ASSERT_EQ(bytes.size(), samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NativeContainers,
+    ::testing::Values(NativeCase{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                      NativeCase{"rifx", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG},
+                      NativeCase{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                      NativeCase{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                      NativeCase{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A native WAV file whose data chunk states more than the file holds: what is there arrives,
+// and the reader ends without a gap or a repeated byte.
+TEST_F(Recording, NativeFileCutInsideItsDataEndsWithWhatItHolds) {
+    std::vector<int16_t> samples(2 * 30000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 9000);
+    const std::string path = folder.File("cut.wav");
+    test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2, samples);
+    std::filesystem::resize_file(path, 44 + 4 * 20001 + 2);
+
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    const auto bytes = Joined(ReadAll(*reader));
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(reader->FramesRead()) * 4);
+    ASSERT_GE(bytes.size(), 4u * 20001);
+    for (size_t i = 0; i < bytes.size() / 2; ++i)
+        ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
 }
 
 TEST_F(Recording, EndIsReportedAndStays) {
