@@ -1,6 +1,5 @@
 #include "capture/recording_reader.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -13,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "capture/box_filter.h"
+#include "capture/rate_converter.h"
 
 namespace vx {
 namespace {
@@ -131,8 +130,7 @@ struct RecordingReader::Impl {
     std::string error;
     std::string note;
     SNDFILE* file = nullptr;
-    SRC_STATE* resampler = nullptr;
-    double ratio = 1.0;
+    std::unique_ptr<RateConverter> converter;
     int fileChannels = 0;
     int outChannels = 0;  // 1 or 2 before duplication onto both channels
     bool pcm16 = false;
@@ -145,13 +143,11 @@ struct RecordingReader::Impl {
     int64_t blocksRead = 0;
     std::vector<short> shorts;
     std::vector<float> floats, floatsIn, floatsOut;
-    size_t floatsInCount = 0;  // frames waiting in `floatsIn` for the resampler
-    BoxFilter antiAlias;
+    size_t floatsInCount = 0;  // frames read into `floatsIn`
     ByteQueue pending;
     size_t handedOut = 0;  // bytes of the block last handed out, still at the queue's front
 
     ~Impl() {
-        if (resampler) src_delete(resampler);
         if (file) sf_close(file);
     }
 
@@ -160,7 +156,7 @@ struct RecordingReader::Impl {
     void RefillRaw();
     void RefillResampled();
     void Refill() {
-        if (resampler)
+        if (converter)
             RefillResampled();
         else if (storedAsStream)
             RefillRaw();
@@ -220,8 +216,6 @@ bool RecordingReader::Impl::ReadFloats(size_t frames) {
             floatsIn[(floatsInCount + i) * ch + c] = floats[i * fileCh + c];
     }
     if (got > 0) {
-        if (resampler)
-            antiAlias.Apply(floatsIn.data() + floatsInCount * ch, static_cast<size_t>(got));
         floatsInCount += static_cast<size_t>(got);
         fileFramesRead += got;
     }
@@ -249,8 +243,7 @@ void RecordingReader::Impl::RefillDirect() {
         ReadFloats(chunk);
         got = static_cast<sf_count_t>(floatsInCount);
         shorts.resize(floatsInCount * ch);
-        src_float_to_short_array(floatsIn.data(), shorts.data(),
-                                 static_cast<int>(floatsInCount * ch));
+        FloatToShort(floatsIn.data(), shorts.data(), floatsInCount * ch);
     }
     if (got <= 0) {
         fileDone = true;
@@ -262,41 +255,26 @@ void RecordingReader::Impl::RefillDirect() {
 
 void RecordingReader::Impl::RefillResampled() {
     const size_t ch = static_cast<size_t>(outChannels);
-    const auto chunk = static_cast<size_t>(kChunkFrames);
-    if (!fileDone && floatsInCount < chunk && !ReadFloats(chunk - floatsInCount)) fileDone = true;
-    const bool endOfInput = fileDone;
-    const auto outCapacity =
-        static_cast<size_t>(std::ceil(static_cast<double>(chunk) * ratio)) + 16;
-    floatsOut.resize(outCapacity * ch);
-    SRC_DATA data{};
-    data.data_in = floatsIn.data();
-    data.input_frames = static_cast<long>(floatsInCount);
-    data.data_out = floatsOut.data();
-    data.output_frames = static_cast<long>(outCapacity);
-    data.end_of_input = endOfInput ? 1 : 0;
-    data.src_ratio = ratio;
-    if (src_process(resampler, &data) != 0) {
-        FailRead("the sample-rate conversion failed");
+    floatsInCount = 0;
+    if (!ReadFloats(static_cast<size_t>(kChunkFrames))) fileDone = true;
+    floatsOut.clear();
+    converter->Convert(floatsIn.data(), floatsInCount, floatsOut);
+    if (fileDone) converter->Finish(floatsOut);
+    const size_t made = floatsOut.size() / ch;
+    shorts.resize(std::max(shorts.size(), made * ch));
+    FloatToShort(floatsOut.data(), shorts.data(), made * ch);
+    Emit(shorts.data(), static_cast<int64_t>(made));
+    if (!fileDone) return;
+    // A file cut short is not made up to its stated length with silence.
+    if (fileFramesRead < source.frames) {
+        FailRead("the file ends before its stated length");
         return;
     }
-    const auto used = static_cast<size_t>(data.input_frames_used);
-    std::memmove(floatsIn.data(), floatsIn.data() + used * ch, (floatsInCount - used) * ch * 4);
-    floatsInCount -= used;
-    const auto made = static_cast<size_t>(data.output_frames_gen);
-    shorts.resize(std::max(shorts.size(), made * ch));
-    src_float_to_short_array(floatsOut.data(), shorts.data(), static_cast<int>(made * ch));
-    Emit(shorts.data(), static_cast<int64_t>(made));
-    if (endOfInput && made == 0) {
-        // A file cut short is not made up to its stated length with silence.
-        if (fileFramesRead < source.frames) {
-            FailRead("the file ends before its stated length");
-            return;
-        }
-        // The converter's length differs by a frame or so from the exact ratio: pad to it.
-        std::vector<short> silence(static_cast<size_t>(targetFrames - framesMade) * ch, 0);
-        Emit(silence.data(), targetFrames - framesMade);
-        targetFrames = framesMade;
-    }
+    // The converter's length differs by a frame or so from the exact ratio: pad to it.
+    const int64_t missing = std::max<int64_t>(targetFrames - framesMade, 0);
+    std::vector<short> silence(static_cast<size_t>(missing) * ch, 0);
+    Emit(silence.data(), missing);
+    targetFrames = framesMade;
 }
 
 RecordingReader::RecordingReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -340,21 +318,11 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     if (!IsPcm16(info.format)) steps.push_back(src.encoding + " to 16-bit");
     if (info.samplerate != kSampleRate) {
         steps.push_back(std::to_string(info.samplerate) + " Hz resampled to 11025 Hz");
-        impl->ratio = static_cast<double>(kSampleRate) / info.samplerate;
-        // libsamplerate converts by at most 256 times either way (43 Hz up to 2.8 MHz).
-        if (!src_is_valid_ratio(impl->ratio))
-            return fail(std::to_string(info.samplerate) +
-                        " Hz is too far from 11025 Hz to be resampled");
-        int srcError = 0;
-        // A whole-number step down (44100, 22050 Hz ...): box filter and linear interpolation,
-        // fast enough to replay far beyond real time. Any other rate: the windowed-sinc
-        // converter.
-        const bool wholeStep = info.samplerate > kSampleRate && info.samplerate % kSampleRate == 0;
-        impl->resampler =
-            src_new(wholeStep ? SRC_LINEAR : SRC_SINC_FASTEST, impl->outChannels, &srcError);
-        impl->antiAlias.Reset(wholeStep ? info.samplerate / kSampleRate : 1, impl->outChannels);
-        if (impl->resampler == nullptr) return fail(src_strerror(srcError));
-        impl->targetFrames = std::llround(static_cast<double>(info.frames) * impl->ratio);
+        std::string why;
+        impl->converter = RateConverter::Create(info.samplerate, impl->outChannels, &why);
+        if (!impl->converter) return fail(why);
+        impl->targetFrames =
+            std::llround(static_cast<double>(info.frames) * impl->converter->Ratio());
     } else {
         impl->targetFrames = info.frames;
     }
