@@ -128,6 +128,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
+    if (!cl.deviceText.empty() && !cl.inputFile.empty())
+        return usage("--device and --input both choose the input; give one of them");
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
     cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
@@ -167,7 +169,12 @@ std::string UsageText() {
             line.assign(kHelpColumn, ' ');
         }
     }
-    return text + closing + "\n";
+    return text + closing + "\n" +
+           "\n"
+           "The settings options apply over the settings file and are saved into it when the\n"
+           "program ends, as the settings dialog's are. The settings file is DIR/TAG.ini: DIR\n"
+           "is --data-dir or the program's folder, TAG the input device's name without\n"
+           "blanks, cut to 8 bytes (--list-devices shows the names).\n";
 }
 
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl) {
