@@ -97,14 +97,31 @@ INSTANTIATE_TEST_SUITE_P(
                                                "--start-time", "yesterday"},
                       std::vector<const char*>{"--headless", "--fast"},
                       std::vector<const char*>{"--fast", "--input", "a"},
-                      std::vector<const char*>{"--headless=1"}),
+                      std::vector<const char*>{"--headless=1"},
+                      // Names are spelt out in full, so a new option never makes an old
+                      // abbreviation ambiguous.
+                      std::vector<const char*>{"--head"}, std::vector<const char*>{"--h"},
+                      std::vector<const char*>{"--=3"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(CommandLine, ValuesAndInstanceNumbersThatLookLikeOptions) {
+    const auto value = Parse({"--data-dir", "-1", "--input", "-h", "--", "-7"});
+    ASSERT_EQ(value.mode, RunMode::Window) << value.error;
+    EXPECT_EQ(value.dataDir, "-1");
+    EXPECT_EQ(value.inputFile, "-h");
+    EXPECT_EQ(value.instanceNumber, -7);
+    // "--" is passed over: what follows is read as before it.
+    EXPECT_EQ(Parse({"--", "--version"}).mode, RunMode::Version);
+    EXPECT_EQ(Parse({"-hx"}).mode, RunMode::Window);
+}
 
 TEST(CommandLine, UsageNamesEveryOption) {
     const std::string usage = UsageText();
     for (const char* opt : {"--input", "--list-devices", "--data-dir", "--headless", "--fast",
                             "--minutes", "--start-time", "--help", "--version"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+    for (const OptionRow& row : CommandOptions())
+        EXPECT_NE(usage.find(std::string("--") + row.name), std::string::npos) << row.name;
 }
 
 }  // namespace
