@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/data_folder.h"
 #include "engine/decimal_prefix.h"
 
 namespace vx {
@@ -167,7 +168,7 @@ std::string UsageText() {
             line.assign(kHelpColumn, ' ');
         }
     }
-    return text + closing + "\n";
+    return text + closing + "\n\n" + DataFolderHelpText();
 }
 
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl) {
