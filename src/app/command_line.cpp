@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/data_folder.h"
 #include "engine/decimal_prefix.h"
 
 namespace vx {
@@ -169,12 +170,10 @@ std::string UsageText() {
             line.assign(kHelpColumn, ' ');
         }
     }
-    return text + closing + "\n" +
-           "\n"
+    return text + closing + "\n\n" + DataFolderHelpText() +
            "The settings options apply over the settings file and are saved into it when the\n"
-           "program ends, as the settings dialog's are. The settings file is DIR/TAG.ini: DIR\n"
-           "is --data-dir or the program's folder, TAG the input device's name without\n"
-           "blanks, cut to 8 bytes (--list-devices shows the names).\n";
+           "program ends, as the settings dialog's are; <device> is the input device's name\n"
+           "without blanks, cut to 8 bytes (--list-devices shows the names).\n";
 }
 
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl) {

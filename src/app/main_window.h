@@ -33,6 +33,7 @@ struct WindowSetup {
     CommandLine commandLine;
     std::string programFolder;  // the program's own folder, ending in "/"; empty: F2
     std::string dataFolder;     // log folder and settings file; empty: the program's folder
+    std::string readmeFolder;   // where readme.txt lies; empty: the program's folder
     Clock* clock = nullptr;
     MessagePresenter* messages = nullptr;
     FileViewer* viewer = nullptr;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/data_folder.h"
 #include "app/device_choice.h"
+#include "app/program_places.h"
 #include "app/gui_font.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
@@ -41,11 +43,20 @@ int main(int argc, char** argv) {
 
     vx::WindowSetup setup;
     setup.commandLine = cl;
-    setup.programFolder = vx::ProgramFolder();
+    const vx::ProgramPlaces places = vx::FindOwnProgramPlaces(true);
+    setup.programFolder = places.programFolder;
+    setup.readmeFolder = places.readmeFolder;
     if (!cl.dataDir.empty()) {
         setup.dataFolder = DataFolder(cl.dataDir);
         if (setup.dataFolder.empty()) {
             std::fprintf(stderr, "vextrion: cannot make the data folder %s\n", cl.dataDir.c_str());
+            return 1;
+        }
+    } else if (!places.programFolder.empty()) {
+        std::string error;
+        setup.dataFolder = vx::DefaultDataFolder(places, &error);
+        if (setup.dataFolder.empty()) {
+            std::fprintf(stderr, "vextrion: %s\n", error.c_str());
             return 1;
         }
     }

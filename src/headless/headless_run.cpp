@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "app/data_folder.h"
 #include "app/device_choice.h"
+#include "app/program_places.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
@@ -52,9 +54,12 @@ const char* SignalName(int signal) {
 // `error` set) when it is not a folder.
 std::string DataFolder(const CommandLine& cl, std::string* error) {
     if (cl.dataDir.empty()) {
-        std::string folder = ProgramFolder();
-        if (folder.empty()) *error = "the program's own folder cannot be found";
-        return folder;
+        const ProgramPlaces places = FindOwnProgramPlaces(false);
+        if (places.programFolder.empty()) {
+            *error = "the program's own folder cannot be found";
+            return {};
+        }
+        return DefaultDataFolder(places, error);
     }
     struct stat st {};
     if (::stat(cl.dataDir.c_str(), &st) != 0) {
@@ -207,7 +212,7 @@ bool HeadlessRunner::Startup() {
     std::string error;
     const std::string dataFolder = DataFolder(cl_, &error);
     if (dataFolder.empty()) {
-        if (cl_.dataDir.empty())
+        if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
             window_.ShowMessage("ファイルが読めません", "Error 9999", MessageIcon::Warning, true);
         Note(error);
         return false;
