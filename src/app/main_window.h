@@ -97,6 +97,7 @@ class MainWindow final : public QMainWindow {
     void ReportInputStall();
     void ShowAbout();
     void ShowReadmeFile();
+    void ShowLogFolder();
     void OnSignal(int signal);
 
     WindowSetup setup_;
