@@ -135,6 +135,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
+    if (!cl.deviceText.empty() && !cl.inputFile.empty())
+        return usage("--device and --input both choose the input; give one of them");
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
     cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
@@ -174,7 +176,10 @@ std::string UsageText() {
             line.assign(kHelpColumn, ' ');
         }
     }
-    return text + closing + "\n\n" + DataFolderHelpText();
+    return text + closing + "\n\n" + DataFolderHelpText() +
+           "The settings options apply over the settings file and are saved into it when the\n"
+           "program ends, as the settings dialog's are; <device> is the input device's name\n"
+           "without blanks, cut to 8 bytes (--list-devices shows the names).\n";
 }
 
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/setting_options.h"
 #include "engine/clock.h"
 
 namespace vx {
@@ -16,16 +17,18 @@ struct CommandLine {
     // The last argument that is not an option, read as a decimal integer; 0 when none.
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
-    std::string inputFile;  // a recording to use as the input device
-    std::string dataDir;    // the log folder and the settings file go here instead
-    bool fast = false;      // replay a recording as fast as the machine allows
-    int minutes = 0;        // stop after this many minutes of sound; 0 = no limit
+    std::string inputFile;   // a recording to use as the input device
+    std::string dataDir;     // the log folder and the settings file go here instead
+    std::string deviceText;  // --device: a device number or part of a device's name
+    bool fast = false;       // replay a recording as fast as the machine allows
+    int minutes = 0;         // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
     LocalTime startTime;
-    std::string error;  // for UsageError
-    std::string language;  // "ja" or "en" from --lang; empty: the locale's
-    std::string plotFile;  // --plot: a data file to draw without a window
-    std::string plotOut;   // --plot-out: the PNG it goes to (default: the data file's, .png)
+    SettingOptions settings;  // applied over the settings file's values
+    std::string error;        // for UsageError
+    std::string language;     // "ja" or "en" from --lang; empty: the locale's
+    std::string plotFile;     // --plot: a data file to draw without a window
+    std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
 
     // The options as given; `mode` is what they add up to.
     bool headless = false;

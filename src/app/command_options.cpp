@@ -1,7 +1,9 @@
 // The table of command-line options: what each is called, what it takes, what it does with it.
+#include <climits>
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/setting_options.h"
 
 namespace vx {
 
@@ -39,10 +41,23 @@ bool ParseStartTime(const std::string& text, LocalTime& t) {
     return true;
 }
 
+// "--name needs WHAT, not "value"": the one shape of every setting's complaint.
+bool Refuse(std::string& error, const char* name, const char* what, const std::string& value) {
+    error = std::string(name) + " needs " + what + ", not \"" + value + "\"";
+    return false;
+}
+
 const OptionRow kOptions[] = {
     {"input", "FILE", "use a recording (WAV, FLAC, ...) as the input device",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.inputFile = v;
+         return true;
+     }},
+    {"device", "TEXT",
+     "use the input device whose name contains TEXT (case\n"
+     "ignored), or the device of that number",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.deviceText = v;
          return true;
      }},
     {"list-devices", nullptr, "list the input devices with their numbers and exit",
@@ -74,6 +89,64 @@ const OptionRow kOptions[] = {
          if (!cl.hasStartTime)
              error = "--start-time needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
          return cl.hasStartTime;
+     }},
+    {"threshold", "N", "trigger threshold: a sample above N starts a click",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);
+         if (!n) return Refuse(error, "--threshold", "a whole number", v);
+         cl.settings.triggerThreshold = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"polarity", "P", "normal, or inverted for clicks that go negative",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v != "normal" && v != "inverted")
+             return Refuse(error, "--polarity", "normal or inverted", v);
+         cl.settings.polarityInverted = v == "inverted";
+         return true;
+     }},
+    {"shape", "S", "pulse (a short pulse per click) or tone (a burst)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v != "pulse" && v != "tone") return Refuse(error, "--shape", "pulse or tone", v);
+         cl.settings.pulseShape = v == "tone" ? PulseShape::Tone : PulseShape::Pulse;
+         return true;
+     }},
+    {"dead-time", "MS",
+     "dead time after a click, for the shape in force, in ms\n"
+     "(pulse to the microsecond, e.g. 0.5; tone in whole ms)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto us = ParseMicroseconds(v, 0, 1000);
+         if (!us) return Refuse(error, "--dead-time", "milliseconds from 0 to 1000", v);
+         // As the settings file gives it back: whole microseconds times 0.001.
+         cl.settings.deadTimeMs = static_cast<double>(*us) * 0.001;
+         return true;
+     }},
+    {"dc-offset", "N", "added to every sample before the polarity",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, -32766, 32767);
+         if (!n) return Refuse(error, "--dc-offset", "a whole number from -32766 to 32767", v);
+         cl.settings.dcOffset = static_cast<int16_t>(*n);
+         return true;
+     }},
+    {"trigger-delay", "MS", "sound the scope keeps before a click: 0 to 10 ms",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 0, 10);
+         if (!n) return Refuse(error, "--trigger-delay", "whole milliseconds from 0 to 10", v);
+         cl.settings.triggerDelayMs = static_cast<double>(*n);
+         return true;
+     }},
+    {"factor", "F", "counts per minute that make 1 uSv/h for the tube",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, INT32_MAX);
+         if (!n) return Refuse(error, "--factor", "a whole number of 1 or more", v);
+         cl.settings.conversionFactor = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"target", "N", "counts that end a fixed-count run (10, 20, 50 ... 1000)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, 1'000'000);
+         if (!n) return Refuse(error, "--target", "a whole number from 1 to 1000000", v);
+         cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
+         return true;
      }},
     {"lang", "ja|en",
      "the language of the window: ja (the default for a Japanese,\n"

@@ -39,6 +39,7 @@ struct WindowSetup {
     FileViewer* viewer = nullptr;
     DialogRunner* dialogs = nullptr;
     std::unique_ptr<InputDevice> input;
+    int32_t deviceIndex = -1;        // --device chose this one; -1: the instance number's
     bool watchSignals = true;        // SIGTERM, SIGINT and SIGHUP close the window
     std::function<void()> onClosed;  // after the closing sequence (the program ends its loop)
 };

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
+#include "app/device_choice.h"
 #include "app/program_places.h"
 #include "app/gui_font.h"
 #include "app/language.h"
@@ -62,6 +65,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vextrion: %s\n", error.c_str());
             return 1;
         }
+    }
+    if (!cl.deviceText.empty()) {
+        setup.input = vx::MakeCaptureInput(cl.inputFile);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < setup.input->DeviceCount(); ++i)
+            names.push_back(setup.input->DeviceName(static_cast<int32_t>(i)));
+        const vx::DeviceChoice choice = vx::ChooseDevice(cl.deviceText, names);
+        if (choice.index < 0) {
+            std::fprintf(stderr, "vextrion: %s\n", choice.error.c_str());
+            return 1;
+        }
+        setup.deviceIndex = choice.index;
     }
     // Every road out (close box, Exit, a signal) ends all event loops, a modal dialog's too.
     setup.onClosed = [] { QCoreApplication::exit(0); };

@@ -12,8 +12,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/data_folder.h"
+#include "app/device_choice.h"
 #include "app/program_places.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
@@ -74,6 +76,13 @@ std::string DataFolder(const CommandLine& cl, std::string* error) {
     std::free(real);
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::vector<std::string> DeviceNames(const CaptureDevice& device) {
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < device.DeviceCount(); ++i)
+        names.push_back(device.DeviceName(static_cast<int32_t>(i)));
+    return names;
 }
 
 // One run without a window, from startup to the saved settings.
@@ -184,7 +193,15 @@ bool HeadlessRunner::Startup() {
     device_ = std::make_unique<CaptureDevice>(options);
     const bool recording = !cl_.inputFile.empty();
     if (recording) device_->SelectRecording(cl_.inputFile);
-    const int32_t index = recording ? device_->RecordingIndex() : cl_.instanceNumber;
+    int32_t index = recording ? device_->RecordingIndex() : cl_.instanceNumber;
+    if (!cl_.deviceText.empty()) {
+        const DeviceChoice choice = ChooseDevice(cl_.deviceText, DeviceNames(*device_));
+        if (choice.index < 0) {
+            Note(choice.error);
+            return false;
+        }
+        index = choice.index;
+    }
     meter_.settings.deviceIndex = index;
     if (device_->DeviceCount() == 0) {
         window_.ShowMessage("No input devices !", "Error", MessageIcon::Error, false);
@@ -202,6 +219,8 @@ bool HeadlessRunner::Startup() {
     }
     FormStartupNames(meter_, dataFolder);
     LoadSettings(meter_);
+    ApplySettingOptions(cl_.settings, meter_.settings);
+    SyncControlsFromSettings(meter_);
 
     PrepareCapture(meter_);
     std::string reason;
