@@ -47,6 +47,7 @@ StartupResult MainWindow::Startup() {
     SyncControlsFromSettings(m);
 
     m.settings.deviceIndex = cl.hasInstanceArgument ? cl.instanceNumber : 0;
+    if (setup_.deviceIndex >= 0) m.settings.deviceIndex = setup_.deviceIndex;
     // A recording named on the command line is the input, whatever the number says.
     if (!cl.inputFile.empty() && input.RecordingIndex() >= 0)
         m.settings.deviceIndex = input.RecordingIndex();
@@ -68,6 +69,8 @@ StartupResult MainWindow::Startup() {
 
     FormStartupNames(m, setup_.dataFolder);
     LoadSettings(m);
+    ApplySettingOptions(cl.settings, m.settings);
+    SyncControlsFromSettings(m);
 
     show();
     m.state.scopeMarkerLevel =

@@ -41,7 +41,8 @@ LocalTime SystemClock::Now() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+            tm.tm_min,          tm.tm_sec,     static_cast<int>(tm.tm_gmtoff)};
 }
 
 LocalTime ManualClock::Now() { return AddSeconds(start_, static_cast<int64_t>(elapsedMs_ / 1000)); }
@@ -56,6 +57,7 @@ LocalTime AddSeconds(const LocalTime& t, int64_t seconds) {
     r.hour = static_cast<int>(rest / 3600);
     r.minute = static_cast<int>(rest / 60 % 60);
     r.second = static_cast<int>(rest % 60);
+    r.utcOffsetSeconds = t.utcOffsetSeconds;
     return r;
 }
 

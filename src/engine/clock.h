@@ -11,6 +11,7 @@ struct LocalTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int utcOffsetSeconds = 0;  // east of UTC; 0 for a clock that does not know its zone
 
     bool operator==(const LocalTime&) const = default;
 };

@@ -12,7 +12,7 @@ std::optional<LocalTime> FileModificationTime(const std::string& path) {
     std::tm tm{};
     if (!localtime_r(&st.st_mtime, &tm)) return std::nullopt;
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                     tm.tm_hour,        tm.tm_min,     tm.tm_sec};
+                     tm.tm_hour,        tm.tm_min,     tm.tm_sec, static_cast<int>(tm.tm_gmtoff)};
 }
 
 }  // namespace vx
