@@ -98,6 +98,7 @@ class MainWindow final : public QMainWindow {
     void ReportInputStall();
     void ShowAbout();
     void ShowReadmeFile();
+    void ShowLogFolder();
     void OnSignal(int signal);
 
     WindowSetup setup_;
