@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "engine/pulse_detector.h"
+#include "headless/report_output.h"
 #include "log/time_text.h"
 
 namespace vx {
@@ -129,10 +130,14 @@ std::string MeasurementReport::TimeNow() const {
 
 void MeasurementReport::Write(const std::string& line) {
     if (beforeLine) beforeLine();
-    std::fputs(line.c_str(), out_);
-    // One line a minute at most in a live run: let a pipe or a file see it at once.
-    std::fflush(out_);
+    // One line a minute at most in a live run: a pipe or a file sees it at once.
+    std::string error;
+    const bool ok = WriteReportLine(out_, line, &error);
     if (afterLine) afterLine();
+    if (ok) return;
+    ++linesLost_;
+    if (linesLost_ == 1 && onWriteFailed)
+        onWriteFailed("the report cannot be written to stdout: " + error);
 }
 
 }  // namespace vx

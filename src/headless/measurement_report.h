@@ -50,6 +50,8 @@ class MeasurementReport {
     // Called around a line, so a progress bar on the same terminal can step aside.
     std::function<void()> beforeLine;
     std::function<void()> afterLine;
+    // Told once, at the first line that could not be written.
+    std::function<void(const std::string&)> onWriteFailed;
 
     // Takes the state right after Start as the starting point.
     void Begin();
@@ -59,6 +61,8 @@ class MeasurementReport {
 
     int32_t minutesSeen() const { return minutesSeen_; }
     int32_t runBlocksSeen() const { return runBlocks_; }
+    // Lines that did not reach the output.
+    int32_t linesLost() const { return linesLost_; }
 
   private:
     void Write(const std::string& line);
@@ -71,6 +75,7 @@ class MeasurementReport {
     int32_t runsTotalSeen_ = 0;
     bool blockSpoiled_ = false;
     int32_t runBlocks_ = 0;
+    int32_t linesLost_ = 0;
 };
 
 }  // namespace vx

@@ -8,6 +8,7 @@
 
 #include "engine/summary_fixture.h"
 #include "log/cp932.h"
+#include "support/file_size_limit.h"
 
 namespace vx {
 namespace {
@@ -256,19 +257,20 @@ class NestedLoopWindow : public test::RecordingWindow {
 };
 
 TEST_F(SummaryTest, AFailedWriteIsToldAndBlocksCountedMeanwhileStayRight) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     NestedLoopWindow box;
     meter.window = &box;
     Start();
+    const std::string path = folder.File("full.txt");
     LogWriter full(&box);
-    ASSERT_TRUE(full.Create("/dev/full", nullptr));
+    ASSERT_TRUE(full.Create(path, nullptr));
+    const test::FileSizeLimit noRoom(0);
     meter.log = &full;
     Minutes({120, 130, 125, 118});
     box.whileOpen = [&] { Minutes({200}); };
     Minute(122);  // closes the block; its record fails, and a minute passes before the box closes
     ASSERT_EQ(box.messages.size(), 1u);
-    EXPECT_NE(box.messages[0].text.find("/dev/full"), std::string::npos);
-    EXPECT_NE(box.messages[0].text.find("No space left on device"), std::string::npos);
+    EXPECT_NE(box.messages[0].text.find(path), std::string::npos);
+    EXPECT_NE(box.messages[0].text.find("File too large"), std::string::npos);
     EXPECT_EQ(meter.state.minuteIndex, 1);
     EXPECT_EQ(meter.state.minuteCounts[0], 200);
     EXPECT_EQ(meter.state.minutesTotal, 6);
