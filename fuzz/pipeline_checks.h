@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/meter.h"
-#include "engine/trend_graph_sink.h"
+#include "present/meter.h"
+#include "display/trend_plotter.h"
 #include "support/recording_window.h"
 
 namespace vx::fuzz {

@@ -12,8 +12,8 @@
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
 #include "engine/clock.h"
-#include "engine/measurement_control.h"
-#include "engine/meter.h"
+#include "session/measurement_control.h"
+#include "present/meter.h"
 
 class QLabel;
 class QSocketNotifier;

@@ -8,7 +8,7 @@
 
 #include "app/main_controls.h"
 #include "app/window_services.h"
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 class QLabel;
 class QTimer;

@@ -16,7 +16,7 @@
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
-#include "engine/measurement_control.h"
+#include "session/measurement_control.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/meter.h"
+#include "present/meter.h"
 
 namespace vx {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/measurement_control.h"
+#include "session/measurement_control.h"
 #include "engine/pulse_detector.h"
 #include "run_support.h"
 #include "support/meter_fixture.h"
@@ -43,7 +43,7 @@ class ReportTest : public MeterTest {
 
     void StartMeasuring(int32_t target) {
         meter.settings.fixedCountTarget = target;
-        OnStartClicked(meter, controller);
+        OnStartClicked(station);
         report.Begin();
     }
 

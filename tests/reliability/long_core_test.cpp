@@ -8,8 +8,8 @@
 #include <string>
 
 #include "display/trend_graph.h"
-#include "engine/measurement_control.h"
-#include "engine/meter.h"
+#include "session/measurement_control.h"
+#include "present/meter.h"
 #include "log/log_writer.h"
 #include "log/temp_folder.h"
 #include "log_check.h"
@@ -62,10 +62,10 @@ TEST(LongRun, DaysOfBlocksKeepTheGraphPanelsAndLogInBounds) {
     meter.trend = &trend;
     meter.log = &log;
     meter.names.deviceName = "Line In (USB Audio)";
-    FormStartupNames(meter, folder.Slash());
-    ShowInitialState(meter);
+    FormStartupNames(station, folder.Slash());
+    ShowInitialState(station);
     MeasurementController controller;
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     ASSERT_TRUE(log.IsOpen());
     trend.minuteSegments = 0;  // the empty graph's start points
 
@@ -116,7 +116,7 @@ TEST(LongRun, DaysOfBlocksKeepTheGraphPanelsAndLogInBounds) {
     EXPECT_EQ(window.text(Control::MinuteHistoryBox), history);
 
     const int64_t counted = meter.state.totalCount;
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
     const reliability::LogCheck check =
         reliability::CheckLogBytes(test::ReadWholeFile(meter.names.logFilePath));
     EXPECT_TRUE(check.whole) << check.problem;

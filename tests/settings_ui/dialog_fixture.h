@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/meter.h"
+#include "present/meter.h"
 #include "settings/dialog/settings_dialog.h"
 #include "support/recording_window.h"
 

@@ -41,7 +41,7 @@ enum class MessageIcon { Error, Warning, Information };
 // Areas of the window whose retained images changed and need a repaint.
 enum class RepaintArea { Scope, ScopeMarker, Graph, Window };
 
-// What the beyond-the-spec status line shows, one field each.
+// What the status line below the panels shows, one field each.
 enum class StatusField { Input, LostSamples, LogWrite, Settings };
 
 inline constexpr int kBlinkTimerId = 500;
