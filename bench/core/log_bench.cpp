@@ -55,15 +55,15 @@ BENCHMARK(BM_DeviceTag);
 
 // The engine with the panels' presenter listening, as in the program (no log file is open).
 struct BenchMeter {
-    BenchMeter() : clock(0, {2012, 8, 15, 10, 0, 0}), station(window, clock), meter(station.meter) {
+    BenchMeter() : clock(0, {2012, 8, 15, 10, 0, 0}), station(meter, window, clock) {
         ApplyStartupSettings(meter.settings);
         ApplyStartupGraphSettings(meter.settings);
         meter.state.measuring = true;
     }
+    Meter meter;
     QuietWindow window;
     ManualClock clock;
     MeterStation station;
-    Meter& meter;
 };
 
 // A whole minute of the per-minute measurement: 599 quiet block ends and one minute close

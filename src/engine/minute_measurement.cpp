@@ -39,8 +39,9 @@ void CloseFiveMinuteBlock(MeterCore& m) {
     MinuteBlockClosed e;
     for (int32_t c : st.minuteCounts) e.sum += c;
     e.counts = st.minuteCounts;
-    e.dose = e.sum / (static_cast<double>(m.settings.conversionFactor) * kMinutesPerBlock);
-    e.cpm = e.sum / static_cast<double>(kMinutesPerBlock);
+    const auto sum = static_cast<double>(e.sum);
+    e.dose = sum / (static_cast<double>(m.settings.conversionFactor) * kMinutesPerBlock);
+    e.cpm = sum / kMinutesPerBlock;
     e.conversionFactor = m.settings.conversionFactor;
     e.start = st.minuteBlockStart;
     e.time = m.clock->Now();

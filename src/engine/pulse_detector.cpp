@@ -15,8 +15,8 @@ constexpr int32_t kPulseSnapshotBytes = kScopeWidth * kBlockAlign;
 
 int32_t Snapshot(MeterCore& m, int32_t start, const DetectorSpans& spans) {
     const MeasurementState& st = m.state;
-    const int32_t band = m.settings.pulseShape == PulseShape::Tone ? st.toneDeadTimePx
-                                                                   : st.pulseDeadTimePx;
+    const int32_t band =
+        m.settings.pulseShape == PulseShape::Tone ? st.toneDeadTimePx : st.pulseDeadTimePx;
     return m.scope->DrawScope(&m.history, start, spans.snapshotBytes, kBlockAlign, kChannelCount,
                               m.settings.amplitudeZoom, band, st.triggerDelayPx);
 }

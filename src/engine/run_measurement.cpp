@@ -12,7 +12,8 @@ void RecordRun(MeterCore& m, double seconds, RunEnded& e) {
     st.runDurations[static_cast<size_t>(st.runIndex)] = seconds;
     e.recorded = true;
     e.runsTotal = st.runsTotal;
-    e.averageDose = RunDose(s.fixedCountTarget, st.runSecondsSum / st.runsTotal, s.conversionFactor);
+    e.averageDose =
+        RunDose(s.fixedCountTarget, st.runSecondsSum / st.runsTotal, s.conversionFactor);
 }
 
 void CloseRunBlock(MeterCore& m) {

@@ -10,7 +10,9 @@ namespace vx {
 
 namespace {
 
-std::string TimeOfDay(const LocalTime& t) { return TimeText(t, TimeForm::Time); }
+std::string TimeOfDay(const LocalTime& t) {
+    return TimeText(t, TimeForm::Time);
+}
 
 }  // namespace
 

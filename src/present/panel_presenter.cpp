@@ -26,13 +26,16 @@ std::string Format(const char* format, ...) {
     return big;
 }
 
-std::string TimeOfDay(const LocalTime& t) { return TimeText(t, TimeForm::Time); }
+std::string TimeOfDay(const LocalTime& t) {
+    return TimeText(t, TimeForm::Time);
+}
 
 }  // namespace
 
 void PanelPresenter::ShowTitle(const LocalTime& date, const std::string& deviceName) {
-    window_.SetText(Control::TitleFrame,
-                    Format(texts_.title.c_str(), TimeText(date, TimeForm::Date).c_str(), deviceName.c_str()));
+    window_.SetText(
+        Control::TitleFrame,
+        Format(texts_.title.c_str(), TimeText(date, TimeForm::Date).c_str(), deviceName.c_str()));
 }
 
 void PanelPresenter::ShowInitialState(const CounterSettings& s, const std::string& logBaseName) {
@@ -74,9 +77,9 @@ void PanelPresenter::ShowStartButtons(bool logCreated) {
 void PanelPresenter::ShowLogCreateFailed(const std::string& path, const std::string& reason) {
     window_.ShowStatus(StatusField::LogWrite,
                        "Cannot create " + path + (reason.empty() ? "" : ": " + reason));
-    window_.ShowMessage(
-        Format(texts_.logCreateFailedMessage.c_str(), texts_.logCreateFailed.c_str(), kLogCreateFailedCode),
-        "", MessageIcon::Warning, true);
+    window_.ShowMessage(Format(texts_.logCreateFailedMessage.c_str(),
+                               texts_.logCreateFailed.c_str(), kLogCreateFailedCode),
+                        "", MessageIcon::Warning, true);
 }
 
 void PanelPresenter::OnBlockScanned(const BlockScanned& e) {
@@ -89,9 +92,10 @@ void PanelPresenter::OnBlockScanned(const BlockScanned& e) {
                               : Format(texts_.intervalIdle.c_str(), e.firstPulseInterval));
     }
     w.SetText(Control::MinuteCountLine,
-              e.measuring ? Format(texts_.countMeasuring.c_str(), static_cast<long long>(e.minuteCount),
-                                   e.secondsThisMinute)
-                          : Format(texts_.countIdle.c_str(), static_cast<long long>(e.minuteCount)));
+              e.measuring
+                  ? Format(texts_.countMeasuring.c_str(), static_cast<long long>(e.minuteCount),
+                           e.secondsThisMinute)
+                  : Format(texts_.countIdle.c_str(), static_cast<long long>(e.minuteCount)));
 }
 
 void PanelPresenter::OnMinuteClosed(const MinuteClosed& e) {
@@ -101,7 +105,8 @@ void PanelPresenter::OnMinuteClosed(const MinuteClosed& e) {
 }
 
 void PanelPresenter::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
-    minuteHistory_.Append(Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.start).c_str(), e.dose));
+    minuteHistory_.Append(
+        Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.start).c_str(), e.dose));
     Show(Control::MinuteHistoryBox, minuteHistory_);
     minuteList_.Append(Format(texts_.minuteBlockResult.c_str(), 5, e.cpm, e.dose));
     Show(Control::MinuteListPanel, minuteList_);
@@ -112,7 +117,8 @@ void PanelPresenter::OnRunEnded(const RunEnded& e) {
     if (!e.recorded) return;
     runList_.Append(Format(texts_.runLine.c_str(), e.seconds, e.cpm, e.dose));
     Show(Control::RunListPanel, runList_);
-    window_.SetText(Control::FixedCountFrame, Format(texts_.fixedCountCaption.c_str(), e.averageDose));
+    window_.SetText(Control::FixedCountFrame,
+                    Format(texts_.fixedCountCaption.c_str(), e.averageDose));
 }
 
 void PanelPresenter::OnRunBlockClosed(const RunBlockClosed& e) {
@@ -154,7 +160,8 @@ void PanelPresenter::OnSummaryWritten(const SummaryWritten& e) {
 
     piece.clear();
     if (e.partialRunsReported)
-        piece = Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.runBlockStart).c_str(), e.partialRunDose);
+        piece = Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.runBlockStart).c_str(),
+                       e.partialRunDose);
     piece += Format(texts_.summaryRunHistory.c_str(), word, e.totalRunDose);
     runHistory_.Append(piece);
     Show(Control::RunHistoryBox, runHistory_);

@@ -28,7 +28,7 @@ struct PanelTexts {
     std::string logCreateFailedMessage = "%s (%d)";  // the text above, 400
 
     // The two live lines
-    std::string intervalIdle = " Σ%3.3f [sec]";                       // seconds
+    std::string intervalIdle = " Σ%3.3f [sec]";                        // seconds
     std::string intervalMeasuring = " Σ%3.3f [sec] / ( %d [count] )";  // seconds, place in run
     std::string countIdle = " Count = %lld";                           // count
     std::string countMeasuring = " Count = %lld / ( %d [sec] ) ";      // count, seconds
@@ -40,7 +40,7 @@ struct PanelTexts {
         "------------------\n%dmin.av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n";  // 5, cpm, dose
 
     // Fixed-count measurement
-    std::string runLine = " %2.2f     ( %3.1f )    %3.4f\r\n";  // seconds, cpm, dose
+    std::string runLine = " %2.2f     ( %3.1f )    %3.4f\r\n";        // seconds, cpm, dose
     std::string fixedCountCaption = " 定確度計測 ave.= %1.4fμSv/h ";  // running average dose
     std::string runBlockRule = "----------------------\r\n";
     std::string runBlockResult =
@@ -50,11 +50,13 @@ struct PanelTexts {
         "設定カウント値(=%d)を大きくしてください。";  // target
 
     // Summary (the word is "Stop" or "Break")
-    std::string summaryMinuteList = "%s-------------\n  %d[min] av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n";
+    std::string summaryMinuteList =
+        "%s-------------\n  %d[min] av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n";
     std::string summaryMinuteListEmpty = "%s-------------\n";
     std::string summaryMinuteHistory =
         "-----------------<%s>\r\ntotal ave.= %1.4fμSv/hr\r\n---------------------\r\n\r\n";
-    std::string summaryRunList = "%s------------------\n  %d[-] av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n";
+    std::string summaryRunList =
+        "%s------------------\n  %d[-] av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n";
     std::string summaryRunListEmpty = "%s------------------\n";
     std::string summaryRunHistory =
         "--------------<%s>\r\ntotal ave.= %1.4fμSv/hr\r\n---------------\r\n\r\n";

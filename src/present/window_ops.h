@@ -50,7 +50,7 @@ inline constexpr int kBlinkPeriodMs = 500;
 // The window-system operations the engine relies on. Texts are UTF-8. The Qt window implements
 // it; tests use a recorder.
 class WindowOps {
-public:
+  public:
     virtual ~WindowOps() = default;
 
     // Replaces the whole text of a control (the caption of a frame).

@@ -2,9 +2,10 @@
 
 namespace vx {
 
-MeterStation::MeterStation(WindowOps& window, Clock& clock, LogNoticeSink logNotices,
+MeterStation::MeterStation(Meter& m, WindowOps& window, Clock& clock, LogNoticeSink logNotices,
                            PanelTexts texts)
-    : panels(window, std::move(texts)),
+    : meter(m),
+      panels(window, std::move(texts)),
       logWriter(std::move(logNotices)),
       log(logWriter),
       plotter(meter.settings, nullptr) {

@@ -14,12 +14,12 @@ struct MeasurementController {
     uint32_t stopTime = 0;  // clock at the last Stop
 };
 
-// The meter and the listeners every front end has, the window and the headless run alike: the
-// panels, the log and the graph's plotter, attached in that order; additions attach to
-// `meter.events` after them.
+// The listeners every front end has, the window and the headless run alike: the panels, the log
+// and the graph's plotter, attached to the meter's events in that order (additions attach after
+// them); the meter is told its window and clock.
 class MeterStation {
   public:
-    MeterStation(WindowOps& window, Clock& clock, LogNoticeSink logNotices = {},
+    MeterStation(Meter& meter, WindowOps& window, Clock& clock, LogNoticeSink logNotices = {},
                  PanelTexts texts = {});
     ~MeterStation();
     MeterStation(const MeterStation&) = delete;
@@ -28,7 +28,7 @@ class MeterStation {
     // The graph the plotter draws on and the settings dialog marks; null for none.
     void SetTrendGraph(TrendGraphSink* graph);
 
-    Meter meter;
+    Meter& meter;
     MeasurementController controller;
     PanelPresenter panels;
     LogWriter logWriter;

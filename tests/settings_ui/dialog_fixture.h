@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/trend_plotter.h"
 #include "present/meter.h"
 #include "settings/dialog/settings_dialog.h"
 #include "support/recording_window.h"

@@ -17,8 +17,7 @@ class MeterTest : public ::testing::Test {
 protected:
     MeterTest()
         : clock(1'000'000, LocalTime{2012, 8, 15, 10, 0, 0}),
-          station(window, clock, [this](const LogNotice& n) { TellWindow(n); }),
-          meter(station.meter) {
+          station(meter, window, clock, [this](const LogNotice& n) { TellWindow(n); }) {
         ApplyStartupSettings(meter.settings);
         meter.scope = &scope;
     }
@@ -35,11 +34,11 @@ protected:
         if (!holdNotices) WindowNotices(window)(n);
     }
 
+    Meter meter;
     RecordingWindow window;
     RecordingScope scope;
     ManualClock clock;
     MeterStation station;
-    Meter& meter;
     std::vector<LogNotice> notices;
     bool holdNotices = false;
 };
