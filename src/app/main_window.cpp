@@ -26,6 +26,7 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     if (!setup_.dialogs) setup_.dialogs = &execDialogs_;
     if (!setup_.input) setup_.input = MakeCaptureInput(setup_.commandLine.inputFile);
     if (setup_.dataFolder.empty()) setup_.dataFolder = setup_.programFolder;
+    if (setup_.readmeFolder.empty()) setup_.readmeFolder = setup_.programFolder;
 
     setWindowTitle(
         QString::fromUtf8(kWindowCaption.data(), static_cast<qsizetype>(kWindowCaption.size())));

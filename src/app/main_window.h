@@ -32,11 +32,13 @@ struct WindowSetup {
     CommandLine commandLine;
     std::string programFolder;  // the program's own folder, ending in "/"; empty: F2
     std::string dataFolder;     // log folder and settings file; empty: the program's folder
+    std::string readmeFolder;   // where readme.txt lies; empty: the program's folder
     Clock* clock = nullptr;
     MessagePresenter* messages = nullptr;
     FileViewer* viewer = nullptr;
     DialogRunner* dialogs = nullptr;
     std::unique_ptr<InputDevice> input;
+    int32_t deviceIndex = -1;        // --device chose this one; -1: the instance number's
     bool watchSignals = true;        // SIGTERM, SIGINT and SIGHUP close the window
     std::function<void()> onClosed;  // after the closing sequence (the program ends its loop)
 };

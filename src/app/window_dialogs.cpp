@@ -46,7 +46,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::ShowReadmeFile() {
-    ShowReadme(setup_.programFolder, *ops_);
+    ShowReadme(setup_.readmeFolder, *ops_);
 }
 
 void MainWindow::ReopenCapture() {

@@ -46,6 +46,7 @@ StartupResult MainWindow::Startup() {
     SyncControlsFromSettings(m);
 
     m.settings.deviceIndex = cl.hasInstanceArgument ? cl.instanceNumber : 0;
+    if (setup_.deviceIndex >= 0) m.settings.deviceIndex = setup_.deviceIndex;
     // A recording named on the command line is the input, whatever the number says.
     if (!cl.inputFile.empty() && input.RecordingIndex() >= 0)
         m.settings.deviceIndex = input.RecordingIndex();
@@ -67,6 +68,8 @@ StartupResult MainWindow::Startup() {
 
     FormStartupNames(*station_, setup_.dataFolder);
     LoadSettings(m);
+    ApplySettingOptions(cl.settings, m.settings);
+    SyncControlsFromSettings(m);
 
     show();
     m.state.scopeMarkerLevel =

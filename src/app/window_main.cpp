@@ -3,8 +3,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/device_choice.h"
+#include "app/program_places.h"
 #include "app/gui_font.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
@@ -38,13 +43,34 @@ int main(int argc, char** argv) {
 
     vx::WindowSetup setup;
     setup.commandLine = cl;
-    setup.programFolder = vx::ProgramFolder();
+    const vx::ProgramPlaces places = vx::FindOwnProgramPlaces(true);
+    setup.programFolder = places.programFolder;
+    setup.readmeFolder = places.readmeFolder;
     if (!cl.dataDir.empty()) {
         setup.dataFolder = DataFolder(cl.dataDir);
         if (setup.dataFolder.empty()) {
             std::fprintf(stderr, "vextrion: cannot make the data folder %s\n", cl.dataDir.c_str());
             return 1;
         }
+    } else if (!places.programFolder.empty()) {
+        std::string error;
+        setup.dataFolder = vx::DefaultDataFolder(places, &error);
+        if (setup.dataFolder.empty()) {
+            std::fprintf(stderr, "vextrion: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!cl.deviceText.empty()) {
+        setup.input = vx::MakeCaptureInput(cl.inputFile);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < setup.input->DeviceCount(); ++i)
+            names.push_back(setup.input->DeviceName(static_cast<int32_t>(i)));
+        const vx::DeviceChoice choice = vx::ChooseDevice(cl.deviceText, names);
+        if (choice.index < 0) {
+            std::fprintf(stderr, "vextrion: %s\n", choice.error.c_str());
+            return 1;
+        }
+        setup.deviceIndex = choice.index;
     }
     // Every road out (close box, Exit, a signal) ends all event loops, a modal dialog's too.
     setup.onClosed = [] { QCoreApplication::exit(0); };

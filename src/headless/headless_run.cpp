@@ -12,7 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/data_folder.h"
+#include "app/device_choice.h"
+#include "app/program_places.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
@@ -49,9 +53,12 @@ const char* SignalName(int signal) {
 // `error` set) when it is not a folder.
 std::string DataFolder(const CommandLine& cl, std::string* error) {
     if (cl.dataDir.empty()) {
-        std::string folder = ProgramFolder();
-        if (folder.empty()) *error = "the program's own folder cannot be found";
-        return folder;
+        const ProgramPlaces places = FindOwnProgramPlaces(false);
+        if (places.programFolder.empty()) {
+            *error = "the program's own folder cannot be found";
+            return {};
+        }
+        return DefaultDataFolder(places, error);
     }
     struct stat st {};
     if (::stat(cl.dataDir.c_str(), &st) != 0) {
@@ -68,6 +75,13 @@ std::string DataFolder(const CommandLine& cl, std::string* error) {
     std::free(real);
     if (folder.back() != '/') folder += '/';
     return folder;
+}
+
+std::vector<std::string> DeviceNames(const CaptureDevice& device) {
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < device.DeviceCount(); ++i)
+        names.push_back(device.DeviceName(static_cast<int32_t>(i)));
+    return names;
 }
 
 // One run without a window, from startup to the saved settings.
@@ -183,7 +197,15 @@ bool HeadlessRunner::Startup() {
     device_ = std::make_unique<CaptureDevice>(options);
     const bool recording = !cl_.inputFile.empty();
     if (recording) device_->SelectRecording(cl_.inputFile);
-    const int32_t index = recording ? device_->RecordingIndex() : cl_.instanceNumber;
+    int32_t index = recording ? device_->RecordingIndex() : cl_.instanceNumber;
+    if (!cl_.deviceText.empty()) {
+        const DeviceChoice choice = ChooseDevice(cl_.deviceText, DeviceNames(*device_));
+        if (choice.index < 0) {
+            Note(choice.error);
+            return false;
+        }
+        index = choice.index;
+    }
     meter_.settings.deviceIndex = index;
     if (device_->DeviceCount() == 0) {
         window_.ShowMessage("No input devices !", "Error", MessageIcon::Error, false);
@@ -194,13 +216,15 @@ bool HeadlessRunner::Startup() {
     std::string error;
     const std::string dataFolder = DataFolder(cl_, &error);
     if (dataFolder.empty()) {
-        if (cl_.dataDir.empty())
+        if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
             window_.ShowMessage("ファイルが読めません", "Error 9999", MessageIcon::Warning, true);
         Note(error);
         return false;
     }
     FormStartupNames(station_, dataFolder);
     LoadSettings(meter_);
+    ApplySettingOptions(cl_.settings, meter_.settings);
+    SyncControlsFromSettings(meter_);
 
     PrepareCapture(meter_);
     std::string reason;
