@@ -127,6 +127,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::ListDevices;
         return cl;
     }
+    if (!cl.plotOut.empty() && cl.plotFile.empty()) return usage("--plot-out needs --plot DATA.csv");
+    if (!cl.plotFile.empty()) {
+        if (cl.headless) return usage("--plot draws without measuring: leave out --headless");
+        cl.mode = RunMode::Plot;
+        return cl;
+    }
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
     if (!cl.deviceText.empty() && !cl.inputFile.empty())

@@ -10,7 +10,7 @@
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Help, Version, UsageError };
+enum class RunMode { Window, Headless, ListDevices, Plot, Help, Version, UsageError };
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
@@ -26,6 +26,9 @@ struct CommandLine {
     LocalTime startTime;
     SettingOptions settings;  // applied over the settings file's values
     std::string error;        // for UsageError
+    std::string language;     // "ja" or "en" from --lang; empty: the locale's
+    std::string plotFile;     // --plot: a data file to draw without a window
+    std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
 
     // The options as given; `mode` is what they add up to.
     bool headless = false;

@@ -148,6 +148,17 @@ const OptionRow kOptions[] = {
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
          return true;
      }},
+    {"lang", "ja|en",
+     "the language of the window: ja (the default for a Japanese,\n"
+     "C or POSIX locale, or none) or en (for any other)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v == "ja" || v == "en") {
+             cl.language = v;
+             return true;
+         }
+         error = "--lang needs ja or en, not \"" + v + "\"";
+         return false;
+     }},
     {"help", nullptr, nullptr,
      [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},
     {"version", nullptr, nullptr,

@@ -14,6 +14,7 @@
 #include "display/scope_input.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
+#include "settings/dialog/ui_text.h"
 #include "settings/dialog_controls.h"
 #include "settings/sync_controls.h"
 
@@ -95,12 +96,10 @@ void MainWindow::BuildMenu() {
     std::string_view current;
     for (const MenuItemDef& item : kMenuTable) {
         if (!menu || item.menu != current) {
-            menu = menuBar()->addMenu(
-                QString::fromUtf8(item.menu.data(), static_cast<qsizetype>(item.menu.size())));
+            menu = menuBar()->addMenu(UiText(item.menu));
             current = item.menu;
         }
-        QAction* action = menu->addAction(
-            QString::fromUtf8(item.item.data(), static_cast<qsizetype>(item.item.size())));
+        QAction* action = menu->addAction(UiText(item.item));
         action->setProperty("commandId", item.id);
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id, kNotifyClicked); });
@@ -154,6 +153,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuReadme:
             ShowReadmeFile();
+            break;
+        case kIdMenuOpenLogFolder:
+            ShowLogFolder();
             break;
         default:
             break;

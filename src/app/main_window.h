@@ -98,6 +98,7 @@ class MainWindow final : public QMainWindow {
     void ReportInputStall();
     void ShowAbout();
     void ShowReadmeFile();
+    void ShowLogFolder();
     void OnSignal(int signal);
     // A log writer's notice, shown once the handler that caused it (a batch of blocks) is done.
     void PostLogNotice(const LogNotice& notice);

@@ -9,13 +9,15 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "settings/dialog/ui_text.h"
+
 namespace vx {
 
 namespace {
 
 // Controls show line feeds; the records' carriage returns are not for the screen.
 QString ScreenText(std::string_view text) {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString s = UiText(text);
     s.remove(QLatin1Char('\r'));
     return s;
 }
@@ -157,7 +159,7 @@ void QtWindowOps::ShowStatus(StatusField field, std::string_view text) {
     QString line;
     for (const auto& [f, t] : status_) {
         if (!line.isEmpty()) line += QStringLiteral("   |   ");
-        line += QString::fromStdString(t);
+        line += UiMessage(t);
     }
     statusLine_->setText(line);
 }

@@ -139,6 +139,8 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
+    // The log is kept whatever happens to stdout; only the exit code tells.
+    report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
     window_.beforeMessage = [this] {
         if (progress_) progress_->Clear();
     };
@@ -352,6 +354,11 @@ int ListDevices(const CommandLine& commandLine) {
     }
     for (uint32_t i = 0; i < count; ++i)
         std::printf("%u: %s\n", i, device.DeviceName(static_cast<int32_t>(i)).c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vextrion: the device list cannot be written to stdout: %s\n",
+                     std::strerror(errno));
+        return kExitFailure;
+    }
     return kExitDone;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 
+#include "headless/report_output.h"
 #include "log/time_text.h"
 
 namespace vx {
@@ -83,10 +84,14 @@ void MeasurementReport::OnSummaryWritten(const SummaryWritten& e) {
 
 void MeasurementReport::Write(const std::string& line) {
     if (beforeLine) beforeLine();
-    std::fputs(line.c_str(), out_);
-    // One line a minute at most in a live run: let a pipe or a file see it at once.
-    std::fflush(out_);
+    // One line a minute at most in a live run: a pipe or a file sees it at once.
+    std::string error;
+    const bool ok = WriteReportLine(out_, line, &error);
     if (afterLine) afterLine();
+    if (ok) return;
+    ++linesLost_;
+    if (linesLost_ == 1 && onWriteFailed)
+        onWriteFailed("the report cannot be written to stdout: " + error);
 }
 
 }  // namespace vx

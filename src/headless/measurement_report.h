@@ -48,6 +48,8 @@ class MeasurementReport final : public MeasurementListener {
     // Called around a line, so a progress bar on the same terminal can step aside.
     std::function<void()> beforeLine;
     std::function<void()> afterLine;
+    // Told once, at the first line that could not be written.
+    std::function<void(const std::string&)> onWriteFailed;
 
     void OnMinuteClosed(const MinuteClosed& e) override;
     void OnMinuteBlockClosed(const MinuteBlockClosed& e) override;
@@ -56,6 +58,8 @@ class MeasurementReport final : public MeasurementListener {
 
     int32_t minutesSeen() const { return minutesSeen_; }
     int32_t runBlocksSeen() const { return runBlocks_; }
+    // Lines that did not reach the output.
+    int32_t linesLost() const { return linesLost_; }
 
   private:
     void Write(const std::string& line);
@@ -63,6 +67,7 @@ class MeasurementReport final : public MeasurementListener {
     std::FILE* out_;
     int32_t minutesSeen_ = 0;
     int32_t runBlocks_ = 0;
+    int32_t linesLost_ = 0;
 };
 
 }  // namespace vx

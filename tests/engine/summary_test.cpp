@@ -8,6 +8,7 @@
 
 #include "engine/summary_fixture.h"
 #include "log/cp932.h"
+#include "support/file_size_limit.h"
 
 namespace vx {
 namespace {
@@ -245,18 +246,20 @@ TEST_F(SummaryTest, WithoutALogEverythingElseHappens) {
 }
 
 TEST_F(SummaryTest, AFailedWriteIsToldOnceAfterItsBlockAndCounted) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     holdNotices = true;
     Start();
-    ASSERT_TRUE(log().Create("/dev/full", nullptr));
+    const std::string path = folder.File("full.txt");
+    ASSERT_TRUE(log().Create(path, nullptr));
+    const test::FileSizeLimit noRoom(0);
     Minutes({120, 130, 125, 118});
     Minute(122);  // closes the block; its record fails
     // Told through the notices, for the owner to show after the batch: nothing opened meanwhile.
     EXPECT_TRUE(window.messages.empty());
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].message.find("/dev/full"), std::string::npos);
-    EXPECT_NE(notices[0].message.find("No space left on device"), std::string::npos);
-    EXPECT_EQ(Text(Control::MinuteHistoryBox), std::string(kHistoryHeader) + "10:00:00      0.8200\r\n");
+    EXPECT_NE(notices[0].message.find(path), std::string::npos);
+    EXPECT_NE(notices[0].message.find("File too large"), std::string::npos);
+    EXPECT_EQ(Text(Control::MinuteHistoryBox),
+              std::string(kHistoryHeader) + "10:00:00      0.8200\r\n");
     EXPECT_EQ(TimeText(meter.state.minuteBlockStart, TimeForm::Time), "10:05:00");
     Stop();
     // The summary's three records fail too; only the first failure of a file has a box.
@@ -264,7 +267,7 @@ TEST_F(SummaryTest, AFailedWriteIsToldOnceAfterItsBlockAndCounted) {
     int boxes = 0;
     for (const LogNotice& n : notices) boxes += n.message.empty() ? 0 : 1;
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(notices.back().status, "Log: 4 record(s) not saved (No space left on device)");
+    EXPECT_EQ(notices.back().status, "Log: 4 record(s) not saved (File too large)");
     EXPECT_EQ(Text(Control::LogLabel), "Not saved :");
 }
 
