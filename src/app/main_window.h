@@ -12,8 +12,8 @@
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
 #include "engine/clock.h"
-#include "engine/measurement_control.h"
-#include "engine/meter.h"
+#include "present/meter.h"
+#include "session/measurement_control.h"
 
 class QLabel;
 class QSocketNotifier;
@@ -24,7 +24,6 @@ namespace vx {
 class ClientArea;
 class DialogHost;
 class HistoryWindow;
-class LogWriter;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
@@ -76,13 +75,14 @@ class MainWindow final : public QMainWindow {
     void CheckInputStall();
 
     Meter& meter() { return meter_; }
-    const MeasurementController& controller() const { return controller_; }
+    MeterStation& station() { return *station_; }
+    const MeasurementController& controller() const { return station_->controller; }
     QtWindowOps& ops() { return *ops_; }
     const MainControls& controls() const { return controls_; }
     ClientArea& client() { return *client_; }
     QLabel& statusLine() { return *statusLine_; }
     InputDevice& input() { return *setup_.input; }
-    LogWriter& log() { return *log_; }
+    LogWriter& log() { return station_->logWriter; }
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
@@ -103,6 +103,8 @@ class MainWindow final : public QMainWindow {
     void ShowLogFolder();
     void ShowHistory();
     void OnSignal(int signal);
+    // A log writer's notice, shown once the handler that caused it (a batch of blocks) is done.
+    void PostLogNotice(const LogNotice& notice);
 
     WindowSetup setup_;
     SystemClock systemClock_;
@@ -111,13 +113,12 @@ class MainWindow final : public QMainWindow {
     ExecDialogRunner execDialogs_;
 
     Meter meter_;
-    MeasurementController controller_;
 
     ClientArea* client_ = nullptr;
     QLabel* statusLine_ = nullptr;
     MainControls controls_;
     std::unique_ptr<QtWindowOps> ops_;
-    std::unique_ptr<LogWriter> log_;
+    std::unique_ptr<MeterStation> station_;
     std::unique_ptr<ScopeView> scope_;
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<QSocketNotifier> captureNotifier_;
@@ -127,7 +128,6 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
     StallWatch stallWatch_;
 
-    bool draining_ = false;
     bool settingsOpen_ = false;
     bool closed_ = false;
 };
