@@ -1,188 +1,185 @@
 #include "app/command_line.h"
 
-#include "engine/decimal_prefix.h"
-
+#include <getopt.h>
 #include <unistd.h>
 
 #include <climits>
-#include <cstdint>
 #include <cstdio>
+#include <vector>
+
+#include "app/data_folder.h"
+#include "engine/decimal_prefix.h"
 
 namespace vx {
 
 namespace {
 
-bool TakeValue(int& i, int argc, const char* const* argv, std::string_view name,
-               std::string_view inlineValue, bool hasInline, std::string& out,
-               CommandLine& cl) {
-    if (hasInline) {
-        out = std::string(inlineValue);
-    } else if (i + 1 < argc) {
-        out = argv[++i];
-    } else {
-        cl.error = "option " + std::string(name) + " needs a value";
-        return false;
-    }
-    if (out.empty()) {
-        cl.error = "option " + std::string(name) + " needs a non-empty value";
-        return false;
-    }
-    return true;
+// getopt_long's codes for the table's rows start past every character, "-h" included.
+constexpr int kFirstRowCode = 256;
+
+// The option's name as typed, without any "=value".
+std::string TypedName(std::string_view arg) {
+    return std::string(arg.substr(0, arg.find('=')));
 }
 
-bool ParseMinutes(const std::string& text, int& minutes) {
-    if (text.empty() || text.size() > 7) return false;  // at most 9,999,999 minutes
-    int v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    if (v <= 0) return false;
-    minutes = v;
-    return true;
+// "-1", "-" and "-hx" are instance numbers and "--" is passed over: getopt would read them as
+// short options or as the end of the options, so they go to it behind a blank.
+bool NeedsShield(std::string_view arg) {
+    if (arg == "--") return true;
+    return arg.size() >= 1 && arg[0] == '-' && arg != "-h" && !(arg.size() > 2 && arg[1] == '-');
 }
 
-bool ParseStartTime(const std::string& text, LocalTime& t) {
-    if (text.size() != 19) return false;
-    int y, mo, d, h, mi, s;
-    char tail;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
-        6)
-        return false;
-    for (size_t i : {4u, 7u}) if (text[i] != '-') return false;
-    if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 ||
-        s > 59 || h < 0 || mi < 0 || s < 0)
-        return false;
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (mo == 2 && d == 29 && !leap) return false;
-    t = {y, mo, d, h, mi, s};
-    return true;
+// Every option and value is checked here, in the order given; the first fault is the message.
+bool ReadOptions(int argc, const char* const* argv, CommandLine& cl) {
+    const std::span<const OptionRow> rows = CommandOptions();
+    std::vector<option> longOptions;
+    for (size_t r = 0; r < rows.size(); ++r)
+        longOptions.push_back({rows[r].name, rows[r].valueName ? required_argument : no_argument,
+                               nullptr, kFirstRowCode + static_cast<int>(r)});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<std::string> shielded(static_cast<size_t>(argc));
+    std::vector<char*> args(static_cast<size_t>(argc) + 1, nullptr);
+    for (int i = 0; i < argc; ++i) {
+        const auto at = static_cast<size_t>(i);
+        shielded[at] = (i > 0 && NeedsShield(argv[i]) ? " " : "") + std::string(argv[i]);
+        args[at] = shielded[at].data();
+    }
+    // A value getopt hands back may be a shielded "-1": give it as it was typed.
+    auto original = [&](const char* value) -> std::string {
+        for (int i = 1; i < argc; ++i)
+            if (value == args[static_cast<size_t>(i)] && NeedsShield(argv[i])) return argv[i];
+        return value;
+    };
+
+    optind = 0;  // glibc: start afresh, this may be the second parse in a process
+    opterr = 0;
+    for (;;) {
+        const int element = optind == 0 ? 1 : optind;
+        const int code = getopt_long(argc, args.data(), "-:h", longOptions.data(), nullptr);
+        if (code == -1) return true;
+        const std::string_view typed = argv[element];
+        if (code == 1) {
+            if (std::string_view(argv[element]) == "--") continue;
+            cl.instanceNumber = ReadInstanceNumber(argv[element]);
+            cl.hasInstanceArgument = true;
+            continue;
+        }
+        if (code == 'h') {
+            cl.help = true;
+            continue;
+        }
+        const std::string name = TypedName(typed);
+        if (code == '?' && optopt < kFirstRowCode) {
+            cl.error = "unknown option " + name;
+            return false;
+        }
+        const int row = (code == '?' || code == ':' ? optopt : code) - kFirstRowCode;
+        const OptionRow& o = rows[static_cast<size_t>(row)];
+        // getopt takes "--head" for "--headless"; a name is spelt out in full here.
+        if (name != "--" + std::string(o.name)) {
+            cl.error = "unknown option " + name;
+            return false;
+        }
+        if (code == '?') {
+            cl.error = "option " + name + " takes no value";
+            return false;
+        }
+        if (code == ':') {
+            cl.error = "option " + name + " needs a value";
+            return false;
+        }
+        const std::string value = o.valueName ? original(optarg) : std::string();
+        if (o.valueName && value.empty()) {
+            cl.error = "option " + name + " needs a non-empty value";
+            return false;
+        }
+        if (!o.apply(cl, value, cl.error)) return false;
+    }
 }
 
 }  // namespace
 
-int ReadInstanceNumber(std::string_view text) { return ReadDecimalPrefix(text); }
+int ReadInstanceNumber(std::string_view text) {
+    return ReadDecimalPrefix(text);
+}
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
     CommandLine cl;
-    bool listDevices = false, help = false, version = false, headless = false;
-    bool hasMinutes = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool isOption = arg.size() > 2 && arg.substr(0, 2) == "--";
-        if (arg == "-h") {
-            help = true;
-            continue;
-        }
-        if (!isOption) {
-            if (arg == "--") continue;
-            cl.instanceNumber = ReadInstanceNumber(arg);
-            cl.hasInstanceArgument = true;
-            continue;
-        }
-        std::string_view name = arg;
-        std::string_view inlineValue;
-        const size_t eq = arg.find('=');
-        const bool hasInline = eq != std::string_view::npos;
-        if (hasInline) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
-        std::string value;
-        auto flag = [&](bool& target) {
-            if (hasInline) {
-                cl.error = "option " + std::string(name) + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
-        bool ok = true;
-        if (name == "--headless") {
-            ok = flag(headless);
-        } else if (name == "--fast") {
-            ok = flag(cl.fast);
-        } else if (name == "--list-devices") {
-            ok = flag(listDevices);
-        } else if (name == "--help") {
-            ok = flag(help);
-        } else if (name == "--version") {
-            ok = flag(version);
-        } else if (name == "--input") {
-            ok = TakeValue(i, argc, argv, name, inlineValue, hasInline, cl.inputFile, cl);
-        } else if (name == "--data-dir") {
-            ok = TakeValue(i, argc, argv, name, inlineValue, hasInline, cl.dataDir, cl);
-        } else if (name == "--minutes") {
-            ok = TakeValue(i, argc, argv, name, inlineValue, hasInline, value, cl);
-            if (ok && !ParseMinutes(value, cl.minutes)) {
-                cl.error = "--minutes needs a whole number from 1 to 9999999, not \"" + value + "\"";
-                ok = false;
-            }
-            hasMinutes = ok;
-        } else if (name == "--start-time") {
-            ok = TakeValue(i, argc, argv, name, inlineValue, hasInline, value, cl);
-            if (ok && !ParseStartTime(value, cl.startTime)) {
-                cl.error = "--start-time needs \"YYYY-MM-DD HH:MM:SS\", not \"" + value + "\"";
-                ok = false;
-            }
-            cl.hasStartTime = ok;
-        } else {
-            cl.error = "unknown option " + std::string(name);
-            ok = false;
-        }
-        if (!ok) {
-            cl.mode = RunMode::UsageError;
-            return cl;
-        }
+    if (!ReadOptions(argc, argv, cl)) {
+        cl.mode = RunMode::UsageError;
+        return cl;
     }
-
     auto usage = [&](std::string message) {
         cl.mode = RunMode::UsageError;
         cl.error = std::move(message);
         return cl;
     };
-    if (help) {
+    if (cl.help) {
         cl.mode = RunMode::Help;
         return cl;
     }
-    if (version) {
+    if (cl.version) {
         cl.mode = RunMode::Version;
         return cl;
     }
-    if (listDevices) {
+    if (cl.listDevices) {
         cl.mode = RunMode::ListDevices;
         return cl;
     }
-    if (!headless && (cl.fast || hasMinutes || cl.hasStartTime))
+    if (!cl.plotOut.empty() && cl.plotFile.empty()) return usage("--plot-out needs --plot DATA.csv");
+    if (!cl.plotFile.empty()) {
+        if (cl.headless) return usage("--plot draws without measuring: leave out --headless");
+        cl.mode = RunMode::Plot;
+        return cl;
+    }
+    if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
+    if (!cl.deviceText.empty() && !cl.inputFile.empty())
+        return usage("--device and --input both choose the input; give one of them");
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
-    cl.mode = headless ? RunMode::Headless : RunMode::Window;
+    cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
     return cl;
 }
 
 std::string UsageText() {
-    return "Usage: vextrion [options] [device number]\n"
-           "       vextrion --headless [--input FILE] [--fast] [--data-dir DIR] [--minutes N]\n"
-           "                [--start-time \"YYYY-MM-DD HH:MM:SS\"] [device number]\n"
-           "\n"
-           "A radiation meter for a Geiger-Muller counter wired to the sound input.\n"
-           "The device number (default 0) chooses the input device and, for copies running\n"
-           "side by side, the window position.\n"
-           "\n"
-           "  --input FILE        use a recording (WAV, FLAC, ...) as the input device\n"
-           "  --list-devices      list the input devices with their numbers and exit\n"
-           "  --data-dir DIR      keep the log folder and the settings file in DIR\n"
-           "  --headless          measure without a window, until the recording ends,\n"
-           "                      --minutes have been measured, or SIGINT/SIGTERM\n"
-           "  --fast              with --headless --input: replay as fast as possible,\n"
-           "                      timed by the recording itself\n"
-           "  --minutes N         with --headless: stop after N minutes of sound\n"
-           "  --start-time T      with --fast: the local time the recording began\n"
-           "                      (default: the file's modification time)\n"
-           "  --help, --version\n";
+    std::string text =
+        "Usage: vextrion [options] [device number]\n"
+        "       vextrion --headless [--input FILE] [--fast] [--data-dir DIR] [--minutes N]\n"
+        "                [--start-time \"YYYY-MM-DD HH:MM:SS\"] [device number]\n"
+        "\n"
+        "A radiation meter for a Geiger-Muller counter wired to the sound input.\n"
+        "The device number (default 0) chooses the input device and, for copies running\n"
+        "side by side, the window position.\n"
+        "\n";
+    constexpr size_t kHelpColumn = 22;
+    std::string closing;
+    for (const OptionRow& o : CommandOptions()) {
+        const std::string left = std::string("--") + o.name + (o.valueName ? " " : "") +
+                                 (o.valueName ? o.valueName : "");
+        if (!o.help) {
+            closing += (closing.empty() ? "  " : ", ") + left;
+            continue;
+        }
+        std::string line = "  " + left;
+        if (line.size() + 2 > kHelpColumn) {
+            text += line + "\n";
+            line.clear();
+        }
+        line.resize(kHelpColumn, ' ');
+        for (std::string_view help = o.help;;) {
+            const size_t end = help.find('\n');
+            text += line + std::string(help.substr(0, end)) + "\n";
+            if (end == std::string_view::npos) break;
+            help.remove_prefix(end + 1);
+            line.assign(kHelpColumn, ' ');
+        }
+    }
+    return text + closing + "\n\n" + DataFolderHelpText() +
+           "The settings options apply over the settings file and are saved into it when the\n"
+           "program ends, as the settings dialog's are; <device> is the input device's name\n"
+           "without blanks, cut to 8 bytes (--list-devices shows the names).\n";
 }
 
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl) {

@@ -1,31 +1,56 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "app/setting_options.h"
 #include "engine/clock.h"
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Help, Version, UsageError };
+enum class RunMode { Window, Headless, ListDevices, Plot, Help, Version, UsageError };
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
     // The last argument that is not an option, read as a decimal integer; 0 when none.
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
-    std::string inputFile;  // a recording to use as the input device
-    std::string dataDir;    // the log folder and the settings file go here instead
-    bool fast = false;      // replay a recording as fast as the machine allows
-    int minutes = 0;        // stop after this many minutes of sound; 0 = no limit
+    std::string inputFile;   // a recording to use as the input device
+    std::string dataDir;     // the log folder and the settings file go here instead
+    std::string deviceText;  // --device: a device number or part of a device's name
+    bool fast = false;       // replay a recording as fast as the machine allows
+    int minutes = 0;         // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
     LocalTime startTime;
-    std::string error;  // for UsageError
+    SettingOptions settings;  // applied over the settings file's values
+    std::string error;        // for UsageError
+    std::string language;     // "ja" or "en" from --lang; empty: the locale's
+    std::string plotFile;     // --plot: a data file to draw without a window
+    std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
+
+    // The options as given; `mode` is what they add up to.
+    bool headless = false;
+    bool listDevices = false;
+    bool help = false;
+    bool version = false;
 };
 
-// Options begin with "--" (also "-h"); every other argument, "-1" included, is the instance
-// number's candidate, and only the last one counts.
+// One row per option: the parser, the usage text and the tests all read this table, so a new
+// option is one row here (and its field in CommandLine).
+struct OptionRow {
+    const char* name;       // without the leading "--"
+    const char* valueName;  // shown in the usage; nullptr for an option that takes no value
+    const char* help;       // its lines in the usage; nullptr: named on the closing line
+    // Takes the value (empty for an option without one); false with `error` set when unusable.
+    bool (*apply)(CommandLine& cl, const std::string& value, std::string& error);
+};
+
+std::span<const OptionRow> CommandOptions();
+
+// Options begin with "--" (also "-h") and are spelt out in full; every other argument, "-1"
+// included, is the instance number's candidate, and only the last one counts.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // Leading blanks, an optional sign, digits up to the first other character; no digits give 0.

@@ -1,5 +1,6 @@
 // The `vextrion` command: measures without a window itself, and hands every window run to
-// `vextrion-window` beside it, so a headless run never loads the GUI libraries.
+// `vextrion-window` (beside it in a build folder, in the private folder of executables when
+// installed), so a headless run never loads the GUI libraries.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/program_places.h"
 
 #ifdef VX_HAVE_HEADLESS
 #include "headless/headless_run.h"
@@ -32,12 +34,12 @@ int main(int argc, char** argv) {
         default:
             break;
     }
-    const std::string folder = vx::ProgramFolder();
-    if (folder.empty()) {
+    const vx::ProgramPlaces places = vx::FindOwnProgramPlaces(false);
+    if (places.programFolder.empty()) {
         std::fprintf(stderr, "vextrion: cannot find the program's own folder\n");
         return 1;
     }
-    const std::string window = folder + "vextrion-window";
+    const std::string& window = places.windowProgram;
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     args[0] = const_cast<char*>(window.c_str());

@@ -3,11 +3,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/data_folder.h"
+#include "app/device_choice.h"
+#include "app/program_places.h"
 #include "app/gui_font.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
+#include "settings/dialog/ui_text.h"
 
 namespace {
 
@@ -32,19 +39,44 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vextrion"));
+    // The stored files keep their Japanese keys and records whatever the window speaks.
+    if (vx::LanguageNow(cl.language) == vx::Language::English && !vx::InstallEnglishTexts())
+        std::fputs("vextrion: the English texts cannot be loaded; the window stays Japanese\n",
+                   stderr);
     QApplication::setQuitOnLastWindowClosed(false);
     vx::InstallGuiLook();
     QApplication::setWindowIcon(vx::WindowIcon());
 
     vx::WindowSetup setup;
     setup.commandLine = cl;
-    setup.programFolder = vx::ProgramFolder();
+    const vx::ProgramPlaces places = vx::FindOwnProgramPlaces(true);
+    setup.programFolder = places.programFolder;
+    setup.readmeFolder = places.readmeFolder;
     if (!cl.dataDir.empty()) {
         setup.dataFolder = DataFolder(cl.dataDir);
         if (setup.dataFolder.empty()) {
             std::fprintf(stderr, "vextrion: cannot make the data folder %s\n", cl.dataDir.c_str());
             return 1;
         }
+    } else if (!places.programFolder.empty()) {
+        std::string error;
+        setup.dataFolder = vx::DefaultDataFolder(places, &error);
+        if (setup.dataFolder.empty()) {
+            std::fprintf(stderr, "vextrion: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!cl.deviceText.empty()) {
+        setup.input = vx::MakeCaptureInput(cl.inputFile);
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < setup.input->DeviceCount(); ++i)
+            names.push_back(setup.input->DeviceName(static_cast<int32_t>(i)));
+        const vx::DeviceChoice choice = vx::ChooseDevice(cl.deviceText, names);
+        if (choice.index < 0) {
+            std::fprintf(stderr, "vextrion: %s\n", choice.error.c_str());
+            return 1;
+        }
+        setup.deviceIndex = choice.index;
     }
     // Every road out (close box, Exit, a signal) ends all event loops, a modal dialog's too.
     setup.onClosed = [] { QCoreApplication::exit(0); };

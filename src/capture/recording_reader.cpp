@@ -1,8 +1,10 @@
 #include "capture/recording_reader.h"
 
+#include <fcntl.h>
 #include <samplerate.h>
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "capture/box_filter.h"
+#include "log/regular_file.h"
 
 namespace vx {
 namespace {
@@ -43,16 +46,30 @@ std::string ChannelText(int channels) {
     return std::to_string(channels) + " channels";
 }
 
-// Why a file cannot be a recording, before libsndfile looks at it; empty when it may be one.
-std::string CheckFile(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return "no such file";
-        return std::strerror(errno);
+// Opens the recording for reading; -1 with `reason` when it cannot be one. Only a regular file
+// is taken: a FIFO or a device would hold the reader (and a stop signal with it) for ever.
+int OpenRecordingFile(const std::string& path, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return -1;
     }
-    if (S_ISDIR(st.st_mode)) return "it is a folder, not a file";
-    if (S_ISREG(st.st_mode) && st.st_size == 0) return "the file is empty (0 bytes)";
-    return {};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        *reason = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        *reason = "it is a folder, not a file";
+    } else if (!S_ISREG(st.st_mode)) {
+        *reason = NotRegularReason(st.st_mode);
+    } else if (st.st_size == 0) {
+        *reason = "the file is empty (0 bytes)";
+    } else if (::fcntl(fd, F_SETFL, 0) != 0) {
+        *reason = std::strerror(errno);
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
 }
 
 std::string SndfileReason(int error) {
@@ -232,12 +249,15 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
         return nullptr;
     };
     if (path.empty()) return fail("no file name given");
-    if (std::string reason = CheckFile(path); !reason.empty()) return fail(reason);
+    std::string reason;
+    const int fd = OpenRecordingFile(path, &reason);
+    if (fd < 0) return fail(reason);
 
     auto impl = std::make_unique<Impl>();
     impl->path = path;
     SF_INFO info{};
-    impl->file = sf_open(path.c_str(), SFM_READ, &info);
+    // libsndfile closes the descriptor, also when it cannot read the file.
+    impl->file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (impl->file == nullptr) return fail(SndfileReason(sf_error(nullptr)));
     if (info.channels < 1 || info.samplerate < 1) return fail("it holds no sound channels");
     if (info.frames <= 0) return fail("it holds no sound (0 frames)");

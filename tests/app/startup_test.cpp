@@ -182,3 +182,28 @@ TEST_F(WindowTest, SettingsFromTheDevicesFileReachTheControls) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(WindowTest, SettingOptionsOverTheFileReachTheControlsAndTheSave) {
+    {
+        std::ofstream out(folder.File("LineIn(U.ini"), std::ios::binary);
+        out << ToCp932("[SETTING]\r\nGM管換算係数=330\r\nトリガー閾値=7000\r\n");
+    }
+    StartUp({"--factor", "220", "--shape", "tone", "--dead-time", "60", "--target", "500"});
+    const CounterSettings& s = window->meter().settings;
+    EXPECT_EQ(s.conversionFactor, 220);
+    EXPECT_EQ(s.triggerThreshold, 7000);  // the file's, not given anew
+    EXPECT_EQ(s.toneDeadTimeMs, 60.0);
+    EXPECT_EQ(Text(Control::FactorEdit), "220");
+    EXPECT_EQ(s.pulseShape, PulseShape::Tone);
+    window->close();
+    const std::string saved = FromCp932(ReadWholeFile(folder.File("LineIn(U.ini")));
+    for (const char* line : {"GM管換算係数=220", "パルス形状=0", "トーン不感時間[msec]=60",
+                             "定確度カウント値=500", "トリガー閾値=7000"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+}
+
+}  // namespace
+}  // namespace vx::test

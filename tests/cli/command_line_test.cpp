@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/device_choice.h"
 
 namespace vx {
 namespace {
@@ -80,8 +81,7 @@ TEST_P(BadCommandLine, IsAUsageErrorWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadCommandLine,
     ::testing::Values(std::vector<const char*>{"--bogus"}, std::vector<const char*>{"--input"},
-                      std::vector<const char*>{"--input", ""},
-                      std::vector<const char*>{"--input="},
+                      std::vector<const char*>{"--input", ""}, std::vector<const char*>{"--input="},
                       std::vector<const char*>{"--data-dir"},
                       std::vector<const char*>{"--headless", "--minutes"},
                       std::vector<const char*>{"--headless", "--minutes", "abc"},
@@ -97,14 +97,141 @@ INSTANTIATE_TEST_SUITE_P(
                                                "--start-time", "yesterday"},
                       std::vector<const char*>{"--headless", "--fast"},
                       std::vector<const char*>{"--fast", "--input", "a"},
-                      std::vector<const char*>{"--headless=1"}),
+                      std::vector<const char*>{"--headless=1"},
+                      // Names are spelt out in full, so a new option never makes an old
+                      // abbreviation ambiguous.
+                      std::vector<const char*>{"--head"}, std::vector<const char*>{"--h"},
+                      std::vector<const char*>{"--=3"},
+                      std::vector<const char*>{"--lang", "de"},
+                      std::vector<const char*>{"--lang", "JA"}, std::vector<const char*>{"--lang"},
+                      std::vector<const char*>{"--lang=", "2"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(CommandLine, Language) {
+    EXPECT_EQ(Parse({"--lang", "en"}).language, "en");
+    EXPECT_EQ(Parse({"--lang=ja", "2"}).language, "ja");
+    EXPECT_EQ(Parse({"--lang=ja", "2"}).mode, RunMode::Window);
+    EXPECT_EQ(Parse({}).language, "");
+}
+
+TEST(CommandLine, ValuesAndInstanceNumbersThatLookLikeOptions) {
+    const auto value = Parse({"--data-dir", "-1", "--input", "-h", "--", "-7"});
+    ASSERT_EQ(value.mode, RunMode::Window) << value.error;
+    EXPECT_EQ(value.dataDir, "-1");
+    EXPECT_EQ(value.inputFile, "-h");
+    EXPECT_EQ(value.instanceNumber, -7);
+    // "--" is passed over: what follows is read as before it.
+    EXPECT_EQ(Parse({"--", "--version"}).mode, RunMode::Version);
+    EXPECT_EQ(Parse({"-hx"}).mode, RunMode::Window);
+}
 
 TEST(CommandLine, UsageNamesEveryOption) {
     const std::string usage = UsageText();
     for (const char* opt : {"--input", "--list-devices", "--data-dir", "--headless", "--fast",
                             "--minutes", "--start-time", "--help", "--version"})
         EXPECT_NE(usage.find(opt), std::string::npos) << opt;
+    for (const OptionRow& row : CommandOptions())
+        EXPECT_NE(usage.find(std::string("--") + row.name), std::string::npos) << row.name;
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(SettingOptions, EachOptionSetsItsSetting) {
+    const auto cl = Parse({"--threshold", "-20", "--polarity", "inverted", "--shape", "tone",
+                           "--dead-time", "2.345", "--dc-offset=-32766", "--trigger-delay", "10",
+                           "--factor", "300", "--target", "37"});
+    ASSERT_EQ(cl.mode, RunMode::Window) << cl.error;
+    SettingOptions expected;
+    expected.triggerThreshold = -20;
+    expected.polarityInverted = true;
+    expected.pulseShape = PulseShape::Tone;
+    expected.deadTimeMs = 2345 * 0.001;
+    expected.dcOffset = -32766;
+    expected.triggerDelayMs = 10.0;
+    expected.conversionFactor = 300;
+    expected.fixedCountTarget = 37;
+    EXPECT_EQ(cl.settings, expected);
+    EXPECT_EQ(Parse({"--polarity", "normal", "--shape", "pulse"}).settings.polarityInverted, false);
+}
+
+TEST(SettingOptions, DeadTimeGoesToTheShapeInForce) {
+    CounterSettings s;
+    ApplyStartupSettings(s);
+    SettingOptions o;
+    o.deadTimeMs = 2.3;
+    ApplySettingOptions(o, s);  // the loaded shape: Pulse
+    EXPECT_EQ(s.pulseDeadTimeMs, 2.3);
+    EXPECT_EQ(s.toneDeadTimeMs, 30.0);
+    o.pulseShape = PulseShape::Tone;
+    o.deadTimeMs = 40.0;
+    ApplySettingOptions(o, s);
+    EXPECT_EQ(s.pulseShape, PulseShape::Tone);
+    EXPECT_EQ(s.toneDeadTimeMs, 40.0);
+    EXPECT_EQ(s.pulseDeadTimeMs, 2.3);
+}
+
+struct MalformedSetting {
+    const char* option;
+    const char* value;
+};
+
+class MalformedSettings : public ::testing::TestWithParam<MalformedSetting> {};
+
+TEST_P(MalformedSettings, AreUsageErrorsNamingTheOption) {
+    const auto cl = Parse({GetParam().option, GetParam().value});
+    EXPECT_EQ(cl.mode, RunMode::UsageError);
+    EXPECT_NE(cl.error.find(GetParam().option), std::string::npos) << cl.error;
+    EXPECT_NE(cl.error.find(GetParam().value), std::string::npos) << cl.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MalformedSettings,
+    ::testing::Values(
+        MalformedSetting{"--threshold", "8k"}, MalformedSetting{"--threshold", "1e4"},
+        MalformedSetting{"--threshold", "99999999999"}, MalformedSetting{"--polarity", "negative"},
+        MalformedSetting{"--polarity", "Inverted"}, MalformedSetting{"--shape", "burst"},
+        MalformedSetting{"--dead-time", "-1"}, MalformedSetting{"--dead-time", "0.5ms"},
+        MalformedSetting{"--dead-time", "0.0005"}, MalformedSetting{"--dead-time", "1001"},
+        MalformedSetting{"--dead-time", "."}, MalformedSetting{"--dc-offset", "-32767"},
+        MalformedSetting{"--dc-offset", "40000"}, MalformedSetting{"--dc-offset", "1.5"},
+        MalformedSetting{"--trigger-delay", "11"}, MalformedSetting{"--trigger-delay", "2.5"},
+        MalformedSetting{"--factor", "0"}, MalformedSetting{"--factor", "150.5"},
+        MalformedSetting{"--target", "0"}, MalformedSetting{"--target", "ten"}));
+
+struct ChoiceCase {
+    const char* text;
+    int32_t index;       // -1: refused
+    const char* saying;  // in the error
+};
+
+class DeviceByName : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(DeviceByName, PicksTheOneDeviceOrListsThem) {
+    const std::vector<std::string> names{"HDA Intel PCH: ALC892 Analog (hw:0,0)",
+                                         "USB Audio CODEC: Audio (hw:1,0)", "pulse", "default",
+                                         "Simulated GM tube"};
+    const DeviceChoice choice = ChooseDevice(GetParam().text, names);
+    EXPECT_EQ(choice.index, GetParam().index) << choice.error;
+    if (GetParam().index < 0) {
+        EXPECT_NE(choice.error.find(GetParam().saying), std::string::npos) << choice.error;
+        EXPECT_NE(choice.error.find("  1: USB Audio CODEC: Audio (hw:1,0)"), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DeviceByName,
+                         ::testing::Values(ChoiceCase{"usb", 1, ""}, ChoiceCase{"ALC892", 0, ""},
+                                           ChoiceCase{"PULSE", 2, ""}, ChoiceCase{"3", 3, ""},
+                                           ChoiceCase{"5", -1, "no input device 5"},
+                                           ChoiceCase{"hw:", -1, "more than one"},
+                                           ChoiceCase{"bluetooth", -1, "no input device's"}));
+
+TEST(CommandLine, DeviceAndInputTogetherAreAUsageError) {
+    EXPECT_EQ(Parse({"--device", "usb", "--input", "a.wav"}).mode, RunMode::UsageError);
+    EXPECT_EQ(Parse({"--device", "usb"}).deviceText, "usb");
 }
 
 }  // namespace

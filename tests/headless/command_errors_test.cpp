@@ -55,6 +55,12 @@ std::vector<ErrorCase> Cases() {
          1,
          {"is not a folder"}},
         {"no_such_device", {"--headless", "--data-dir", "{dir}", "999"}, 1, {openFailed}},
+        {"no_device_by_that_name",
+         {"--headless", "--data-dir", "{dir}", "--device", "no-such-card"},
+         1,
+         {"no input device's name contains \"no-such-card\"", ": Simulated GM tube"}},
+        {"device_and_input", {"--headless", "--device", "usb", "--input", "{wav}"}, 2,
+         {"--device and --input", usage}},
         // A file where the dated log folder should be: Start cannot create the log.
         {"log_cannot_be_created",
          {"--headless", "--fast", "--input", "{wav}", "--data-dir", "{dir}", "--start-time",

@@ -1,0 +1,174 @@
+// The table of command-line options: what each is called, what it takes, what it does with it.
+#include <climits>
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/setting_options.h"
+
+namespace vx {
+
+namespace {
+
+bool ParseMinutes(const std::string& text, int& minutes) {
+    if (text.empty() || text.size() > 7) return false;  // at most 9,999,999 minutes
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v <= 0) return false;
+    minutes = v;
+    return true;
+}
+
+bool ParseStartTime(const std::string& text, LocalTime& t) {
+    if (text.size() != 19) return false;
+    int y, mo, d, h, mi, s;
+    char tail;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
+        6)
+        return false;
+    for (size_t i : {4u, 7u})
+        if (text[i] != '-') return false;
+    if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 ||
+        s > 59 || h < 0 || mi < 0 || s < 0)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (mo == 2 && d == 29 && !leap) return false;
+    t = {y, mo, d, h, mi, s};
+    return true;
+}
+
+// "--name needs WHAT, not "value"": the one shape of every setting's complaint.
+bool Refuse(std::string& error, const char* name, const char* what, const std::string& value) {
+    error = std::string(name) + " needs " + what + ", not \"" + value + "\"";
+    return false;
+}
+
+const OptionRow kOptions[] = {
+    {"input", "FILE", "use a recording (WAV, FLAC, ...) as the input device",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.inputFile = v;
+         return true;
+     }},
+    {"device", "TEXT",
+     "use the input device whose name contains TEXT (case\n"
+     "ignored), or the device of that number",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.deviceText = v;
+         return true;
+     }},
+    {"list-devices", nullptr, "list the input devices with their numbers and exit",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.listDevices = true; }},
+    {"data-dir", "DIR", "keep the log folder and the settings file in DIR",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.dataDir = v;
+         return true;
+     }},
+    {"headless", nullptr,
+     "measure without a window, until the recording ends,\n"
+     "--minutes have been measured, or SIGINT/SIGTERM",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.headless = true; }},
+    {"fast", nullptr,
+     "with --headless --input: replay as fast as possible,\n"
+     "timed by the recording itself",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.fast = true; }},
+    {"minutes", "N", "with --headless: stop after N minutes of sound",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (ParseMinutes(v, cl.minutes)) return true;
+         error = "--minutes needs a whole number from 1 to 9999999, not \"" + v + "\"";
+         return false;
+     }},
+    {"start-time", "T",
+     "with --fast: the local time the recording began\n"
+     "(default: the file's modification time)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         cl.hasStartTime = ParseStartTime(v, cl.startTime);
+         if (!cl.hasStartTime)
+             error = "--start-time needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
+         return cl.hasStartTime;
+     }},
+    {"threshold", "N", "trigger threshold: a sample above N starts a click",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);
+         if (!n) return Refuse(error, "--threshold", "a whole number", v);
+         cl.settings.triggerThreshold = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"polarity", "P", "normal, or inverted for clicks that go negative",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v != "normal" && v != "inverted")
+             return Refuse(error, "--polarity", "normal or inverted", v);
+         cl.settings.polarityInverted = v == "inverted";
+         return true;
+     }},
+    {"shape", "S", "pulse (a short pulse per click) or tone (a burst)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v != "pulse" && v != "tone") return Refuse(error, "--shape", "pulse or tone", v);
+         cl.settings.pulseShape = v == "tone" ? PulseShape::Tone : PulseShape::Pulse;
+         return true;
+     }},
+    {"dead-time", "MS",
+     "dead time after a click, for the shape in force, in ms\n"
+     "(pulse to the microsecond, e.g. 0.5; tone in whole ms)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto us = ParseMicroseconds(v, 0, 1000);
+         if (!us) return Refuse(error, "--dead-time", "milliseconds from 0 to 1000", v);
+         // As the settings file gives it back: whole microseconds times 0.001.
+         cl.settings.deadTimeMs = static_cast<double>(*us) * 0.001;
+         return true;
+     }},
+    {"dc-offset", "N", "added to every sample before the polarity",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, -32766, 32767);
+         if (!n) return Refuse(error, "--dc-offset", "a whole number from -32766 to 32767", v);
+         cl.settings.dcOffset = static_cast<int16_t>(*n);
+         return true;
+     }},
+    {"trigger-delay", "MS", "sound the scope keeps before a click: 0 to 10 ms",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 0, 10);
+         if (!n) return Refuse(error, "--trigger-delay", "whole milliseconds from 0 to 10", v);
+         cl.settings.triggerDelayMs = static_cast<double>(*n);
+         return true;
+     }},
+    {"factor", "F", "counts per minute that make 1 uSv/h for the tube",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, INT32_MAX);
+         if (!n) return Refuse(error, "--factor", "a whole number of 1 or more", v);
+         cl.settings.conversionFactor = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"target", "N", "counts that end a fixed-count run (10, 20, 50 ... 1000)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, 1'000'000);
+         if (!n) return Refuse(error, "--target", "a whole number from 1 to 1000000", v);
+         cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"lang", "ja|en",
+     "the language of the window: ja (the default for a Japanese,\n"
+     "C or POSIX locale, or none) or en (for any other)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v == "ja" || v == "en") {
+             cl.language = v;
+             return true;
+         }
+         error = "--lang needs ja or en, not \"" + v + "\"";
+         return false;
+     }},
+    {"help", nullptr, nullptr,
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},
+    {"version", nullptr, nullptr,
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.version = true; }},
+};
+
+}  // namespace
+
+std::span<const OptionRow> CommandOptions() {
+    return kOptions;
+}
+
+}  // namespace vx

@@ -1,0 +1,57 @@
+#include "app/device_choice.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+
+#include "app/setting_options.h"
+
+namespace vx {
+
+namespace {
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+std::string DeviceListText(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += "  " + std::to_string(i) + ": " + names[i] + "\n";
+    return text;
+}
+
+DeviceChoice ChooseDevice(const std::string& text, const std::vector<std::string>& names) {
+    DeviceChoice choice;
+    const std::string list = names.empty() ? "there are no input devices\n"
+                                           : "the input devices are:\n" + DeviceListText(names);
+    if (const auto number = ParseWholeNumber(text, 0, INT32_MAX)) {
+        if (*number < static_cast<int64_t>(names.size())) {
+            choice.index = static_cast<int32_t>(*number);
+            return choice;
+        }
+        choice.error = "there is no input device " + text + "; " + list;
+        choice.error.pop_back();
+        return choice;
+    }
+    const std::string wanted = Lowered(text);
+    std::vector<int32_t> found;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (Lowered(names[i]).find(wanted) != std::string::npos)
+            found.push_back(static_cast<int32_t>(i));
+    if (found.size() == 1) {
+        choice.index = found[0];
+        return choice;
+    }
+    choice.error = (found.empty() ? "no input device's name contains \""
+                                  : "more than one input device's name contains \"") +
+                   text + "\"; " + list;
+    choice.error.pop_back();  // the list's last line break
+    return choice;
+}
+
+}  // namespace vx
