@@ -40,6 +40,21 @@ bool IsPcm16(int format) {
     return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
 
+// Lossy codecs whose stated length libsndfile can only estimate (an MP3 without a length
+// header, or with an ID3 tag, states more frames than it holds): a short decode is their end.
+bool LengthIsEstimated(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string ChannelText(int channels) {
     if (channels == 1) return "mono";
     if (channels == 2) return "stereo";
@@ -99,6 +114,7 @@ struct RecordingReader::Impl {
     int fileChannels = 0;
     int outChannels = 0;  // 1 or 2 before duplication onto both channels
     bool pcm16 = false;
+    bool lengthEstimated = false;
     bool fileDone = false;
     int64_t framesMade = 0;
     int64_t fileFramesRead = 0;  // frames taken from the file, at its own rate
@@ -122,11 +138,22 @@ struct RecordingReader::Impl {
     void RefillResampled();
     void Refill() { resampler ? RefillResampled() : RefillDirect(); }
     void FailRead(const char* what);
+    // The file gave no more frames than `framesMade`, short of its stated length.
+    void EndedEarly();
     bool ReadFloats(size_t frames);
 };
 
 void RecordingReader::Impl::FailRead(const char* what) {
     error = "recording " + Quoted(path) + " could not be read to its end: " + what;
+    fileDone = true;
+    targetFrames = framesMade;
+}
+
+void RecordingReader::Impl::EndedEarly() {
+    if (!lengthEstimated) {
+        FailRead("the file ends before its stated length");
+        return;
+    }
     fileDone = true;
     targetFrames = framesMade;
 }
@@ -194,7 +221,7 @@ void RecordingReader::Impl::RefillDirect() {
     }
     if (got <= 0) {
         fileDone = true;
-        if (framesMade < targetFrames) FailRead("the file ends before its stated length");
+        if (framesMade < targetFrames) EndedEarly();
         return;
     }
     Emit(shorts.data(), got);
@@ -229,7 +256,7 @@ void RecordingReader::Impl::RefillResampled() {
     if (endOfInput && made == 0) {
         // A file cut short is not made up to its stated length with silence.
         if (fileFramesRead < source.frames) {
-            FailRead("the file ends before its stated length");
+            EndedEarly();
             return;
         }
         // The converter's length differs by a frame or so from the exact ratio: pad to it.
@@ -275,6 +302,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     impl->fileChannels = info.channels;
     impl->outChannels = std::min(info.channels, 2);
     impl->pcm16 = IsPcm16(info.format);
+    impl->lengthEstimated = LengthIsEstimated(info.format);
 
     std::vector<std::string> steps;
     if (info.channels == 1) steps.push_back("mono to both channels");
@@ -325,8 +353,15 @@ bool RecordingReader::NextBlock(CaptureBlock& block) {
     block.byteCount = static_cast<int32_t>(n);
     d.pendingStart = n;
     d.bytesRead += static_cast<int64_t>(n);
-    if (n > 0) ++d.blocksRead;
-    return n > 0;
+    if (n == 0) return false;
+    ++d.blocksRead;
+    // The recording's last block, cut short: made up with silence to a whole block, so that
+    // the history keeps one block length (a short block there loses or repeats clicks).
+    if (n < kBlockBytes) {
+        std::memset(block.bytes.data() + n, 0, kBlockBytes - n);
+        block.byteCount = kBlockBytes;
+    }
+    return true;
 }
 
 bool RecordingReader::AtEnd() const {

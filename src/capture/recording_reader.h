@@ -28,8 +28,8 @@ class RecordingReader {
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
-    // The next block: kBlockBytes bytes, the last one shorter. False (byteCount 0) at the end or
-    // after a read error.
+    // The next block: always kBlockBytes bytes, the last one made up with silence. False
+    // (byteCount 0) at the end or after a read error. BytesRead counts only the file's bytes.
     bool NextBlock(CaptureBlock& block);
 
     bool AtEnd() const;
