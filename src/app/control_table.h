@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "display/layout.h"
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

@@ -115,23 +115,9 @@ int QtWindowOps::Selection(Control control) const {
 
 void QtWindowOps::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                               bool owned) {
-    if (deferring_ > 0) {
-        pending_.push_back({std::string(text), std::string(caption), icon, owned});
-        return;
-    }
     ++openBoxes_;
     messages_.Show(owned ? owner_ : nullptr, text, caption, icon);
     --openBoxes_;
-}
-
-void QtWindowOps::EndDeferringMessages() {
-    if (deferring_ > 0) --deferring_;
-    if (deferring_ > 0) return;
-    while (!pending_.empty()) {
-        const Pending p = pending_.front();
-        pending_.erase(pending_.begin());
-        ShowMessage(p.text, p.caption, p.icon, p.owned);
-    }
 }
 
 void QtWindowOps::RequestRepaint(RepaintArea area) {

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/window_ops.h"
 #include "log/cp932.h"
 #include "log/regular_file.h"
 
@@ -48,7 +47,7 @@ std::string MissingFolderReason(const std::string& folder) {
 bool LogWriter::Create(const std::string& path, std::string* reason) {
     Close();
     path_ = path;
-    if (lostRecords_ > 0 && window_) window_->ShowStatus(StatusField::LogWrite, "");
+    if (lostRecords_ > 0) Tell("");
     lostRecords_ = 0;
     replacedReported_ = false;
     // No O_TRUNC here: a file another program holds locked must not be emptied under it.
@@ -102,16 +101,14 @@ void LogWriter::ReopenReplacedFile() {
     } else if (fd >= 0) {
         ::close(fd);
     }
-    if (!window_) return;
     const std::string tail = ok ? "the records go on in a new file of that name"
                                 : "it cannot be made again (" + why + ")";
-    window_->ShowStatus(StatusField::LogWrite, "Log: file deleted or replaced; " + tail);
+    std::string message;
     if (!replacedReported_) {
         replacedReported_ = true;
-        window_->ShowMessage(
-            "The log file was deleted or replaced while open.\n" + path_ + "\n(" + tail + ")", "",
-            MessageIcon::Warning, true);
+        message = "The log file was deleted or replaced while open.\n" + path_ + "\n(" + tail + ")";
     }
+    Tell("Log: file deleted or replaced; " + tail, std::move(message));
 }
 
 void LogWriter::WriteLogRecord(std::string_view utf8Record) {
@@ -140,16 +137,12 @@ void LogWriter::WriteLogRecord(std::string_view utf8Record) {
 
 void LogWriter::ReportFailure(int error) {
     ++lostRecords_;
-    if (!window_) return;
     const std::string why = std::strerror(error);
     std::string status =
         "Log: " + std::to_string(lostRecords_) + " record(s) not saved (" + why + ")";
-    window_->ShowStatus(StatusField::LogWrite, status);
-    if (lostRecords_ == 1) {
-        // Counted before the box: blocks processed while it is open must not show it again.
-        const std::string text = "Fail to write the log file.\n" + path_ + "\n(" + why + ")";
-        window_->ShowMessage(text, "", MessageIcon::Warning, true);
-    }
+    std::string message;
+    if (lostRecords_ == 1) message = "Fail to write the log file.\n" + path_ + "\n(" + why + ")";
+    Tell(std::move(status), std::move(message));
 }
 
 void LogWriter::Close() {

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "engine/counter_settings.h"
-#include "engine/meter.h"
+#include "present/meter.h"
 #include "settings/ini_text.h"
 
 namespace vx {

@@ -26,7 +26,7 @@ class LogWriterTest : public ::testing::Test {
   protected:
     test::TempFolder dir;
     test::RecordingWindow window;
-    LogWriter log{&window};
+    LogWriter log{test::WindowNotices(window)};
     std::string path = dir.File("gc-abc-100000.txt");
 };
 
@@ -68,7 +68,7 @@ TEST_F(LogWriterTest, CreateEmptiesAnExistingFile) {
 TEST_F(LogWriterTest, ASecondWriterOnTheSameNameFailsAndLeavesTheFileAlone) {
     ASSERT_TRUE(log.Create(path, nullptr));
     log.WriteLogRecord("kept");
-    LogWriter other(&window);
+    LogWriter other(test::WindowNotices(window));
     std::string reason;
     EXPECT_FALSE(other.Create(path, &reason));
     EXPECT_FALSE(other.IsOpen());
