@@ -253,10 +253,11 @@ bool HeadlessRunner::Startup() {
 
 void HeadlessRunner::MeasureReplay() {
     static const std::function<void()> kNothingToHandBack;
-    CaptureBlock raw;
     int64_t blocks = 0;
     while (!StopSignals::Requested()) {
-        if (!reader_->NextBlock(raw)) {
+        // The reader's own buffer: the engine's copy into its block is the only one.
+        const std::span<const uint8_t> raw = reader_->NextBlockBytes();
+        if (raw.empty()) {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
             if (reader_->Error().empty()) ScanLastBlock(meter_);
@@ -264,8 +265,7 @@ void HeadlessRunner::MeasureReplay() {
         }
         // The block's sound has just been recorded: the clock stands at its end.
         replayClock_.Advance(kMsPerBlock);
-        OnBlockFilled(meter_, {raw.bytes.data(), static_cast<size_t>(raw.byteCount)},
-                      kNothingToHandBack);
+        OnBlockFilled(meter_, raw, kNothingToHandBack);
         ++blocks;
         if (MinutesDone()) break;
         progress_->Update(blocks);
