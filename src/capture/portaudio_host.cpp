@@ -1,13 +1,18 @@
 #include "capture/portaudio_host.h"
 
+#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <portaudio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace vx {
 namespace {
+
+constexpr unsigned long kCallbackFrames = kSampleRate / 10;
+constexpr double kCallbackSeconds = static_cast<double>(kCallbackFrames) / kSampleRate;
 
 // Sends fd 2 to /dev/null for its lifetime: ALSA and JACK print their probing to stderr.
 class QuietStderr {
@@ -90,6 +95,10 @@ void PortAudioHost::Initialise() {
         if (info == nullptr || info->maxInputChannels <= 0) continue;
         inputs_.push_back({i, info->name != nullptr ? info->name : ""});
     }
+    // Listing opened every PCM the ALSA configuration names, loading its plugin and the codec
+    // libraries behind some (about 10 MB resident); freeing ALSA's configuration unloads them,
+    // and opening the chosen device loads only what it needs.
+    snd_config_update_free_global();
 }
 
 void PortAudioHost::Terminate() {
@@ -114,12 +123,15 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     params.device = input.paIndex;
     params.channelCount = kChannelCount;
     params.sampleFormat = paInt16;
-    params.suggestedLatency = info != nullptr ? info->defaultHighInputLatency : 0.1;
+    // A block is 0.1 s: the host may hold two, and calls back once a block rather than at its
+    // smallest period (dozens of wake-ups a block through a sound server).
+    params.suggestedLatency =
+        std::max(info != nullptr ? info->defaultHighInputLatency : 0.0, kCallbackSeconds * 2);
     PaStream* stream = nullptr;
     PaError result;
     {
         QuietStderr quiet;
-        result = Pa_OpenStream(&stream, &params, nullptr, kSampleRate, paFramesPerBufferUnspecified,
+        result = Pa_OpenStream(&stream, &params, nullptr, kSampleRate, kCallbackFrames,
                                paClipOff | paDitherOff, OnAudio, &ring);
     }
     if (result != paNoError) {
