@@ -62,6 +62,7 @@ bool ReadOptions(int argc, const char* const* argv, CommandLine& cl) {
         if (code == 1) {
             if (std::string_view(argv[element]) == "--") continue;
             cl.instanceNumber = ReadInstanceNumber(argv[element]);
+            cl.lastArgument = argv[element];
             cl.hasInstanceArgument = true;
             continue;
         }
@@ -127,6 +128,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::ListDevices;
         return cl;
     }
+    if (cl.analyze) {
+        if (cl.headless || cl.fast || cl.minutes > 0 || cl.hasStartTime)
+            return usage("--analyze measures nothing: it takes no --headless, --fast, --minutes "
+                         "or --start-time");
+        if (cl.inputFile.empty() && cl.deviceText.empty() && cl.hasInstanceArgument)
+            cl.inputFile = cl.lastArgument;
+        if (cl.inputFile.empty() == cl.deviceText.empty())
+            return usage("--analyze needs a recording FILE or --device N|TEXT");
+        cl.mode = RunMode::Analyze;
+        return cl;
+    }
+    if (cl.analyzeSeconds > 0 || !cl.plotFile.empty())
+        return usage("--seconds and --plot go with --analyze");
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
     if (!cl.deviceText.empty() && !cl.inputFile.empty())

@@ -10,13 +10,14 @@
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Help, Version, UsageError };
+enum class RunMode { Window, Headless, ListDevices, Analyze, Help, Version, UsageError };
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
     // The last argument that is not an option, read as a decimal integer; 0 when none.
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
+    std::string lastArgument;  // that argument as typed: --analyze takes it as the recording
     std::string inputFile;   // a recording to use as the input device
     std::string dataDir;     // the log folder and the settings file go here instead
     std::string deviceText;  // --device: a device number or part of a device's name
@@ -27,11 +28,15 @@ struct CommandLine {
     SettingOptions settings;  // applied over the settings file's values
     std::string error;        // for UsageError
 
+    int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
+    std::string plotFile;    // --plot: the analysis's picture goes here
+
     // The options as given; `mode` is what they add up to.
     bool headless = false;
     bool listDevices = false;
     bool help = false;
     bool version = false;
+    bool analyze = false;
 };
 
 // One row per option: the parser, the usage text and the tests all read this table, so a new
