@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/meter.h"
-#include "engine/trend_graph_sink.h"
+#include "display/trend_plotter.h"
+#include "session/meter_station.h"
 #include "support/recording_window.h"
 
 namespace vx::fuzz {
@@ -22,10 +22,10 @@ inline void Require(bool ok, const char* what) {
 }
 
 // What must hold after every step, whatever came in.
-inline void CheckMeter(const Meter& meter, const test::RecordingWindow& window) {
-    const MeasurementState& st = meter.state;
-    for (const PanelText* t :
-         {&st.minuteListText, &st.minuteHistoryText, &st.runListText, &st.runHistoryText})
+inline void CheckMeter(const MeterStation& station, const test::RecordingWindow& window) {
+    const MeasurementState& st = station.meter.state;
+    const PanelPresenter& p = station.panels;
+    for (const PanelText* t : {&p.minuteList(), &p.minuteHistory(), &p.runList(), &p.runHistory()})
         Require(t->str().size() < t->capacity(), "a panel text beyond its capacity");
     for (Control c : {Control::MinuteListPanel, Control::RunListPanel})
         Require(window.text(c).size() < kListTextCapacity, "a list panel beyond its capacity");
@@ -33,7 +33,7 @@ inline void CheckMeter(const Meter& meter, const test::RecordingWindow& window) 
         Require(window.text(c).size() < kHistoryTextCapacity, "a history box beyond its capacity");
     for (const auto& control : window.controls)
         Require(control.text.size() < kHistoryTextCapacity, "a control text without bound");
-    const TrendPositions& g = meter.graph;
+    const TrendPositions& g = station.plotter.positions();
     for (int x : {g.graphMinute, g.minuteTraceLastX, g.fixedTraceLastX})
         Require(x >= 0 && x <= kGraphMinutes, "a graph position off the 24-hour graph");
     Require(st.minuteIndex >= 0 && st.minuteIndex < 5, "minute index out of 0..4");

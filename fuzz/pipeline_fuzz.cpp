@@ -11,11 +11,10 @@
 #include "display/scope_input.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
-#include "engine/measurement_control.h"
-#include "engine/meter.h"
+#include "session/measurement_control.h"
+#include "present/meter.h"
 #include "engine/pulse_detector.h"
 #include "fuzz_folder.h"
-#include "log/log_writer.h"
 #include "pipeline_checks.h"
 #include "settings/stored_values.h"
 #include "settings/sync_controls.h"
@@ -63,30 +62,28 @@ class Harness {
     explicit Harness(FuzzedDataProvider& in)
         : in_(in),
           clock_(in.ConsumeIntegral<uint32_t>(), vx::LocalTime{2024, 1, 15, 23, 58, 0}),
+          station_(meter_, window_, clock_, vx::test::WindowNotices(window_)),
           scope_(meter_.settings, &window_),
-          trend_(meter_.settings, meter_.graph, &window_, Bitmaps()) {
-        meter_.window = &window_;
-        meter_.clock = &clock_;
+          trend_(meter_.settings, station_.plotter.positions(), &window_, Bitmaps()) {
         // The window draws the scope for every block; the headless runner has none.
         meter_.scope = in.ConsumeBool() ? &scope_ : nullptr;
-        meter_.trend = &trend_;
-        meter_.log = &log_;
+        station_.SetTrendGraph(&trend_);
         meter_.names.deviceName = "Line In (USB Audio)";
         vx::ApplyStartupSettings(meter_.settings);
         SetAllFromFile();
-        vx::FormStartupNames(meter_, Folder().path());
+        vx::FormStartupNames(station_, Folder().path());
         vx::SyncControlsFromSettings(meter_);
-        vx::ShowInitialState(meter_);
+        vx::ShowInitialState(station_);
     }
 
     void Run() {
         while (in_.remaining_bytes() > 0 && blocksFed_ < kMaxBlocksPerInput) {
             Step(in_.ConsumeIntegralInRange<int>(0, 13));
-            vx::fuzz::CheckMeter(meter_, window_);
+            vx::fuzz::CheckMeter(station_, window_);
         }
         if (meter_.state.measuring) Click(Control::StopButton);
-        vx::fuzz::CheckMeter(meter_, window_);
-        log_.Close();
+        vx::fuzz::CheckMeter(station_, window_);
+        station_.logWriter.Close();
         vx::fuzz::CheckLogFiles(meter_.names.logFolder);
     }
 
@@ -152,9 +149,9 @@ class Harness {
     // A button does something only while it is enabled, as on the screen.
     void Click(Control button) {
         if (!window_.at(button).enabled) return;
-        if (button == Control::StartButton) vx::OnStartClicked(meter_, controller_);
-        if (button == Control::ReStartButton) vx::OnReStartClicked(meter_, controller_);
-        if (button == Control::StopButton) vx::OnStopClicked(meter_, controller_);
+        if (button == Control::StartButton) vx::OnStartClicked(station_);
+        if (button == Control::ReStartButton) vx::OnReStartClicked(station_);
+        if (button == Control::StopButton) vx::OnStopClicked(station_);
     }
 
     void FeedBlocks() {
@@ -248,7 +245,7 @@ class Harness {
                 vx::OnTargetCountChanged(meter_);
                 break;
             default:
-                vx::OnBlinkTimer(meter_, controller_);
+                vx::OnBlinkTimer(station_);
                 break;
         }
     }
@@ -257,10 +254,9 @@ class Harness {
     vx::Meter meter_;
     vx::test::RecordingWindow window_;
     vx::ManualClock clock_;
+    vx::MeterStation station_;
     vx::ScopeView scope_;
     vx::TrendGraph trend_;
-    vx::LogWriter log_{&window_};
-    vx::MeasurementController controller_;
     ClickTrain train_;
     int blocksFed_ = 0;
 };

@@ -1,16 +1,18 @@
 // Draws the real main window offscreen through a measurement of made clicks and saves it as a
 // picture, to look at the layout, the panels and the Japanese texts.
 //
-//   window_shot OUT.png [MINUTES]
+//   window_shot OUT.png [MINUTES] [en]
 #include <QApplication>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 
 #include "app/gui_font.h"
 #include "app/main_window.h"
 #include "log/temp_folder.h"
+#include "settings/dialog/ui_text.h"
 #include "scripted_device.h"
 #include "support/signals.h"
 
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     vx::InstallGuiLook();
+    if (argc > 3 && std::string(argv[3]) == "en") vx::InstallEnglishTexts();
 
     vx::test::TempFolder folder;
     vx::ManualClock clock(1000, {2012, 8, 15, 10, 0, 0});

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "quiet_window.h"
-#include "engine/meter.h"
+#include "present/meter.h"
 #include "engine/pulse_detector.h"
 
 namespace vx {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "quiet_window.h"
-#include "engine/meter.h"
+#include "session/meter_station.h"
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
 #include "engine/summary.h"
@@ -31,7 +31,7 @@ std::string TempFile() {
 // One 5-minute record to the disk: encode, write, data sync. At most a few per minute.
 void BM_WriteLogRecord(benchmark::State& state) {
     QuietWindow window;
-    LogWriter log(&window);
+    LogWriter log;
     const std::string path = TempFile();
     if (!log.Create(path, nullptr)) state.SkipWithError("cannot create the file");
     const std::array<int32_t, 5> counts{120, 130, 125, 118, 122};
@@ -53,17 +53,17 @@ void BM_DeviceTag(benchmark::State& state) {
 }
 BENCHMARK(BM_DeviceTag);
 
+// The engine with the panels' presenter listening, as in the program (no log file is open).
 struct BenchMeter {
-    BenchMeter() : clock(0, {2012, 8, 15, 10, 0, 0}) {
+    BenchMeter() : clock(0, {2012, 8, 15, 10, 0, 0}), station(meter, window, clock) {
         ApplyStartupSettings(meter.settings);
         ApplyStartupGraphSettings(meter.settings);
-        meter.window = &window;
-        meter.clock = &clock;
         meter.state.measuring = true;
     }
     Meter meter;
     QuietWindow window;
     ManualClock clock;
+    MeterStation station;
 };
 
 // A whole minute of the per-minute measurement: 599 quiet block ends and one minute close
@@ -99,7 +99,7 @@ void BM_WriteSummary(benchmark::State& state) {
         b.meter.state.minutesTotal = 7;
         b.meter.state.runsTotal = 11;
         b.meter.state.runSecondsSum = 440.0;
-        WriteSummary(b.meter, "Break");
+        WriteSummary(b.meter, SummaryKind::Break, true);
     }
 }
 BENCHMARK(BM_WriteSummary);

@@ -39,7 +39,6 @@ std::vector<int16_t> DetectorView(std::span<const uint8_t> stream,
 
 UnwatchedMeter::UnwatchedMeter(const CounterSettings& settings) {
     meter.settings = settings;
-    meter.window = &window;
     meter.clock = &clock;
     PrepareCapture(meter);
 }

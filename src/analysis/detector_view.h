@@ -6,7 +6,7 @@
 
 #include "engine/clock.h"
 #include "engine/counter_settings.h"
-#include "engine/meter.h"
+#include "present/meter.h"
 
 namespace vx {
 
@@ -14,31 +14,12 @@ namespace vx {
 // conditioned samples, for the frames it scans (1102 of each 4410-byte block).
 std::vector<int16_t> DetectorView(std::span<const uint8_t> stream, const CounterSettings& settings);
 
-// The engine shows its texts somewhere; here nobody looks.
-class NoWindow final : public WindowOps {
-  public:
-    void SetText(Control, std::string_view) override {}
-    std::string Text(Control, int) const override { return {}; }
-    void SetEnabled(Control, bool) override {}
-    void SetChecked(Control, bool) override {}
-    bool IsChecked(Control) const override { return false; }
-    void SetSelection(Control, int) override {}
-    int Selection(Control) const override { return -1; }
-    void ShowMessage(std::string_view, std::string_view, MessageIcon, bool) override {}
-    void RequestRepaint(RepaintArea) override {}
-    void StartTimer(int, int) override {}
-    void StopTimer(int) override {}
-    void OpenWithShell(const std::string&) override {}
-    void ShowStatus(StatusField, std::string_view) override {}
-};
-
-// A meter whose engine runs with nobody watching it, its clock standing still, not measuring.
+// A meter whose engine runs with nobody listening, its clock standing still, not measuring.
 struct UnwatchedMeter {
     explicit UnwatchedMeter(const CounterSettings& settings);
     UnwatchedMeter(const UnwatchedMeter&) = delete;
     UnwatchedMeter& operator=(const UnwatchedMeter&) = delete;
 
-    NoWindow window;
     ManualClock clock{0, LocalTime{}};
     Meter meter;
 };

@@ -256,7 +256,7 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     const double middle = std::sqrt(floor * top);
     // On past the top up to the typical click, for ringing that still counts twice: missing
     // the smallest clicks can cost less than counting every ringing one twice.
-    const double beyond = std::max(top * 1.01, static_cast<double>(Quantile(peaks, 0.5)));
+    const double beyond = std::max(top * 1.01, 0.85 * low);
     std::array<double, kLevels> levels{};
     std::array<int64_t, kLevels> dead{};
     for (int i = 0; i < kLevels; ++i) {
@@ -300,7 +300,7 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
         const double off = std::abs(at(i) - expected) / std::max(1.0, expected);
         // Far from the clicks the analysis counted, a flat stretch is the noise or nothing.
         const double score =
-            steep + 0.5 * std::abs(at(i) - expected) + (off > 0.06 ? 1e6 * off : 0.0);
+            steep + 0.1 * std::abs(at(i) - expected) + (off > 0.06 ? 1e6 * off : 0.0);
         if (score < bestScore) best = i, bestScore = score;
     }
     chosen = best;

@@ -8,7 +8,7 @@
 #include "display/scope_input.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
-#include "engine/meter.h"
+#include "present/meter.h"
 
 namespace vx {
 

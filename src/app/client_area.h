@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "display/canvas.h"
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

@@ -139,8 +139,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::Analyze;
         return cl;
     }
-    if (cl.analyzeSeconds > 0 || !cl.plotFile.empty())
-        return usage("--seconds and --plot go with --analyze");
+    if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze");
+    if (!cl.plotOut.empty() && cl.plotFile.empty()) return usage("--plot-out needs --plot DATA.csv");
+    if (!cl.plotFile.empty()) {
+        if (cl.headless) return usage("--plot draws without measuring: leave out --headless");
+        cl.mode = RunMode::Plot;
+        return cl;
+    }
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
     if (!cl.deviceText.empty() && !cl.inputFile.empty())

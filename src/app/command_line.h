@@ -10,7 +10,7 @@
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Analyze, Help, Version, UsageError };
+enum class RunMode { Window, Headless, ListDevices, Analyze, Plot, Help, Version, UsageError };
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
@@ -27,9 +27,12 @@ struct CommandLine {
     LocalTime startTime;
     SettingOptions settings;  // applied over the settings file's values
     std::string error;        // for UsageError
+    std::string language;     // "ja" or "en" from --lang; empty: the locale's
+    std::string plotFile;     // --plot: a data file to draw without a window (--analyze: its
+                              // picture goes here)
+    std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
 
     int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
-    std::string plotFile;    // --plot: the analysis's picture goes here
 
     // The options as given; `mode` is what they add up to.
     bool headless = false;

@@ -160,10 +160,22 @@ const OptionRow kOptions[] = {
          cl.analyzeSeconds = static_cast<int>(*n);
          return true;
      }},
-    {"plot", "FILE.png", "with --analyze: draw the heights and the clicks",
+    // --plot names a data file to draw; with --analyze, the picture of the analysis.
+    {"plot", "FILE", "with --analyze: FILE.png gets the heights and the clicks",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotFile = v;
          return true;
+     }},
+    {"lang", "ja|en",
+     "the language of the window: ja (the default for a Japanese,\n"
+     "C or POSIX locale, or none) or en (for any other)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v == "ja" || v == "en") {
+             cl.language = v;
+             return true;
+         }
+         error = "--lang needs ja or en, not \"" + v + "\"";
+         return false;
      }},
     {"help", nullptr, nullptr,
      [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},

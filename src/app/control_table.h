@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "display/layout.h"
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 namespace vx {
 
@@ -67,6 +67,8 @@ enum CommandId : int {
     kIdMenuSetting = 40002,
     kIdMenuAbout = 40003,
     kIdMenuReadme = 40005,
+    kIdMenuHistory = 40010,
+    kIdMenuOpenLogFolder = 40011,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -75,7 +77,9 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-inline constexpr std::array<MenuItemDef, 4> kMenuTable = {{
+// The log folder is an addition to the File menu, before Exit.
+inline constexpr std::array<MenuItemDef, 5> kMenuTable = {{
+    {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
     {"Help", "Readme", kIdMenuReadme},

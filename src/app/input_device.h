@@ -5,7 +5,7 @@
 #include <string>
 
 #include "capture/capture_device.h"
-#include "engine/meter.h"
+#include "present/meter.h"
 
 namespace vx {
 

@@ -1,6 +1,7 @@
 #include "app/main_controls.h"
 
 #include "app/frame_box.h"
+#include "settings/dialog/ui_text.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -17,7 +18,7 @@ namespace vx {
 namespace {
 
 QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return UiText(text);
 }
 
 QLabel* MakeLabel(QWidget* parent, const ControlDef& d) {

@@ -14,7 +14,7 @@
 #include "display/scope_input.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
-#include "log/log_writer.h"
+#include "settings/dialog/ui_text.h"
 #include "settings/dialog_controls.h"
 #include "settings/sync_controls.h"
 
@@ -64,11 +64,8 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
     ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
                                          *setup_.viewer, std::move(hooks));
-    log_ = std::make_unique<LogWriter>(ops_.get());
-
-    meter_.window = ops_.get();
-    meter_.clock = setup_.clock;
-    meter_.log = log_.get();
+    station_ = std::make_unique<MeterStation>(meter_, *ops_, *setup_.clock,
+                                              [this](const LogNotice& n) { PostLogNotice(n); });
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });
@@ -78,8 +75,20 @@ MainWindow::~MainWindow() {
     RunClosing();
     // The engine must not reach the window while its parts go away.
     meter_.scope = nullptr;
-    meter_.trend = nullptr;
-    meter_.log = nullptr;
+    station_->SetTrendGraph(nullptr);
+}
+
+void MainWindow::PostLogNotice(const LogNotice& notice) {
+    // Queued: a box's nested event loop never runs inside the engine.
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice] {
+            if (!ops_) return;
+            ops_->ShowStatus(StatusField::LogWrite, notice.status);
+            if (!notice.message.empty() && !closed_)
+                ops_->ShowMessage(notice.message, "", MessageIcon::Warning, true);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::BuildMenu() {
@@ -87,12 +96,10 @@ void MainWindow::BuildMenu() {
     std::string_view current;
     for (const MenuItemDef& item : kMenuTable) {
         if (!menu || item.menu != current) {
-            menu = menuBar()->addMenu(
-                QString::fromUtf8(item.menu.data(), static_cast<qsizetype>(item.menu.size())));
+            menu = menuBar()->addMenu(UiText(item.menu));
             current = item.menu;
         }
-        QAction* action = menu->addAction(
-            QString::fromUtf8(item.item.data(), static_cast<qsizetype>(item.item.size())));
+        QAction* action = menu->addAction(UiText(item.item));
         action->setProperty("commandId", item.id);
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id, kNotifyClicked); });
@@ -115,13 +122,13 @@ void MainWindow::OnCommand(int id, int code) {
     if (code != kNotifyClicked) return;
     switch (id) {
         case kIdStart:
-            OnStartClicked(m, controller_);
+            OnStartClicked(*station_);
             break;
         case kIdReStart:
-            OnReStartClicked(m, controller_);
+            OnReStartClicked(*station_);
             break;
         case kIdStop:
-            OnStopClicked(m, controller_);
+            OnStopClicked(*station_);
             break;
         case kIdToneRadio:
             OnPulseShapeClicked(m, Control::ToneRadio);
@@ -147,6 +154,9 @@ void MainWindow::OnCommand(int id, int code) {
         case kIdMenuReadme:
             ShowReadmeFile();
             break;
+        case kIdMenuOpenLogFolder:
+            ShowLogFolder();
+            break;
         default:
             break;
     }
@@ -154,7 +164,7 @@ void MainWindow::OnCommand(int id, int code) {
 
 void MainWindow::OnTimer(int id) {
     if (closed_) return;
-    if (id == kBlinkTimerId) OnBlinkTimer(meter_, controller_);
+    if (id == kBlinkTimerId) OnBlinkTimer(*station_);
 }
 
 void MainWindow::RepaintArea(vx::RepaintArea area) {
@@ -169,18 +179,14 @@ void MainWindow::WatchCapture() {
 }
 
 void MainWindow::DrainCapture() {
-    if (closed_ || draining_) return;
-    draining_ = true;
-    ops_->BeginDeferringMessages();
+    if (closed_) return;
     const DrainResult result = setup_.input->Drain(meter_);
-    draining_ = false;
     if (result.ended) {
         std::string text = "Recording ended";
         const std::string error = setup_.input->RecordingError();
         if (!error.empty()) text += ": " + error;
         ops_->ShowStatus(StatusField::Input, text);
     }
-    ops_->EndDeferringMessages();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -12,8 +12,8 @@
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
 #include "engine/clock.h"
-#include "engine/measurement_control.h"
-#include "engine/meter.h"
+#include "present/meter.h"
+#include "session/measurement_control.h"
 
 class QLabel;
 class QSocketNotifier;
@@ -23,7 +23,6 @@ namespace vx {
 
 class ClientArea;
 class DialogHost;
-class LogWriter;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
@@ -75,13 +74,14 @@ class MainWindow final : public QMainWindow {
     void CheckInputStall();
 
     Meter& meter() { return meter_; }
-    const MeasurementController& controller() const { return controller_; }
+    MeterStation& station() { return *station_; }
+    const MeasurementController& controller() const { return station_->controller; }
     QtWindowOps& ops() { return *ops_; }
     const MainControls& controls() const { return controls_; }
     ClientArea& client() { return *client_; }
     QLabel& statusLine() { return *statusLine_; }
     InputDevice& input() { return *setup_.input; }
-    LogWriter& log() { return *log_; }
+    LogWriter& log() { return station_->logWriter; }
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
 
@@ -98,7 +98,10 @@ class MainWindow final : public QMainWindow {
     void ReportInputStall();
     void ShowAbout();
     void ShowReadmeFile();
+    void ShowLogFolder();
     void OnSignal(int signal);
+    // A log writer's notice, shown once the handler that caused it (a batch of blocks) is done.
+    void PostLogNotice(const LogNotice& notice);
 
     WindowSetup setup_;
     SystemClock systemClock_;
@@ -107,13 +110,12 @@ class MainWindow final : public QMainWindow {
     ExecDialogRunner execDialogs_;
 
     Meter meter_;
-    MeasurementController controller_;
 
     ClientArea* client_ = nullptr;
     QLabel* statusLine_ = nullptr;
     MainControls controls_;
     std::unique_ptr<QtWindowOps> ops_;
-    std::unique_ptr<LogWriter> log_;
+    std::unique_ptr<MeterStation> station_;
     std::unique_ptr<ScopeView> scope_;
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<QSocketNotifier> captureNotifier_;
@@ -122,7 +124,6 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<QTimer> stallTimer_;
     StallWatch stallWatch_;
 
-    bool draining_ = false;
     bool settingsOpen_ = false;
     bool closed_ = false;
 };

@@ -9,13 +9,15 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "settings/dialog/ui_text.h"
+
 namespace vx {
 
 namespace {
 
 // Controls show line feeds; the records' carriage returns are not for the screen.
 QString ScreenText(std::string_view text) {
-    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString s = UiText(text);
     s.remove(QLatin1Char('\r'));
     return s;
 }
@@ -113,23 +115,9 @@ int QtWindowOps::Selection(Control control) const {
 
 void QtWindowOps::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                               bool owned) {
-    if (deferring_ > 0) {
-        pending_.push_back({std::string(text), std::string(caption), icon, owned});
-        return;
-    }
     ++openBoxes_;
     messages_.Show(owned ? owner_ : nullptr, text, caption, icon);
     --openBoxes_;
-}
-
-void QtWindowOps::EndDeferringMessages() {
-    if (deferring_ > 0) --deferring_;
-    if (deferring_ > 0) return;
-    while (!pending_.empty()) {
-        const Pending p = pending_.front();
-        pending_.erase(pending_.begin());
-        ShowMessage(p.text, p.caption, p.icon, p.owned);
-    }
 }
 
 void QtWindowOps::RequestRepaint(RepaintArea area) {
@@ -171,7 +159,7 @@ void QtWindowOps::ShowStatus(StatusField field, std::string_view text) {
     QString line;
     for (const auto& [f, t] : status_) {
         if (!line.isEmpty()) line += QStringLiteral("   |   ");
-        line += QString::fromStdString(t);
+        line += UiMessage(t);
     }
     statusLine_->setText(line);
 }

@@ -4,11 +4,10 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/main_controls.h"
 #include "app/window_services.h"
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 class QLabel;
 class QTimer;
@@ -48,10 +47,6 @@ class QtWindowOps final : public WindowOps {
     // The period of a running timer, -1 when it does not run.
     int TimerPeriod(int id) const;
 
-    // While blocks are being processed a message box would run a nested event loop inside the
-    // engine; such boxes wait until the batch is done, and End shows them.
-    void BeginDeferringMessages() { ++deferring_; }
-    void EndDeferringMessages();
     // Open message boxes (they run nested event loops).
     int OpenMessageBoxes() const { return openBoxes_; }
 
@@ -65,13 +60,6 @@ class QtWindowOps final : public WindowOps {
     std::map<int, std::unique_ptr<QTimer>> timers_;
     std::map<StatusField, std::string> status_;
     int openBoxes_ = 0;
-    int deferring_ = 0;
-    struct Pending {
-        std::string text, caption;
-        MessageIcon icon;
-        bool owned;
-    };
-    std::vector<Pending> pending_;
 };
 
 }  // namespace vx

@@ -39,7 +39,8 @@ SignalBridge::SignalBridge(std::function<void(int)> onSignal) : onSignal_(std::m
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call blocked in a read, a write or an open returns, so a stop is seen.
+    sa.sa_flags = 0;
     for (int s : kSignals) sigaction(s, &sa, nullptr);
 }
 

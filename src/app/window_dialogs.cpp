@@ -1,4 +1,5 @@
 // The menu's dialogs: settings, About and the readme, and the device reopen the settings ask for.
+#include <QFileInfo>
 #include <memory>
 
 #include "app/main_window.h"
@@ -6,6 +7,7 @@
 #include "capture/capture_device.h"
 #include "settings/dialog/about_box.h"
 #include "settings/dialog/settings_dialog.h"
+#include "settings/dialog/ui_text.h"
 #include "settings/dialog_controls.h"
 #include "settings/readme.h"
 #include "settings/sync_controls.h"
@@ -46,7 +48,20 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::ShowReadmeFile() {
+    // The English window opens the English readme where there is one.
+    const std::string english = setup_.readmeFolder + "readme.en.txt";
+    if (EnglishTextsInstalled() && QFileInfo::exists(QString::fromStdString(english))) {
+        ops_->OpenWithShell(english);
+        return;
+    }
     ShowReadme(setup_.readmeFolder, *ops_);
+}
+
+void MainWindow::ShowLogFolder() {
+    // Today's folder when it could be made, else the folder that holds the days.
+    const std::string& today = meter_.names.logFolder;
+    const bool made = !today.empty() && QFileInfo(QString::fromStdString(today)).isDir();
+    ops_->OpenWithShell(made ? today : setup_.dataFolder);
 }
 
 void MainWindow::ReopenCapture() {

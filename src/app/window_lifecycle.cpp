@@ -9,7 +9,6 @@
 #include "capture/capture_device.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
-#include "log/log_writer.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
 
@@ -38,9 +37,9 @@ StartupResult MainWindow::Startup() {
     // The retained images the scope and the graph are drawn into.
     const Rgb face = client_->palette().window().color().rgb() & 0xFFFFFFu;
     scope_ = std::make_unique<ScopeView>(m.settings, ops_.get(), face);
-    trend_ = std::make_unique<TrendGraph>(m.settings, m.graph, ops_.get());
+    trend_ = std::make_unique<TrendGraph>(m.settings, station_->plotter.positions(), ops_.get());
     m.scope = scope_.get();
-    m.trend = trend_.get();
+    station_->SetTrendGraph(trend_.get());
     client_->SetViews(scope_.get(), trend_.get());
 
     ApplyStartupSettings(m.settings);
@@ -67,7 +66,7 @@ StartupResult MainWindow::Startup() {
     // The folder the program keeps its files in: the settings dialog forms the settings path in it.
     m.names.programFolder = setup_.dataFolder;
 
-    FormStartupNames(m, setup_.dataFolder);
+    FormStartupNames(*station_, setup_.dataFolder);
     LoadSettings(m);
     ApplySettingOptions(cl.settings, m.settings);
     SyncControlsFromSettings(m);
@@ -87,7 +86,7 @@ StartupResult MainWindow::Startup() {
     }
     ShowInputStatus(true);
 
-    ShowInitialState(m);
+    ShowInitialState(*station_);
     return StartupResult::Capturing;
 }
 
@@ -123,7 +122,7 @@ void MainWindow::WatchForStall() {
 }
 
 void MainWindow::CheckInputStall() {
-    if (closed_ || draining_) return;
+    if (closed_) return;
     InputDevice& input = *setup_.input;
     if (!input.IsLive()) return;
     // Blocks already waiting count: a busy GUI thread is no stopped device.
@@ -160,8 +159,8 @@ void MainWindow::RunClosing() {
     if (closed_) return;
     closed_ = true;
     Meter& m = meter_;
-    if (m.state.measuring) SummariseOnClose(m);
-    if (log_) log_->Close();
+    if (m.state.measuring) SummariseOnClose(*station_);
+    station_->logWriter.Close();
 
     // Deleted later: the closing may run inside the notifier's own slot (a signal in a box).
     if (captureNotifier_) {

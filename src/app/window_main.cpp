@@ -11,8 +11,10 @@
 #include "app/device_choice.h"
 #include "app/program_places.h"
 #include "app/gui_font.h"
+#include "app/language.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
+#include "settings/dialog/ui_text.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vextrion"));
+    // The stored files keep their Japanese keys and records whatever the window speaks.
+    if (vx::LanguageNow(cl.language) == vx::Language::English && !vx::InstallEnglishTexts())
+        std::fputs("vextrion: the English texts cannot be loaded; the window stays Japanese\n",
+                   stderr);
     QApplication::setQuitOnLastWindowClosed(false);
     vx::InstallGuiLook();
     QApplication::setWindowIcon(vx::WindowIcon());

@@ -5,13 +5,11 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "settings/dialog/ui_text.h"
+
 namespace vx {
 
 namespace {
-
-QString Utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
     switch (icon) {
@@ -29,8 +27,8 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
 
 void QtMessagePresenter::Show(QWidget* owner, std::string_view text, std::string_view caption,
                               MessageIcon icon) {
-    QMessageBox box(BoxIcon(icon), Utf8(caption.empty() ? kDefaultMessageCaption : caption),
-                    Utf8(text), QMessageBox::Ok, owner);
+    QMessageBox box(BoxIcon(icon), UiMessage(caption.empty() ? kDefaultMessageCaption : caption),
+                    UiMessage(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

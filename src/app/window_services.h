@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 class QDialog;
 class QWidget;

@@ -32,13 +32,13 @@ std::string LostSamplesText(const CaptureStats& s) {
     return text;
 }
 
-void PrepareCapture(Meter& meter) {
+void PrepareCapture(MeterCore& meter) {
     meter.block = CaptureBlock{};
     meter.history = SampleHistory{};
     meter.state.deadCountdown = 0;
 }
 
-bool OnBlockFilled(Meter& meter, std::span<const uint8_t> filled,
+bool OnBlockFilled(MeterCore& meter, std::span<const uint8_t> filled,
                    const std::function<void()>& handBack) {
     // The device never records more than a block; the slack of `bytes` is not for it.
     const size_t n = std::min(filled.size(), static_cast<size_t>(kBlockBytes));

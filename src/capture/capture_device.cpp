@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "capture/capture_source.h"
@@ -213,13 +214,11 @@ std::string CaptureDevice::RecordingError() const {
     return source_ ? source_->Error() : "";
 }
 
-void ScanLastBlock(Meter& meter) {
-    static const std::array<uint8_t, kBlockBytes> kSilence{};
+void ScanLastBlock(MeterCore& meter) {
     const int32_t lastBytes = meter.block.byteCount;
-    if (lastBytes > 0)
-        OnBlockFilled(meter,
-                      std::span<const uint8_t>(kSilence.data(), static_cast<size_t>(lastBytes)),
-                      [] {});
+    if (lastBytes <= 0) return;
+    std::memset(meter.block.bytes.data(), 0, static_cast<size_t>(lastBytes));
+    ProcessTrailingSilence(meter);
 }
 
 DrainResult CaptureDevice::Drain(Meter& meter) {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/meter.h"
+#include "present/meter.h"
 
 namespace vx {
 
@@ -50,17 +50,18 @@ struct DrainResult {
 
 // The buffers and the history, zero-filled, as at startup and at every reopen; also forgets a
 // dead time that was still running on the old device.
-void PrepareCapture(Meter& meter);
+void PrepareCapture(MeterCore& meter);
 
 // One filled buffer: 0 bytes is handed back and dropped; otherwise the bytes are copied into
 // `meter.block`, the buffer is handed back, and the block is counted, conditioned and scanned.
 // Returns whether the block reached the engine.
-bool OnBlockFilled(Meter& meter, std::span<const uint8_t> filled,
+bool OnBlockFilled(MeterCore& meter, std::span<const uint8_t> filled,
                    const std::function<void()>& handBack);
 
 // The detector scans one block behind capture: after a recording's last block, one silent block
-// of the same length lets that block be scanned too, so none of its clicks is lost.
-void ScanLastBlock(Meter& meter);
+// of the same length lets that block be scanned too, so none of its clicks is lost. It is no
+// sound of the recording: the minute does not count it.
+void ScanLastBlock(MeterCore& meter);
 
 class CaptureSource;
 

@@ -7,7 +7,7 @@
 #include "display/layout.h"
 #include "display/palette.h"
 #include "display/pixel_font.h"
-#include "engine/trend_graph_sink.h"
+#include "display/trend_plotter.h"
 
 namespace vx {
 

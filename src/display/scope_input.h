@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/meter.h"
+#include "present/meter.h"
 
 namespace vx {
 

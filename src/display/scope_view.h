@@ -7,7 +7,7 @@
 #include "display/palette.h"
 #include "engine/counter_settings.h"
 #include "engine/scope_sink.h"
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

@@ -4,8 +4,8 @@
 #include "display/graph_bitmaps.h"
 #include "display/layout.h"
 #include "engine/counter_settings.h"
-#include "engine/trend_graph_sink.h"
-#include "engine/window_ops.h"
+#include "display/trend_plotter.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

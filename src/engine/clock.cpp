@@ -41,11 +41,18 @@ LocalTime SystemClock::Now() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-            tm.tm_min,          tm.tm_sec,     static_cast<int>(tm.tm_gmtoff)};
+    return {tm.tm_year + 1900,
+            tm.tm_mon + 1,
+            tm.tm_mday,
+            tm.tm_hour,
+            tm.tm_min,
+            tm.tm_sec,
+            static_cast<int>(tm.tm_gmtoff)};
 }
 
-LocalTime ManualClock::Now() { return AddSeconds(start_, static_cast<int64_t>(elapsedMs_ / 1000)); }
+LocalTime ManualClock::Now() {
+    return AddSeconds(start_, static_cast<int64_t>(elapsedMs_ / 1000));
+}
 
 LocalTime AddSeconds(const LocalTime& t, int64_t seconds) {
     int64_t total = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +

@@ -37,6 +37,7 @@ struct MeasurementStarted {
     int32_t deadFrames = 0;  // of the current pulse shape
     LocalTime minuteBlockStart;
     LocalTime runBlockStart;
+    uint32_t lastStopMs = 0;  // clock at the last Stop, 0 before the first: the pause's start
 };
 
 // The end of every scanned block, measuring or not, before the minute is looked at: the values

@@ -2,17 +2,13 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
-#include "engine/panel_text.h"
+#include "engine/clock.h"
 
 namespace vx {
 
-inline constexpr size_t kListTextCapacity = 1000;
-inline constexpr size_t kHistoryTextCapacity = 10000;
-
-// Every counter, sum, clock reading, flag and accumulated panel text of the measurement, and the
-// scope scale values the detector leaves for the mouse handlers.
+// Every counter, sum, clock reading and flag of the measurement, and the scope scale values the
+// detector leaves for the mouse handlers. The panels' texts are the presenter's.
 struct MeasurementState {
     bool measuring = false;
     int32_t blocksThisMinute = 0;
@@ -33,12 +29,14 @@ struct MeasurementState {
     int32_t runsTotal = 0;
     double runSecondsSum = 0.0;
     bool scaleOver = false;
-    std::string minuteBlockStart;
-    std::string runBlockStart;
-    PanelText minuteListText{kListTextCapacity};
-    PanelText minuteHistoryText{kHistoryTextCapacity};
-    PanelText runListText{kListTextCapacity};
-    PanelText runHistoryText{kHistoryTextCapacity};
+    // A run of the open block of ten ended while `scaleOver` was set: the block has a place
+    // without a duration of its own, so it cannot be reported.
+    bool unrecordedRunInBlock = false;
+    LocalTime minuteBlockStart;
+    LocalTime runBlockStart;
+    // Blocks closed since Start (a summary does not reset them): the events' numbers.
+    int32_t minuteBlocksClosed = 0;
+    int32_t runBlocksClosed = 0;
 
     double scopePixelsPerMs = 0.0;
     int32_t triggerDelayPx = 0;

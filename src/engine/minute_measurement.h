@@ -4,8 +4,8 @@
 
 namespace vx {
 
-// Closes the minute after 600 blocks and the 5-minute block after five minutes. Called by the
-// detector at the end of every block while measuring.
-void CloseMinute(Meter& meter);
+// Closes the minute after 600 blocks (MinuteClosed) and the 5-minute block after five minutes
+// (MinuteBlockClosed). Called by the detector at the end of every block while measuring.
+void CloseMinute(MeterCore& meter);
 
 }  // namespace vx

@@ -1,7 +1,6 @@
 #include "engine/pulse_detector.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "engine/minute_measurement.h"
@@ -14,10 +13,10 @@ namespace {
 constexpr int32_t kScopeWidth = 176;
 constexpr int32_t kPulseSnapshotBytes = kScopeWidth * kBlockAlign;
 
-int32_t Snapshot(Meter& m, int32_t start, const DetectorSpans& spans) {
+int32_t Snapshot(MeterCore& m, int32_t start, const DetectorSpans& spans) {
     const MeasurementState& st = m.state;
-    const int32_t band = m.settings.pulseShape == PulseShape::Tone ? st.toneDeadTimePx
-                                                                   : st.pulseDeadTimePx;
+    const int32_t band =
+        m.settings.pulseShape == PulseShape::Tone ? st.toneDeadTimePx : st.pulseDeadTimePx;
     return m.scope->DrawScope(&m.history, start, spans.snapshotBytes, kBlockAlign, kChannelCount,
                               m.settings.amplitudeZoom, band, st.triggerDelayPx);
 }
@@ -58,7 +57,7 @@ void UpdateScopeScale(const CounterSettings& s, int32_t byteCount, MeasurementSt
     }
 }
 
-void DetectPulses(Meter& m, int32_t threshold) {
+void DetectPulses(MeterCore& m, int32_t threshold) {
     MeasurementState& st = m.state;
     const int32_t n = m.block.byteCount;
     const DetectorSpans spans = ComputeSpans(m.settings, n);
@@ -71,7 +70,7 @@ void DetectPulses(Meter& m, int32_t threshold) {
 
     const uint8_t* h = m.history.storage.data();
     int32_t pulsesInBlock = 0;
-    char text[128];
+    BlockScanned scanned;
     for (int32_t i = 0; i < spans.frames; ++i) {
         if (st.deadCountdown > 0) {
             --st.deadCountdown;
@@ -89,39 +88,39 @@ void DetectPulses(Meter& m, int32_t threshold) {
             const int32_t start = o - spans.preTriggerBytes;
             if (m.scope && SnapshotFits(start, spans.snapshotBytes))
                 st.scopeMarkerLevel = Snapshot(m, start, spans);
+            scanned.firstPulseInterval = st.pulseInterval;
+            scanned.firstPulseRunPosition = st.runCount + 1;
         }
-        if (!st.measuring) {
-            if (pulsesInBlock == 0) {
-                std::snprintf(text, sizeof text, " Σ%3.3f [sec]", st.pulseInterval);
-                m.window->SetText(Control::IntervalLine, text);
-            }
-        } else {
-            if (pulsesInBlock == 0) {
-                std::snprintf(text, sizeof text, " Σ%3.3f [sec] / ( %d [count] )",
-                              st.pulseInterval, st.runCount + 1);
-                m.window->SetText(Control::IntervalLine, text);
-            }
-            CountRunPulse(m);
-        }
+        if (st.measuring) CountRunPulse(m);
         ++st.minuteCount;
         ++st.totalCount;
         ++pulsesInBlock;
         st.deadCountdown = spans.deadFrames;
     }
 
-    if (!st.measuring) {
-        std::snprintf(text, sizeof text, " Count = %lld", static_cast<long long>(st.minuteCount));
-        m.window->SetText(Control::MinuteCountLine, text);
-    } else {
-        std::snprintf(text, sizeof text, " Count = %lld / ( %d [sec] ) ",
-                      static_cast<long long>(st.minuteCount), st.blocksThisMinute / 10);
-        m.window->SetText(Control::MinuteCountLine, text);
-        CloseMinute(m);
-    }
+    scanned.measuring = st.measuring;
+    scanned.minuteCount = st.minuteCount;
+    scanned.blocksThisMinute = st.blocksThisMinute;
+    scanned.secondsThisMinute = st.blocksThisMinute / 10;
+    scanned.totalCount = st.totalCount;
+    scanned.pulsesInBlock = pulsesInBlock;
+    scanned.anyPulse = pulsesInBlock > 0;
+    scanned.pulseInterval = st.pulseInterval;
+    scanned.runCount = st.runCount;
+    scanned.byteCount = n;
+    scanned.deadFrames = spans.deadFrames;
+    scanned.clockMs = m.clock->NowMs();
+    m.events.Publish(scanned);
+    if (st.measuring) CloseMinute(m);
 }
 
-void ProcessCapturedBlock(Meter& m) {
+void ProcessCapturedBlock(MeterCore& m) {
     m.state.blocksThisMinute += 1;
+    ConditionBlock(m.block, m.history, m.settings);
+    DetectPulses(m, m.settings.triggerThreshold);
+}
+
+void ProcessTrailingSilence(MeterCore& m) {
     ConditionBlock(m.block, m.history, m.settings);
     DetectPulses(m, m.settings.triggerThreshold);
 }

@@ -20,9 +20,9 @@ DetectorSpans ComputeSpans(const CounterSettings& settings, int32_t byteCount);
 void UpdateScopeScale(const CounterSettings& settings, int32_t byteCount, MeasurementState& state);
 
 // Scans the middle block of the history for pulses above `threshold` (strictly, either channel),
-// with the dead time after each; drives the scope, the two live lines and, while measuring, the
-// fixed-count and per-minute measurements.
-void DetectPulses(Meter& meter, int32_t threshold);
+// with the dead time after each; drives the scope and, while measuring, the fixed-count and
+// per-minute measurements; publishes BlockScanned before the minute is looked at.
+void DetectPulses(MeterCore& meter, int32_t threshold);
 
 // Truncates toward zero into the int range; NaN gives 0.
 int32_t TruncToInt(double value);

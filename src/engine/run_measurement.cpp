@@ -1,87 +1,46 @@
 #include "engine/run_measurement.h"
 
-#include <cstdio>
-#include <string>
-
-#include "display/trace_height.h"
-#include "log/log_records.h"
-#include "log/log_writer.h"
-#include "log/time_text.h"
-
 namespace vx {
 
 namespace {
 
-void ShowPanel(Meter& m, Control control, const PanelText& text) {
-    m.window->SetText(control, text.str());
-}
-
-void RecordRun(Meter& m, double seconds, double cpm) {
+void RecordRun(MeterCore& m, double seconds, RunEnded& e) {
     MeasurementState& st = m.state;
     const CounterSettings& s = m.settings;
-    const double dose = cpm / s.conversionFactor;
-
-    char text[256];
-    std::snprintf(text, sizeof text, " %2.2f     ( %3.1f )    %3.4f\r\n", seconds, cpm, dose);
-    st.runListText.Append(text);
-    ShowPanel(m, Control::RunListPanel, st.runListText);
-
-    TrendPositions& g = m.graph;
-    PlotTracePoint(m.trend, Trace::FixedCount, s.plotFixedCountTrace != 0,
-                   FixedTraceHeight(s.graphUnit, s.cpmFullScaleIndex, cpm, s.doseFullScaleIndex,
-                                    dose),
-                   g.graphMinute, g.fixedTraceLastX, g.fixedTraceLastHeight);
-
     st.runSecondsSum += seconds;
     st.runsTotal += 1;
     st.runDurations[static_cast<size_t>(st.runIndex)] = seconds;
-
-    std::snprintf(text, sizeof text, " 定確度計測 ave.= %1.4fμSv/h ",
-                  RunDose(s.fixedCountTarget, st.runSecondsSum / st.runsTotal, s.conversionFactor));
-    m.window->SetText(Control::FixedCountFrame, text);
+    e.recorded = true;
+    e.runsTotal = st.runsTotal;
+    e.averageDose =
+        RunDose(s.fixedCountTarget, st.runSecondsSum / st.runsTotal, s.conversionFactor);
 }
 
-// Returns the block's log record, empty for a spoiled block.
-std::string CloseRunBlock(Meter& m) {
+void CloseRunBlock(MeterCore& m) {
     MeasurementState& st = m.state;
     const CounterSettings& s = m.settings;
+    RunBlockClosed e;
+    e.recorded = !st.scaleOver;
+    e.start = st.runBlockStart;
+    e.target = s.fixedCountTarget;
+    e.conversionFactor = s.conversionFactor;
+    e.time = m.clock->Now();
+    e.clockMs = m.clock->NowMs();
     // Only a recorded block has ten durations of its own to average.
-    double avg = 0.0;
-    double dose = 0.0;
-    if (!st.scaleOver) {
+    if (e.recorded) {
         double sum = 0.0;
         for (double d : st.runDurations) sum += d;
-        avg = sum * 0.1;
-        dose = RunDose(s.fixedCountTarget, avg, s.conversionFactor);
-    }
-
-    char text[512];
-    st.runListText.Append("----------------------\r\n");
-    if (!st.scaleOver) {
-        std::snprintf(text, sizeof text,
-                      " n = %d * 10 [times] \n  av.time = %1.3f [sec]\n  %1.4f [μSv/hr]\n",
-                      s.fixedCountTarget, avg, dose);
-    } else {
-        std::snprintf(text, sizeof text,
-                      "Scale over !! \r\nこのデータは記録されません。\r\n\r\n"
-                      "設定カウント値(=%d)を大きくしてください。",
-                      s.fixedCountTarget);
-    }
-    st.runListText.Append(text);
-    ShowPanel(m, Control::RunListPanel, st.runListText);
-    st.runListText.Clear();
-
-    std::string record;
-    if (!st.scaleOver) {
-        std::snprintf(text, sizeof text, "%s      %1.4f\r\n", st.runBlockStart.c_str(), dose);
-        st.runHistoryText.Append(text);
-        ShowPanel(m, Control::RunHistoryBox, st.runHistoryText);
-        record = RunBlockRecord(st.runBlockStart, st.runDurations, dose);
-        st.runBlockStart = TimeText(m.clock->Now(), TimeForm::Time);
+        e.seconds = st.runDurations;
+        e.averageSeconds = sum * 0.1;
+        e.dose = RunDose(s.fixedCountTarget, e.averageSeconds, s.conversionFactor);
+        e.cpm = s.fixedCountTarget / e.averageSeconds * 60.0;
+        st.runBlockStart = e.time;
     }
     st.runIndex = 0;
     st.scaleOver = false;
-    return record;
+    st.unrecordedRunInBlock = false;
+    e.number = ++st.runBlocksClosed;
+    m.events.Publish(e);
 }
 
 }  // namespace
@@ -90,7 +49,7 @@ double RunDose(int32_t target, double meanSeconds, int32_t conversionFactor) {
     return target / meanSeconds * 60.0 / conversionFactor;
 }
 
-void CountRunPulse(Meter& m) {
+void CountRunPulse(MeterCore& m) {
     MeasurementState& st = m.state;
     st.runCount += 1;
     if (st.runCount < m.settings.fixedCountTarget) return;
@@ -101,21 +60,34 @@ void CountRunPulse(Meter& m) {
         st.scaleOver = true;  // the run goes on until a pulse comes after 200 ms
 }
 
-void CloseRun(Meter& m, uint32_t elapsedMs) {
+void CloseRun(MeterCore& m, uint32_t elapsedMs) {
     MeasurementState& st = m.state;
-    const double seconds = elapsedMs * 0.001;
-    const double cpm = m.settings.fixedCountTarget / seconds * 60.0;
-
-    if (st.runIndex == 0) st.runListText.Clear();
-    if (!st.scaleOver) RecordRun(m, seconds, cpm);
+    const CounterSettings& s = m.settings;
+    RunEnded e;
+    e.seconds = elapsedMs * 0.001;
+    e.target = s.fixedCountTarget;
+    e.conversionFactor = s.conversionFactor;
+    e.cpm = s.fixedCountTarget / e.seconds * 60.0;
+    e.dose = e.cpm / s.conversionFactor;
+    e.runsTotal = st.runsTotal;
+    if (!st.scaleOver)
+        RecordRun(m, e.seconds, e);
+    else
+        st.unrecordedRunInBlock = true;
     st.runIndex += 1;
-
-    std::string record;
-    if (st.runIndex >= kRunsPerBlock) record = CloseRunBlock(m);
+    e.indexInBlock = st.runIndex;
+    e.time = m.clock->Now();
+    e.clockMs = m.clock->NowMs();
+    const bool blockDone = st.runIndex >= kRunsPerBlock;
+    if (!blockDone) {
+        st.runCount = 0;
+        st.runStartTime = m.clock->NowMs();
+    }
+    m.events.Publish(e);
+    if (!blockDone) return;
+    CloseRunBlock(m);
     st.runCount = 0;
     st.runStartTime = m.clock->NowMs();
-    // Written last: a message box about a failed write runs a nested loop that may count on.
-    if (m.log && !record.empty()) m.log->WriteLogRecord(record);
 }
 
 }  // namespace vx

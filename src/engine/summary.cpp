@@ -1,147 +1,81 @@
 #include "engine/summary.h"
 
-#include <cstdio>
-#include <span>
-#include <string>
-#include <vector>
-
 #include "engine/run_measurement.h"
-#include "log/log_records.h"
-#include "log/log_writer.h"
-#include "log/time_text.h"
 
 namespace vx {
 
 namespace {
 
-struct SummaryValues {
-    double partialMinuteCpm = 0.0;
-    double partialMinuteDose = 0.0;
-    double totalMinuteDose = 0.0;
-    double partialRunCpm = 0.0;
-    double partialRunDose = 0.0;
-    double totalRunDose = 0.0;
-    // The open block of runs can be reported: it has ended runs and none of them was too short.
-    bool partialRuns = false;
-};
-
-SummaryValues Compute(const MeasurementState& st, const CounterSettings& s) {
-    SummaryValues v;
-    const double factor = s.conversionFactor;
+void ComputeMinutes(const MeasurementState& st, double factor, SummaryWritten& e) {
+    e.partialMinutes = st.minuteIndex;
+    e.minuteBlockStart = st.minuteBlockStart;
     if (st.minuteIndex > 0) {
-        int32_t sum = 0;
-        for (int32_t i = 0; i < st.minuteIndex; ++i) sum += st.minuteCounts[static_cast<size_t>(i)];
-        v.partialMinuteCpm = static_cast<double>(sum) / st.minuteIndex;
-        v.partialMinuteDose = sum / (factor * st.minuteIndex);
+        int64_t sum = 0;
+        for (int32_t i = 0; i < st.minuteIndex; ++i) {
+            e.minuteCounts[static_cast<size_t>(i)] = st.minuteCounts[static_cast<size_t>(i)];
+            sum += st.minuteCounts[static_cast<size_t>(i)];
+        }
+        e.partialMinuteCpm = static_cast<double>(sum) / st.minuteIndex;
+        e.partialMinuteDose = static_cast<double>(sum) / (factor * st.minuteIndex);
     }
+    e.minutesTotal = st.minutesTotal;
+    e.minuteCountSum = st.minuteCountSum;
     if (st.minutesTotal > 0)
-        v.totalMinuteDose = static_cast<double>(st.minuteCountSum) / (factor * st.minutesTotal);
-    // A spoiled block holds durations of an earlier block at the places of its unrecorded runs,
-    // so it is reported as its block close would report it: without values.
-    v.partialRuns = st.runIndex > 0 && !st.scaleOver;
-    if (v.partialRuns) {
+        e.totalMinuteDose = static_cast<double>(st.minuteCountSum) / (factor * st.minutesTotal);
+}
+
+void ComputeRuns(const MeasurementState& st, const CounterSettings& s, SummaryWritten& e) {
+    const double factor = s.conversionFactor;
+    e.partialRuns = st.runIndex;
+    e.runBlockStart = st.runBlockStart;
+    // A run that ended unrecorded left a duration of an earlier block at its place, so such a
+    // block is reported as its block close would report it: without values. A short run still
+    // in progress has ended nothing yet; the runs before it are whole.
+    e.partialRunsReported = st.runIndex > 0 && !st.unrecordedRunInBlock;
+    if (e.partialRunsReported) {
         double sum = 0.0;
-        for (int32_t i = 0; i < st.runIndex; ++i) sum += st.runDurations[static_cast<size_t>(i)];
-        v.partialRunCpm = s.fixedCountTarget / (sum / st.runIndex) * 60.0;
-        v.partialRunDose = v.partialRunCpm / factor;
+        for (int32_t i = 0; i < st.runIndex; ++i) {
+            e.runSeconds[static_cast<size_t>(i)] = st.runDurations[static_cast<size_t>(i)];
+            sum += st.runDurations[static_cast<size_t>(i)];
+        }
+        e.partialRunCpm = s.fixedCountTarget / (sum / st.runIndex) * 60.0;
+        e.partialRunDose = e.partialRunCpm / factor;
     }
+    e.runsTotal = st.runsTotal;
+    e.runSecondsSum = st.runSecondsSum;
     if (st.runsTotal > 0)
-        v.totalRunDose =
+        e.totalRunDose =
             RunDose(s.fixedCountTarget, st.runSecondsSum / st.runsTotal, s.conversionFactor);
-    return v;
-}
-
-void AppendAndShow(Meter& m, PanelText& text, Control control, const char* piece) {
-    text.Append(piece);
-    m.window->SetText(control, text.str());
-}
-
-std::string TimeNow(Meter& m) {
-    return TimeText(m.clock->Now(), TimeForm::Time);
 }
 
 }  // namespace
 
-void WriteSummary(Meter& m, std::string_view word) {
+void WriteSummary(MeterCore& m, SummaryKind kind, bool measuring) {
     MeasurementState& st = m.state;
-    const SummaryValues v = Compute(st, m.settings);
-    const std::string w(word);
-    char text[512];
-    std::string piece;
-
-    if (st.minuteIndex > 0)
-        std::snprintf(text, sizeof text,
-                      "%s-------------\n  %d[min] av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n", w.c_str(),
-                      st.minuteIndex, v.partialMinuteCpm, v.partialMinuteDose);
-    else
-        std::snprintf(text, sizeof text, "%s-------------\n", w.c_str());
-    AppendAndShow(m, st.minuteListText, Control::MinuteListPanel, text);
-
-    piece.clear();
-    if (st.minuteIndex > 0) {
-        std::snprintf(text, sizeof text, "%s      %1.4f\r\n", st.minuteBlockStart.c_str(),
-                      v.partialMinuteDose);
-        piece += text;
-    }
-    std::snprintf(
-        text, sizeof text,
-        "-----------------<%s>\r\ntotal ave.= %1.4fμSv/hr\r\n---------------------\r\n\r\n",
-        w.c_str(), v.totalMinuteDose);
-    piece += text;
-    AppendAndShow(m, st.minuteHistoryText, Control::MinuteHistoryBox, piece.c_str());
-
-    if (v.partialRuns)
-        std::snprintf(text, sizeof text,
-                      "%s------------------\n  %d[-] av.= %1.1f [cpm]\n  %1.4f [μSv/hr]\n",
-                      w.c_str(), st.runIndex, v.partialRunCpm, v.partialRunDose);
-    else
-        std::snprintf(text, sizeof text, "%s------------------\n", w.c_str());
-    AppendAndShow(m, st.runListText, Control::RunListPanel, text);
-
-    piece.clear();
-    if (v.partialRuns) {
-        std::snprintf(text, sizeof text, "%s      %1.4f\r\n", st.runBlockStart.c_str(),
-                      v.partialRunDose);
-        piece += text;
-    }
-    std::snprintf(text, sizeof text,
-                  "--------------<%s>\r\ntotal ave.= %1.4fμSv/hr\r\n---------------\r\n\r\n",
-                  w.c_str(), v.totalRunDose);
-    piece += text;
-    AppendAndShow(m, st.runHistoryText, Control::RunHistoryBox, piece.c_str());
-
-    // The records are gathered and written once the state is settled: a message box about a
-    // failed write runs a nested loop that may count on.
-    std::vector<std::string> records;
-    if (st.minuteIndex > 0)
-        records.push_back(PartialMinuteRecord(
-            st.minuteBlockStart,
-            std::span<const int32_t>(st.minuteCounts.data(), static_cast<size_t>(st.minuteIndex)),
-            v.partialMinuteDose));
-    if (v.partialRuns)
-        records.push_back(PartialRunRecord(
-            st.runBlockStart,
-            std::span<const double>(st.runDurations.data(), static_cast<size_t>(st.runIndex)),
-            v.partialRunDose));
-    records.push_back(CpmAverageRecord(TimeNow(m), word, v.totalMinuteDose));
-    records.push_back(FixedCountAverageRecord(TimeNow(m), word, v.totalRunDose));
+    SummaryWritten e;
+    e.kind = kind;
+    e.measuring = measuring;
+    e.target = m.settings.fixedCountTarget;
+    e.conversionFactor = m.settings.conversionFactor;
+    ComputeMinutes(st, m.settings.conversionFactor, e);
+    ComputeRuns(st, m.settings, e);
 
     st.minuteIndex = 0;
     st.runIndex = 0;
+    st.unrecordedRunInBlock = false;
+    e.time = m.clock->Now();
+    e.clockMs = m.clock->NowMs();
     // Unsigned milliseconds, so a measurement across the clock's wrap keeps its true length.
-    const uint32_t elapsedMs = ElapsedMs(m.clock->NowMs(), st.measurementStartTime);
-    records.push_back(TotalsRecord(TimeNow(m), word, st.totalCount, elapsedMs / 1000));
+    e.totalSeconds = ElapsedMs(e.clockMs, st.measurementStartTime) / 1000;
+    e.totalCount = st.totalCount;
     st.totalCount = 0;
 
-    const uint32_t now = m.clock->NowMs();
-    st.lastPulseTime = now;
-    st.runStartTime = now;
-    st.measurementStartTime = now;
-    st.minuteBlockStart = TimeNow(m);
-    st.runBlockStart = TimeNow(m);
-
-    if (m.log)
-        for (const std::string& r : records) m.log->WriteLogRecord(r);
+    st.lastPulseTime = e.clockMs;
+    st.runStartTime = e.clockMs;
+    st.measurementStartTime = e.clockMs;
+    st.minuteBlockStart = e.time;
+    st.runBlockStart = e.time;
+    m.events.Publish(e);
 }
 
 }  // namespace vx

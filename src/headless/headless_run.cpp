@@ -20,13 +20,12 @@
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
-#include "engine/measurement_control.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
 #include "headless/stop_signals.h"
-#include "log/log_writer.h"
+#include "session/measurement_control.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
 
@@ -97,6 +96,7 @@ class HeadlessRunner {
     void MeasureReplay();
     void MeasureLive();
     void OnTextSet(Control control);
+    void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
     void Fail(const std::string& text) {
@@ -110,10 +110,15 @@ class HeadlessRunner {
     ManualClock replayClock_;
     HeldClock clock_;
     HeadlessWindow window_;
-    LogWriter log_{&window_};
     Meter meter_;
-    MeasurementController controller_;
-    MeasurementReport report_{meter_, stdout};
+    MeterStation station_;
+    MeasurementReport report_{stdout};
+    // A live run stops its device at the last minute, before another block arrives.
+    struct MinuteWatch final : MeasurementListener {
+        explicit MinuteWatch(HeadlessRunner& r) : runner(r) {}
+        void OnMinuteClosed(const MinuteClosed&) override { runner.OnMinuteClosed(); }
+        HeadlessRunner& runner;
+    } minuteWatch_{*this};
     std::unique_ptr<CaptureDevice> device_;
     std::unique_ptr<RecordingReader> reader_;
     std::optional<ProgressBar> progress_;
@@ -126,11 +131,16 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
       replayClock_(kReplayStartMs, cl.hasStartTime
                                        ? cl.startTime
                                        : FileModificationTime(cl.inputFile).value_or(kEpoch)),
-      clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_) {
-    meter_.window = &window_;
-    meter_.clock = &clock_;
-    meter_.log = &log_;
+      clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_),
+      station_(meter_, window_, clock_, [this](const LogNotice& n) {
+          window_.ShowStatus(StatusField::LogWrite, n.status);
+          if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
+      }) {
+    meter_.events.AttachAddition(&report_);
+    meter_.events.AttachAddition(&minuteWatch_);
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
+    // The log is kept whatever happens to stdout; only the exit code tells.
+    report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
     window_.beforeMessage = [this] {
         if (progress_) progress_->Clear();
     };
@@ -156,19 +166,15 @@ void HeadlessRunner::OnTextSet(Control control) {
             // The edit control reports every change of its text, the program's own too.
             OnFactorEdited(meter_);
             break;
-        case Control::MinuteCountLine:
-            // The detector's last word on every block: a look per block, also inside a drain.
-            report_.Observe();
-            break;
-        case Control::MinuteListPanel:
-            // A minute closed: at the last one the device stops before another block arrives.
-            if (device_ && !cl_.fast && meter_.state.measuring && MinutesDone() && !limitReached_) {
-                limitReached_ = true;
-                device_->CloseDevice();
-            }
-            break;
         default:
             break;
+    }
+}
+
+void HeadlessRunner::OnMinuteClosed() {
+    if (device_ && !cl_.fast && meter_.state.measuring && MinutesDone() && !limitReached_) {
+        limitReached_ = true;
+        device_->CloseDevice();
     }
 }
 
@@ -217,7 +223,7 @@ bool HeadlessRunner::Startup() {
         Note(error);
         return false;
     }
-    FormStartupNames(meter_, dataFolder);
+    FormStartupNames(station_, dataFolder);
     LoadSettings(meter_);
     ApplySettingOptions(cl_.settings, meter_.settings);
     SyncControlsFromSettings(meter_);
@@ -229,7 +235,7 @@ bool HeadlessRunner::Startup() {
         if (!reason.empty()) Note(reason);
         return false;
     }
-    ShowInitialState(meter_);
+    ShowInitialState(station_);
 
     const std::string& note = reader_ ? reader_->ConversionNote() : device_->ConversionNote();
     if (!note.empty()) Note(note);
@@ -247,24 +253,20 @@ bool HeadlessRunner::Startup() {
 
 void HeadlessRunner::MeasureReplay() {
     static const std::function<void()> kNothingToHandBack;
-    CaptureBlock raw;
     int64_t blocks = 0;
     while (!StopSignals::Requested()) {
-        if (!reader_->NextBlock(raw)) {
+        // The reader's own buffer: the engine's copy into its block is the only one.
+        const std::span<const uint8_t> raw = reader_->NextBlockBytes();
+        if (raw.empty()) {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
-            if (reader_->Error().empty()) {
-                ScanLastBlock(meter_);
-                report_.Observe();
-            }
+            if (reader_->Error().empty()) ScanLastBlock(meter_);
             break;
         }
         // The block's sound has just been recorded: the clock stands at its end.
         replayClock_.Advance(kMsPerBlock);
-        OnBlockFilled(meter_, {raw.bytes.data(), static_cast<size_t>(raw.byteCount)},
-                      kNothingToHandBack);
+        OnBlockFilled(meter_, raw, kNothingToHandBack);
         ++blocks;
-        report_.Observe();
         if (MinutesDone()) break;
         progress_->Update(blocks);
     }
@@ -288,7 +290,6 @@ void HeadlessRunner::MeasureLive() {
         if (fds[0].revents & POLLIN) {
             const DrainResult drained = device_->Drain(meter_);
             blocks += drained.blocks;
-            report_.Observe();
             if (MinutesDone()) break;
             if (drained.ended) {
                 const std::string error = device_->RecordingError();
@@ -309,10 +310,9 @@ void HeadlessRunner::MeasureLive() {
 int HeadlessRunner::Execute() {
     if (!Startup()) return kExitFailure;
 
-    OnStartClicked(meter_, controller_);
-    const bool logged = log_.IsOpen();
+    OnStartClicked(station_);
+    const bool logged = station_.logWriter.IsOpen();
     if (logged) {
-        report_.Begin();
         if (cl_.fast)
             MeasureReplay();
         else
@@ -320,16 +320,16 @@ int HeadlessRunner::Execute() {
         progress_->Finish();
         if (const int signal = StopSignals::Requested())
             Note(std::string("stopped by ") + SignalName(signal));
-        // The totals and the summary read one and the same clock reading.
+        // The summary's texts, records and totals line read one and the same time.
         clock_.Hold();
-        report_.WriteTotals();
     } else {
-        // Without its log an unattended measurement is of no use: stop at once.
+        // Without its log an unattended measurement is of no use: stop at once, without totals.
+        meter_.events.Detach(&report_);
         exitCode_ = kExitFailure;
     }
-    OnStopClicked(meter_, controller_);
+    OnStopClicked(station_);
     clock_.Release();
-    if (log_.LostRecords()) Fail("records are missing from the log " + meter_.names.logFilePath);
+    if (station_.logWriter.LostRecords()) Fail("records are missing from the log " + meter_.names.logFilePath);
 
     device_->CloseDevice();
     // A failure is told through the status line.
@@ -354,6 +354,11 @@ int ListDevices(const CommandLine& commandLine) {
     }
     for (uint32_t i = 0; i < count; ++i)
         std::printf("%u: %s\n", i, device.DeviceName(static_cast<int32_t>(i)).c_str());
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vextrion: the device list cannot be written to stdout: %s\n",
+                     std::strerror(errno));
+        return kExitFailure;
+    }
     return kExitDone;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

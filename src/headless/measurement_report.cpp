@@ -2,15 +2,12 @@
 
 #include <cstdarg>
 
-#include "engine/pulse_detector.h"
+#include "headless/report_output.h"
 #include "log/time_text.h"
 
 namespace vx {
 
 namespace {
-
-constexpr int32_t kMinutesPerBlock = 5;
-constexpr int32_t kRunsPerBlock = 10;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -21,6 +18,10 @@ std::string Format(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     return text;
+}
+
+std::string Hms(const LocalTime& t) {
+    return TimeText(t, TimeForm::Time);
 }
 
 }  // namespace
@@ -49,90 +50,48 @@ std::string TotalsLine(const std::string& time, const MeasurementTotals& t) {
                   t.minutes, t.minuteDose, t.runs, t.runDose);
 }
 
-MeasurementTotals CurrentTotals(const Meter& m) {
-    const MeasurementState& st = m.state;
-    const double factor = m.settings.conversionFactor;
+MeasurementTotals TotalsOf(const SummaryWritten& e) {
     MeasurementTotals t;
-    t.count = st.totalCount;
-    t.seconds = TruncToInt(ElapsedMs(m.clock->NowMs(), st.measurementStartTime) * 0.001);
-    t.minutes = st.minutesTotal;
-    if (st.minutesTotal > 0)
-        t.minuteDose = static_cast<double>(st.minuteCountSum) / (factor * st.minutesTotal);
-    t.runs = st.runsTotal;
-    if (st.runsTotal > 0)
-        t.runDose = m.settings.fixedCountTarget / (st.runSecondsSum / st.runsTotal) * 60 / factor;
+    t.count = e.totalCount;
+    t.seconds = e.totalSeconds;
+    t.minutes = e.minutesTotal;
+    t.minuteDose = e.totalMinuteDose;
+    t.runs = e.runsTotal;
+    t.runDose = e.totalRunDose;
     return t;
 }
 
-void MeasurementReport::Begin() {
-    const MeasurementState& st = meter_.state;
-    minutesSeen_ = st.minutesTotal;
-    runIndexSeen_ = st.runIndex;
-    runsTotalSeen_ = st.runsTotal;
-    blockSpoiled_ = st.scaleOver;
-    runBlocks_ = 0;
+void MeasurementReport::OnMinuteClosed(const MinuteClosed& e) {
+    minutesSeen_ = e.number;
+    Write(MinuteLine(Hms(e.time), e.number, e.count, e.dose));
 }
 
-void MeasurementReport::Observe() {
-    const MeasurementState& st = meter_.state;
-    if (!st.measuring) return;
-    const CounterSettings& s = meter_.settings;
-    const double factor = s.conversionFactor;
-
-    if (st.minutesTotal != minutesSeen_) {
-        const std::string time = TimeNow();
-        // Several at once only when looks were missed; the last five counts are still held.
-        for (int32_t n = minutesSeen_ + 1; n <= st.minutesTotal; ++n) {
-            const int32_t count = st.minuteCounts[static_cast<size_t>((n - 1) % kMinutesPerBlock)];
-            Write(MinuteLine(time, n, count, count / factor));
-            if (n % kMinutesPerBlock != 0) continue;
-            int32_t sum = 0;
-            for (int32_t c : st.minuteCounts) sum += c;
-            Write(MinuteBlockLine(time, n / kMinutesPerBlock, sum / 5.0,
-                                  sum / (factor * kMinutesPerBlock)));
-        }
-        minutesSeen_ = st.minutesTotal;
-    }
-
-    if (st.runIndex != runIndexSeen_) {
-        const int32_t ended = (st.runIndex - runIndexSeen_ + kRunsPerBlock) % kRunsPerBlock;
-        const int32_t recorded = st.runsTotal - runsTotalSeen_;
-        // A run that ended without being recorded belongs to a spoiled block.
-        if (recorded < ended) blockSpoiled_ = true;
-        if (runIndexSeen_ + ended >= kRunsPerBlock) {
-            ++runBlocks_;
-            const std::string time = TimeNow();
-            if (blockSpoiled_) {
-                Write(SpoiledRunBlockLine(time, runBlocks_));
-            } else {
-                double sum = 0.0;
-                for (double d : st.runDurations) sum += d;
-                const double avg = sum * 0.1;
-                const double cpm = s.fixedCountTarget / avg * 60;
-                Write(RunBlockLine(time, runBlocks_, avg, cpm, cpm / factor));
-            }
-            blockSpoiled_ = false;
-        }
-        runIndexSeen_ = st.runIndex;
-    }
-    runsTotalSeen_ = st.runsTotal;
-    if (st.scaleOver) blockSpoiled_ = true;
+void MeasurementReport::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
+    Write(MinuteBlockLine(Hms(e.time), e.number, e.cpm, e.dose));
 }
 
-void MeasurementReport::WriteTotals() {
-    Write(TotalsLine(TimeNow(), CurrentTotals(meter_)));
+void MeasurementReport::OnRunBlockClosed(const RunBlockClosed& e) {
+    runBlocks_ = e.number;
+    if (e.recorded)
+        Write(RunBlockLine(Hms(e.time), e.number, e.averageSeconds, e.cpm, e.dose));
+    else
+        Write(SpoiledRunBlockLine(Hms(e.time), e.number));
 }
 
-std::string MeasurementReport::TimeNow() const {
-    return TimeText(meter_.clock->Now(), TimeForm::Time);
+void MeasurementReport::OnSummaryWritten(const SummaryWritten& e) {
+    if (e.kind == SummaryKind::Stop && e.measuring) Write(TotalsLine(Hms(e.time), TotalsOf(e)));
 }
 
 void MeasurementReport::Write(const std::string& line) {
     if (beforeLine) beforeLine();
-    std::fputs(line.c_str(), out_);
-    // One line a minute at most in a live run: let a pipe or a file see it at once.
-    std::fflush(out_);
+    // One line a minute at most in a live run: a pipe or a file sees it at once.
+    std::string error;
+    const bool ok = WriteReportLine(out_, line, &error);
     if (afterLine) afterLine();
+    if (ok) return;
+    ++linesLost_;
+    if (linesLost_ == 1 && onWriteFailed)
+        onWriteFailed("the report cannot be written to stdout: " + error);
 }
 
 }  // namespace vx

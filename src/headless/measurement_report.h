@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/meter.h"
+#include "engine/measurement_events.h"
 
 namespace vx {
 
@@ -36,41 +36,38 @@ struct MeasurementTotals {
 };
 std::string TotalsLine(const std::string& time, const MeasurementTotals& totals);
 
-// The summary's totals of the running measurement, as a Stop now would report them.
-MeasurementTotals CurrentTotals(const Meter& meter);
+// The Stop summary's totals.
+MeasurementTotals TotalsOf(const SummaryWritten& summary);
 
-// Watches the measurement state of one measurement from Start and prints a line for every
-// minute, 5-minute block and block of ten runs that closed since the last look. Between two
-// looks at most one minute and one run may end (a run lasts more than 200 ms of the clock):
-// look after every block.
-class MeasurementReport {
+// Prints a line for every minute, 5-minute block and block of ten runs of the measurement as it
+// closes, and the totals of the Stop summary: a listener of the measurement's events.
+class MeasurementReport final : public MeasurementListener {
   public:
-    MeasurementReport(const Meter& meter, std::FILE* out) : meter_(meter), out_(out) {}
+    explicit MeasurementReport(std::FILE* out) : out_(out) {}
 
     // Called around a line, so a progress bar on the same terminal can step aside.
     std::function<void()> beforeLine;
     std::function<void()> afterLine;
+    // Told once, at the first line that could not be written.
+    std::function<void(const std::string&)> onWriteFailed;
 
-    // Takes the state right after Start as the starting point.
-    void Begin();
-    void Observe();
-    // The totals line, right before Stop.
-    void WriteTotals();
+    void OnMinuteClosed(const MinuteClosed& e) override;
+    void OnMinuteBlockClosed(const MinuteBlockClosed& e) override;
+    void OnRunBlockClosed(const RunBlockClosed& e) override;
+    void OnSummaryWritten(const SummaryWritten& e) override;
 
     int32_t minutesSeen() const { return minutesSeen_; }
     int32_t runBlocksSeen() const { return runBlocks_; }
+    // Lines that did not reach the output.
+    int32_t linesLost() const { return linesLost_; }
 
   private:
     void Write(const std::string& line);
-    std::string TimeNow() const;
 
-    const Meter& meter_;
     std::FILE* out_;
     int32_t minutesSeen_ = 0;
-    int32_t runIndexSeen_ = 0;
-    int32_t runsTotalSeen_ = 0;
-    bool blockSpoiled_ = false;
     int32_t runBlocks_ = 0;
+    int32_t linesLost_ = 0;
 };
 
 }  // namespace vx

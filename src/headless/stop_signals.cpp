@@ -40,7 +40,8 @@ StopSignals::StopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a call blocked in a read, a write or an open returns, so a stop is seen.
+    action.sa_flags = 0;
     for (size_t i = 0; i < kStopSignals.size(); ++i) sigaction(kStopSignals[i], &action, &gOld[i]);
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "log/one_line_text.h"
+
 namespace vx {
 
 namespace {
@@ -55,7 +57,7 @@ std::string SettingsRecord(int32_t factor, int32_t target, std::string_view devi
     AppendF(r, "  GM管換算係数 = %d\r\n", factor);
     AppendF(r, "  定確度ｶｳﾝﾄ値 = %d\r\n", target);
     r += "  入力デバイス：";
-    r.append(deviceName);
+    r += OneLineText(deviceName);
     r += "\r\n ";
     r.append(kSeparator);
     r += "\r\n\r\n";

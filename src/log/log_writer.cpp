@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/window_ops.h"
 #include "log/cp932.h"
+#include "log/regular_file.h"
 
 namespace vx {
 
@@ -29,18 +29,36 @@ bool WriteAll(int fd, const char* data, size_t size, int* error) {
     return true;
 }
 
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The log's folder is missing: say why it could not be made, as making it would fail now.
+std::string MissingFolderReason(const std::string& folder) {
+    if (::access(FolderOf(folder).c_str(), W_OK | X_OK) != 0)
+        return "the log folder " + folder + " cannot be made (" + std::strerror(errno) + ")";
+    return "the log folder " + folder + " is missing";
+}
+
 }  // namespace
 
 bool LogWriter::Create(const std::string& path, std::string* reason) {
     Close();
     path_ = path;
-    if (lostRecords_ > 0 && window_) window_->ShowStatus(StatusField::LogWrite, "");
+    if (lostRecords_ > 0) Tell("");
     lostRecords_ = 0;
     replacedReported_ = false;
     // No O_TRUNC here: a file another program holds locked must not be emptied under it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    std::string why;
+    const int fd = OpenRegularFileForAppend(path, &why);
     if (fd < 0) {
-        if (reason) *reason = std::strerror(errno);
+        struct stat folder {};
+        const std::string folderPath = FolderOf(path);
+        if (::stat(folderPath.c_str(), &folder) != 0 && errno == ENOENT)
+            why = MissingFolderReason(folderPath);
+        if (reason) *reason = why;
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -51,8 +69,7 @@ bool LogWriter::Create(const std::string& path, std::string* reason) {
         ::close(fd);
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    if (::ftruncate(fd, 0) != 0) {
         if (reason) *reason = std::strerror(errno);
         ::close(fd);
         return false;
@@ -65,32 +82,33 @@ bool LogWriter::FileWasReplaced() const {
     struct stat open {};
     if (::fstat(fd_, &open) != 0 || !S_ISREG(open.st_mode)) return false;
     if (open.st_nlink == 0) return true;
+    // lstat: a link put in the file's place is a replacement, whatever it points to.
     struct stat named {};
-    return ::stat(path_.c_str(), &named) != 0 || named.st_dev != open.st_dev ||
+    return ::lstat(path_.c_str(), &named) != 0 || named.st_dev != open.st_dev ||
            named.st_ino != open.st_ino;
 }
 
 void LogWriter::ReopenReplacedFile() {
-    // Appending: a file someone put in its place keeps what it holds.
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Appending: a file someone put in its place keeps what it holds; a link or a FIFO put
+    // there is refused, so no record goes anywhere but a regular file at the log's path.
+    std::string why;
+    const int fd = OpenRegularFileForAppend(path_, &why);
     const bool ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    const std::string why = ok ? "" : std::strerror(fd < 0 ? errno : EWOULDBLOCK);
+    if (fd >= 0 && !ok) why = std::strerror(EWOULDBLOCK);
     if (ok) {
         ::close(fd_);
         fd_ = fd;
     } else if (fd >= 0) {
         ::close(fd);
     }
-    if (!window_) return;
     const std::string tail = ok ? "the records go on in a new file of that name"
                                 : "it cannot be made again (" + why + ")";
-    window_->ShowStatus(StatusField::LogWrite, "Log: file deleted or replaced; " + tail);
+    std::string message;
     if (!replacedReported_) {
         replacedReported_ = true;
-        window_->ShowMessage(
-            "The log file was deleted or replaced while open.\n" + path_ + "\n(" + tail + ")", "",
-            MessageIcon::Warning, true);
+        message = "The log file was deleted or replaced while open.\n" + path_ + "\n(" + tail + ")";
     }
+    Tell("Log: file deleted or replaced; " + tail, std::move(message));
 }
 
 void LogWriter::WriteLogRecord(std::string_view utf8Record) {
@@ -119,16 +137,12 @@ void LogWriter::WriteLogRecord(std::string_view utf8Record) {
 
 void LogWriter::ReportFailure(int error) {
     ++lostRecords_;
-    if (!window_) return;
     const std::string why = std::strerror(error);
     std::string status =
         "Log: " + std::to_string(lostRecords_) + " record(s) not saved (" + why + ")";
-    window_->ShowStatus(StatusField::LogWrite, status);
-    if (lostRecords_ == 1) {
-        // Counted before the box: blocks processed while it is open must not show it again.
-        const std::string text = "Fail to write the log file.\n" + path_ + "\n(" + why + ")";
-        window_->ShowMessage(text, "", MessageIcon::Warning, true);
-    }
+    std::string message;
+    if (lostRecords_ == 1) message = "Fail to write the log file.\n" + path_ + "\n(" + why + ")";
+    Tell(std::move(status), std::move(message));
 }
 
 void LogWriter::Close() {

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace vx {
 
-class WindowOps;
+// What the writer has to tell the user: the log's status line (empty clears it) and, for the
+// first failure of a file, the text of a message box (empty for none). The owner shows it once
+// the batch of blocks that caused it is done, so no box opens in the middle of a block.
+struct LogNotice {
+    std::string status;
+    std::string message;
+};
+using LogNoticeSink = std::function<void(const LogNotice&)>;
 
 // The open measurement log. Each record goes to the disk at once (one unbuffered write and a
 // data sync), the file is held under an exclusive lock while open, and the first failing write
@@ -13,7 +21,7 @@ class WindowOps;
 // taken back; a file deleted or replaced while open is told and made again at its path.
 class LogWriter {
   public:
-    explicit LogWriter(WindowOps* window) : window_(window) {}
+    explicit LogWriter(LogNoticeSink notices = {}) : notices_(std::move(notices)) {}
     ~LogWriter() { Close(); }
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
@@ -40,7 +48,11 @@ class LogWriter {
     // Opens the path again (appending) so that the next records reach a file the user can see.
     void ReopenReplacedFile();
 
-    WindowOps* window_;
+    void Tell(std::string status, std::string message = {}) const {
+        if (notices_) notices_({std::move(status), std::move(message)});
+    }
+
+    LogNoticeSink notices_;
     int fd_ = -1;
     int lostRecords_ = 0;
     bool replacedReported_ = false;

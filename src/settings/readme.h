@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/window_ops.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

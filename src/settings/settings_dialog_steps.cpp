@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "display/trend_plotter.h"
 #include "log/device_tag.h"
 #include "log/log_folder.h"
 #include "log/time_text.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/meter.h"
+#include "present/meter.h"
 #include "settings/dialog_controls.h"
 #include "settings/sync_controls.h"
 

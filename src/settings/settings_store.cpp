@@ -2,6 +2,7 @@
 
 #include "log/cp932.h"
 #include "log/device_tag.h"
+#include "log/one_line_text.h"
 #include "settings/settings_file_io.h"
 #include "settings/stored_values.h"
 #include "settings/sync_controls.h"
@@ -36,7 +37,16 @@ void Write(IniText& ini, std::string_view section, std::string_view key, std::st
     SetIniValue(ini, section, ToCp932(key), value);
 }
 
+std::string UnreadableText(const std::string& path, const std::string& reason) {
+    return path + " cannot be read (" + reason + "): the settings will not be saved";
+}
+
 }  // namespace
+
+bool SettingsFileUnreadable(const std::string& path) {
+    const SmallFile file = ReadSmallFile(path, kMaxSettingsFileBytes);
+    return !file.bytes && !file.missing;
+}
 
 std::string SettingsFilePathForTag(std::string_view programFolder, std::string_view deviceTag) {
     std::string path(programFolder);
@@ -67,7 +77,7 @@ void ReadSettings(const IniText& ini, CounterSettings& s) {
 
 void WriteSettings(IniText& ini, const CounterSettings& s, std::string_view logFolder) {
     const std::string_view set = kSettingSection;
-    Write(ini, kFileSection, kCurrentDirKey, ToCp932(logFolder));
+    Write(ini, kFileSection, kCurrentDirKey, ToCp932(OneLineText(logFolder)));
     Write(ini, set, kPulseShapeKey, IntText(static_cast<int32_t>(s.pulseShape)));
     Write(ini, set, kPolarityKey, IntText(s.polarityInverted));
     Write(ini, set, kZoomKey, ZoomText(s.amplitudeZoom));
@@ -81,27 +91,38 @@ void WriteSettings(IniText& ini, const CounterSettings& s, std::string_view logF
     Write(ini, kTextSection, kOpenLogKey, IntText(s.openLogAfterStop));
 }
 
-void LoadSettings(CounterSettings& settings, const std::string& path) {
-    MakeUserWritable(path);
-    const std::optional<std::string> bytes = ReadSmallFile(path, kMaxSettingsFileBytes);
-    ReadSettings(bytes ? ParseIni(*bytes) : IniText{}, settings);
+std::string LoadSettings(CounterSettings& settings, const std::string& path) {
+    const SmallFile file = ReadSmallFile(path, kMaxSettingsFileBytes);
+    ReadSettings(file.bytes ? ParseIni(*file.bytes) : IniText{}, settings);
+    if (file.bytes) MakeUserWritable(path);
+    if (file.bytes || file.missing) return {};
+    return UnreadableText(path, file.reason);
 }
 
 bool SaveSettings(const CounterSettings& settings, std::string_view logFolder,
                   const std::string& path, std::string* error) {
-    const std::optional<std::string> bytes = ReadSmallFile(path, kMaxSettingsFileBytes);
-    IniText ini = bytes ? ParseIni(*bytes) : IniText{};
+    const SmallFile file = ReadSmallFile(path, kMaxSettingsFileBytes);
+    // The user's values, comments and other sections are in there: defaults must not replace them.
+    if (!file.bytes && !file.missing) {
+        if (error) *error = UnreadableText(path, file.reason);
+        return false;
+    }
+    IniText ini = file.bytes ? ParseIni(*file.bytes) : IniText{};
     WriteSettings(ini, settings, logFolder);
     return WriteFileAtomically(path, SerializeIni(ini), error);
 }
 
 void LoadSettings(Meter& meter) {
-    LoadSettings(meter.settings, meter.names.settingsFilePath);
+    const std::string unreadable = LoadSettings(meter.settings, meter.names.settingsFilePath);
     SyncControlsFromSettings(meter);
+    if (!unreadable.empty() && meter.window)
+        meter.window->ShowStatus(StatusField::Settings, unreadable);
 }
 
 bool SaveSettings(Meter& meter) {
     if (meter.names.settingsFilePath.empty()) return true;
+    // Told at startup already: keeping the file is what the user was promised.
+    if (SettingsFileUnreadable(meter.names.settingsFilePath)) return true;
     std::string error;
     if (SaveSettings(meter.settings, meter.names.logFolder, meter.names.settingsFilePath, &error))
         return true;

@@ -1,9 +1,7 @@
 #include "settings/stored_values.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/pulse_detector.h"
 
@@ -11,39 +9,35 @@ namespace vx {
 
 namespace {
 
-constexpr std::array<int32_t, 7> kTargets{10, 20, 50, 100, 200, 500, 1000};
-
-constexpr int32_t kMaxZoom = 10;
-constexpr int32_t kMaxToneDeadTimeMs = 80;
-constexpr int32_t kMaxPulseDeadTimeUs = 1000;
-constexpr int32_t kMaxTriggerDelayMs = 10;
+// A dead time or delay beyond this is no setting but a typing slip: its frame count would
+// overflow. Real counters need up to a few milliseconds more than the dialog offers.
+constexpr int32_t kMaxSpanMs = 10'000;
+constexpr int32_t kMaxSpanUs = 1000 * kMaxSpanMs;
 
 }  // namespace
 
 PulseShape PulseShapeFromFile(int32_t value) {
-    return value <= 0 ? PulseShape::Tone : PulseShape::Pulse;
+    return static_cast<PulseShape>(value);
 }
 
 int32_t FlagFromFile(int32_t value) {
-    return value <= 0 ? 0 : 1;
+    return value;
 }
 
 double ZoomFromFile(int32_t value) {
-    // 0 is how "0.5" reads back; a zoom below it would turn the scope over.
-    if (value <= 0) return 0.5;
-    return std::min(value, kMaxZoom);
+    return value == 0 ? 0.5 : value;
 }
 
 double ToneDeadTimeFromFile(int32_t ms) {
-    return std::clamp(ms, 0, kMaxToneDeadTimeMs);
+    return std::clamp(ms, 0, kMaxSpanMs);
 }
 
 double PulseDeadTimeFromFile(int32_t us) {
-    return std::clamp(us, 0, kMaxPulseDeadTimeUs) * 0.001;
+    return std::clamp(us, 0, kMaxSpanUs) * 0.001;
 }
 
 double TriggerDelayFromFile(int32_t ms) {
-    return std::clamp(ms, 0, kMaxTriggerDelayMs);
+    return std::clamp(ms, 0, kMaxSpanMs);
 }
 
 int16_t DcOffsetFromFile(int32_t value) {
@@ -55,13 +49,7 @@ int32_t FactorFromFile(int32_t value) {
 }
 
 int32_t TargetFromFile(int32_t value) {
-    int32_t best = kTargets.front();
-    for (int32_t t : kTargets) {
-        const int64_t d = std::abs(int64_t{value} - t);
-        const int64_t bestD = std::abs(int64_t{value} - best);
-        if (d <= bestD) best = t;  // the later (larger) entry wins a tie
-    }
-    return best;
+    return value;
 }
 
 std::string ZoomText(double zoom) {

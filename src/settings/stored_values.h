@@ -7,18 +7,18 @@
 
 namespace vx {
 
-// What an integer read from the settings file becomes in the record. Every value the program
-// writes comes back as it was; anything else (only a hand-edited file holds one) is brought to
-// the nearest value the program works with, so no later division or loop can go wrong.
-PulseShape PulseShapeFromFile(int32_t value);  // <= 0 Tone, >= 1 Pulse
-int32_t FlagFromFile(int32_t value);           // <= 0 → 0, >= 1 → 1
-double ZoomFromFile(int32_t value);            // <= 0 → 0.5, 1..10 kept, > 10 → 10
-double ToneDeadTimeFromFile(int32_t ms);       // 0..80 ms
-double PulseDeadTimeFromFile(int32_t us);      // 0..1000 µs, in ms
-double TriggerDelayFromFile(int32_t ms);       // 0..10 ms
+// What an integer read from the settings file becomes in the record: the value as it stands,
+// since the program reads every flag and shape as it comes (only 1 inverts, only 1 opens the
+// log, any shape but 0 is a pulse). Only what would break the arithmetic is held back.
+PulseShape PulseShapeFromFile(int32_t value);  // kept, 0 is Tone
+int32_t FlagFromFile(int32_t value);           // kept
+double ZoomFromFile(int32_t value);            // 0 (how "0.5" reads back) → 0.5, else kept
+double ToneDeadTimeFromFile(int32_t ms);       // 0 .. 10 s
+double PulseDeadTimeFromFile(int32_t us);      // 0 .. 10 s, in ms
+double TriggerDelayFromFile(int32_t ms);       // 0 .. 10 s
 int16_t DcOffsetFromFile(int32_t value);       // the low 16 bits, signed
-int32_t FactorFromFile(int32_t value);         // <= 0 → 1
-int32_t TargetFromFile(int32_t value);         // the nearest listed target, halfway going up
+int32_t FactorFromFile(int32_t value);         // <= 0 → 1: every dose divides by it
+int32_t TargetFromFile(int32_t value);         // kept
 
 // The value texts the file holds.
 std::string ZoomText(double zoom);  // "0.5", or the zoom truncated

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "engine/counter_settings.h"
-#include "engine/meter.h"
-#include "engine/window_ops.h"
+#include "present/meter.h"
+#include "present/window_ops.h"
 
 namespace vx {
 

@@ -3,10 +3,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <fstream>
 #include <functional>
 
 #include "settings/dialog/about_box.h"
 #include "settings/dialog/settings_dialog.h"
+#include "settings/dialog/ui_text.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -123,6 +125,31 @@ TEST_F(DialogsTest, ReadmeBesideTheProgramGoesToTheViewer) {
     ASSERT_EQ(viewer.opened.size(), 1u);
     EXPECT_EQ(viewer.opened[0], folder.File("readme.txt"));
     EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(DialogsTest, OpenLogFolderHandsTodaysFolderToTheViewer) {
+    window->OnCommand(kIdMenuOpenLogFolder, kNotifyClicked);
+    ASSERT_EQ(viewer.opened.size(), 1u);
+    EXPECT_EQ(viewer.opened[0], window->meter().names.logFolder);
+    EXPECT_NE(viewer.opened[0].find("/gc20120815"), std::string::npos) << viewer.opened[0];
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(DialogsTest, TheEnglishWindowOpensTheEnglishReadmeWhereThereIsOne) {
+    ASSERT_TRUE(InstallEnglishTexts());
+    window->OnCommand(kIdMenuReadme, kNotifyClicked);
+    std::ofstream(folder.File("readme.en.txt")) << "readme\n";
+    window->OnCommand(kIdMenuReadme, kNotifyClicked);
+    RemoveEnglishTexts();
+    ASSERT_EQ(viewer.opened.size(), 2u);
+    EXPECT_EQ(viewer.opened[0], folder.File("readme.txt"));  // none there yet
+    EXPECT_EQ(viewer.opened[1], folder.File("readme.en.txt"));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(MeasurementTest, AMinuteOfClicksReachesThePanelsAndTheRunsReachTheLog) {
     Feed(ClickBlock(2), 1);
     EXPECT_EQ(Text(Control::MinuteCountLine), " Count = 1198 / ( 60 [sec] ) ");
     EXPECT_EQ(Text(Control::MinuteListPanel), "1      1198      7.9867\n");
-    EXPECT_EQ(window->meter().graph.graphMinute, 1);
+    EXPECT_EQ(window->station().plotter.positions().graphMinute, 1);
     // Eleven runs of 100 counts: the first ten make one record, while the minute makes none.
     const std::string log = LogBytes();
     EXPECT_TRUE(Contains(log, "10:00:00　　 -> "));

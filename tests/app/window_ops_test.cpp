@@ -71,21 +71,6 @@ TEST_F(WindowOpsTest, SelectionTakesAnIndexOrNone) {
     EXPECT_EQ(ops().Selection(Control::StartButton), -1);
 }
 
-TEST_F(WindowOpsTest, MessagesWaitWhileBlocksAreProcessedAndComeInOrder) {
-    ops().BeginDeferringMessages();
-    ops().ShowMessage("first", "", MessageIcon::Warning, true);
-    ops().ShowMessage("second", "Cap", MessageIcon::Error, false);
-    EXPECT_TRUE(messages.shown.empty());
-    ops().EndDeferringMessages();
-    ASSERT_EQ(messages.shown.size(), 2u);
-    EXPECT_EQ(messages.shown[0].text, "first");
-    EXPECT_TRUE(messages.shown[0].owned);
-    EXPECT_EQ(messages.shown[1].caption, "Cap");
-    EXPECT_FALSE(messages.shown[1].owned);
-    ops().ShowMessage("third", "", MessageIcon::Information, true);
-    EXPECT_EQ(messages.shown.size(), 3u);
-}
-
 TEST_F(WindowOpsTest, StatusLineJoinsTheFieldsThatHaveText) {
     ops().ShowStatus(StatusField::Input, "Input device 0: Mic");
     ops().ShowStatus(StatusField::LostSamples, "Samples lost: 4410 bytes (1 blocks)");

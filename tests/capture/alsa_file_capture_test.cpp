@@ -119,20 +119,19 @@ TEST_F(AlsaFileCapture, DrainReturnsWhenTheSourceOutrunsTheEngine) {
     }
     ASSERT_GT(device.Stats().bytesLost, 0u) << "the ring never filled";
 
-    struct SlowWindow : test::RecordingWindow {
+    struct SlowListener : MeasurementListener {
         CaptureDevice* device = nullptr;
         int blocks = 0;
-        void SetText(Control c, std::string_view text) override {
-            RecordingWindow::SetText(c, text);
-            if (c != Control::MinuteCountLine) return;
+        void OnBlockScanned(const BlockScanned&) override {
             std::this_thread::sleep_for(2ms);
             // A drain that never ends is stopped here, so the test fails instead of hanging.
             if (++blocks == 1000) device->CloseDevice();
         }
     } slow;
     slow.device = &device;
-    meter.window = &slow;
+    meter.events.AttachAddition(&slow);
     const DrainResult r = device.Drain(meter);
+    meter.events.Detach(&slow);
     EXPECT_LE(r.blocks, 60);  // the ring's capacity
     EXPECT_GE(r.blocks, kRecordingBlocks);
     EXPECT_EQ(slow.blocks, r.blocks);

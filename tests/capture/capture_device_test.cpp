@@ -127,8 +127,9 @@ TEST_F(Device, RecordingIsPacedAtTenBlocksASecondAndItsEndReportedOnce) {
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(blocks, 12);
-    // One silent block more lets the detector, a block behind, scan the last one.
-    EXPECT_EQ(meter.state.blocksThisMinute, 13);
+    // One silent block more lets the detector, a block behind, scan the last one; it is no
+    // sound of the recording, so the minute does not count it.
+    EXPECT_EQ(meter.state.blocksThisMinute, 12);
     EXPECT_EQ(device.Stats().blocksDelivered, 12u);
     EXPECT_FALSE(device.Stats().AnyLoss());
     EXPECT_EQ(meter.state.totalCount, 12);

@@ -127,14 +127,13 @@ inline void WriteShorts(const std::string& path, int format, int rate, int chann
 namespace vx::test {
 
 // A recording window that also keeps every block the engine finished, in order: the detector
-// shows the running count once at the end of each block. With no DC offset and no inversion
-// the conditioned block is the captured one.
-class BlockTapWindow : public RecordingWindow {
+// tells of each scanned block once. With no DC offset and no inversion the conditioned block is
+// the captured one.
+class BlockTapWindow : public RecordingWindow, public MeasurementListener {
   public:
-    explicit BlockTapWindow(const Meter& meter) : meter_(meter) {}
-    void SetText(Control c, std::string_view text) override {
-        RecordingWindow::SetText(c, text);
-        if (c != Control::MinuteCountLine) return;
+    explicit BlockTapWindow(Meter& meter) : meter_(meter) { meter_.events.AttachAddition(this); }
+    ~BlockTapWindow() override { meter_.events.Detach(this); }
+    void OnBlockScanned(const BlockScanned&) override {
         const auto& b = meter_.block;
         blocks.emplace_back(b.bytes.begin(), b.bytes.begin() + b.byteCount);
     }
@@ -149,7 +148,7 @@ class BlockTapWindow : public RecordingWindow {
     std::vector<std::vector<uint8_t>> blocks;
 
   private:
-    const Meter& meter_;
+    Meter& meter_;
 };
 
 // The device whose name is `name`, -1 when it is not listed.

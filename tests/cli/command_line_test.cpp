@@ -101,8 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
                       // Names are spelt out in full, so a new option never makes an old
                       // abbreviation ambiguous.
                       std::vector<const char*>{"--head"}, std::vector<const char*>{"--h"},
-                      std::vector<const char*>{"--=3"}),
+                      std::vector<const char*>{"--=3"},
+                      std::vector<const char*>{"--lang", "de"},
+                      std::vector<const char*>{"--lang", "JA"}, std::vector<const char*>{"--lang"},
+                      std::vector<const char*>{"--lang=", "2"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(CommandLine, Language) {
+    EXPECT_EQ(Parse({"--lang", "en"}).language, "en");
+    EXPECT_EQ(Parse({"--lang=ja", "2"}).language, "ja");
+    EXPECT_EQ(Parse({"--lang=ja", "2"}).mode, RunMode::Window);
+    EXPECT_EQ(Parse({}).language, "");
+}
 
 TEST(CommandLine, ValuesAndInstanceNumbersThatLookLikeOptions) {
     const auto value = Parse({"--data-dir", "-1", "--input", "-h", "--", "-7"});

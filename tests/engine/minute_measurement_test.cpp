@@ -54,8 +54,8 @@ TEST_F(MinuteTest, FiveMinuteBlockShowsItsAverageHistoryLineAndRecord) {
     EXPECT_EQ(Text(Control::MinuteHistoryBox),
               std::string(test::kHistoryHeader) + "10:00:00      0.8200\r\n");
     EXPECT_EQ(meter.state.minuteIndex, 0);
-    EXPECT_EQ(meter.state.minuteBlockStart, "10:05:00");  // the next block starts at the close
-    log->Close();
+    EXPECT_EQ(TimeText(meter.state.minuteBlockStart, TimeForm::Time), "10:05:00");  // the next block starts at the close
+    log().Close();
     const std::string file = test::ReadWholeFile(meter.names.logFilePath);
     const std::string record = ToCp932("10:00:00　　 == 120 130 125 118 122   0.8200μSv/hr \r\n");
     EXPECT_EQ(file.substr(file.size() - record.size() - 1), record + '\0');
@@ -89,7 +89,7 @@ TEST_F(MinuteTest, FactorIsReadAtEachMinute) {
 }
 
 TEST_F(MinuteTest, EachMinuteDrawsOneSegmentAtTheNextGraphMinute) {
-    meter.graph.graphMinute = 10;
+    graph().graphMinute = 10;
     Start();
     Minute(150);
     Minute(30);
@@ -99,21 +99,21 @@ TEST_F(MinuteTest, EachMinuteDrawsOneSegmentAtTheNextGraphMinute) {
     ASSERT_EQ(segments.size(), 2u);
     EXPECT_EQ(segments[0], (Segment{Trace::Minute, 10, 11, 0, h1}));
     EXPECT_EQ(segments[1], (Segment{Trace::Minute, 11, 12, h1, h2}));
-    EXPECT_EQ(meter.graph.minuteTraceLastX, 12);
-    EXPECT_EQ(meter.graph.minuteTraceLastHeight, h2);
+    EXPECT_EQ(graph().minuteTraceLastX, 12);
+    EXPECT_EQ(graph().minuteTraceLastHeight, h2);
 }
 
 TEST_F(MinuteTest, TraceSwitchedOffStillAdvancesAndResumesFromTheLastMinute) {
     Start();
     Minute(150);  // height h at x 1
-    const int h = meter.graph.minuteTraceLastHeight;
+    const int h = graph().minuteTraceLastHeight;
     meter.settings.plotMinuteTrace = 0;
     Minute(60);
     Minute(60);
     EXPECT_EQ(trend.Of(Trace::Minute).size(), 1u);
-    EXPECT_EQ(meter.graph.graphMinute, 3);
-    EXPECT_EQ(meter.graph.minuteTraceLastX, 3);
-    EXPECT_EQ(meter.graph.minuteTraceLastHeight, h);
+    EXPECT_EQ(graph().graphMinute, 3);
+    EXPECT_EQ(graph().minuteTraceLastX, 3);
+    EXPECT_EQ(graph().minuteTraceLastHeight, h);
     meter.settings.plotMinuteTrace = 1;
     Minute(75);
     const auto segments = trend.Of(Trace::Minute);
@@ -124,12 +124,12 @@ TEST_F(MinuteTest, TraceSwitchedOffStillAdvancesAndResumesFromTheLastMinute) {
 }
 
 TEST_F(MinuteTest, GraphMinuteAfter1440IsZero) {
-    meter.graph.graphMinute = 1439;
+    graph().graphMinute = 1439;
     Start();
     Minute(1);
-    EXPECT_EQ(meter.graph.graphMinute, 1440);
+    EXPECT_EQ(graph().graphMinute, 1440);
     Minute(1);
-    EXPECT_EQ(meter.graph.graphMinute, 0);
+    EXPECT_EQ(graph().graphMinute, 0);
     EXPECT_EQ(trend.Of(Trace::Minute).back().toX, 0);
 }
 
@@ -137,8 +137,8 @@ TEST_F(MinuteTest, NoTrendGraphIsFine) {
     meter.trend = nullptr;
     Start();
     Minute(10);
-    EXPECT_EQ(meter.graph.graphMinute, 1);
-    EXPECT_EQ(meter.graph.minuteTraceLastX, 1);
+    EXPECT_EQ(graph().graphMinute, 1);
+    EXPECT_EQ(graph().minuteTraceLastX, 1);
 }
 
 }  // namespace

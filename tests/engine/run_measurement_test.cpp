@@ -25,7 +25,7 @@ class RunTest : public MeasureTest {
         for (double s : seconds) Run(static_cast<uint32_t>(s * 1000 + 0.5));
     }
     std::string LogFile() {
-        log->Close();
+        log().Close();
         return test::ReadWholeFile(meter.names.logFilePath);
     }
 };
@@ -81,10 +81,10 @@ TEST_F(RunTest, TenRunsAveragingTenSeconds) {
         "[μSv/hr]\n";
     ASSERT_GE(panel.size(), tail.size());
     EXPECT_EQ(panel.substr(panel.size() - tail.size()), tail);
-    EXPECT_TRUE(meter.state.runListText.str().empty());  // emptied, still shown
+    EXPECT_TRUE(station.panels.runList().str().empty());  // emptied, still shown
     EXPECT_EQ(Text(Control::RunHistoryBox),
               std::string(test::kHistoryHeader) + "10:00:00      4.0000\r\n");
-    EXPECT_EQ(meter.state.runBlockStart, "10:01:40");
+    EXPECT_EQ(TimeText(meter.state.runBlockStart, TimeForm::Time), "10:01:40");
     EXPECT_EQ(meter.state.runIndex, 0);
     EXPECT_EQ(meter.state.runsTotal, 10);
     EXPECT_EQ(Text(Control::FixedCountFrame), " 定確度計測 ave.= 4.0000μSv/h ");
@@ -120,7 +120,7 @@ TEST_F(RunTest, DenseClicksSpoilTheBlockThroughTheDetector) {
     EXPECT_EQ(Text(Control::RunListPanel), ScaleOverText(10));
     EXPECT_EQ(Text(Control::RunHistoryBox), test::kHistoryHeader);
     EXPECT_EQ(meter.state.runsTotal, 0);
-    EXPECT_EQ(meter.state.runBlockStart, "10:00:00");
+    EXPECT_EQ(TimeText(meter.state.runBlockStart, TimeForm::Time), "10:00:00");
     EXPECT_EQ(Text(Control::FixedCountFrame), caption);
     EXPECT_TRUE(trend.Of(Trace::FixedCount).empty());
     EXPECT_EQ(std::filesystem::file_size(meter.names.logFilePath), headerBytes);
@@ -144,14 +144,14 @@ TEST_F(RunTest, ATooShortThirdRunHidesTheRestOfItsBlock) {
     EXPECT_EQ(Text(Control::RunListPanel), lines + ScaleOverText(100));
     EXPECT_EQ(meter.state.runsTotal, 2);
     EXPECT_DOUBLE_EQ(meter.state.runSecondsSum, 21.0);
-    EXPECT_EQ(meter.state.runBlockStart, "10:00:00");  // not advanced
+    EXPECT_EQ(TimeText(meter.state.runBlockStart, TimeForm::Time), "10:00:00");  // not advanced
     EXPECT_EQ(trend.Of(Trace::FixedCount).size(), 2u);
 
     // The next recorded block carries the start time of the spoiled one.
     Runs({10, 10, 10, 10, 10, 10, 10, 10, 10, 10});
     const std::string file = LogFile();
     EXPECT_NE(file.find(ToCp932("10:00:00　　 -> 10.00 10.00")), std::string::npos);
-    EXPECT_EQ(meter.state.runBlockStart, "10:03:11");
+    EXPECT_EQ(TimeText(meter.state.runBlockStart, TimeForm::Time), "10:03:11");
 }
 
 TEST_F(RunTest, TargetChangedMidRunEndsTheRunAtTheNewTarget) {
@@ -176,7 +176,7 @@ TEST_F(RunTest, ARunAcrossTheClockWrapHasItsTrueLength) {
 }
 
 TEST_F(RunTest, RunsOfOneMinuteAreDrawnAsAVerticalStroke) {
-    meter.graph.graphMinute = 7;
+    graph().graphMinute = 7;
     Start();
     Runs({40});
     Runs({20});
@@ -187,11 +187,11 @@ TEST_F(RunTest, RunsOfOneMinuteAreDrawnAsAVerticalStroke) {
     EXPECT_EQ(segments[0], (Segment{Trace::FixedCount, 7, 7, 0, h1}));
     EXPECT_EQ(segments[1], (Segment{Trace::FixedCount, 7, 7, h1, h2}));
     meter.settings.plotFixedCountTrace = 0;
-    meter.graph.graphMinute = 9;
+    graph().graphMinute = 9;
     Runs({30});
     EXPECT_EQ(trend.Of(Trace::FixedCount).size(), 2u);
-    EXPECT_EQ(meter.graph.fixedTraceLastX, 9);
-    EXPECT_EQ(meter.graph.fixedTraceLastHeight, h2);
+    EXPECT_EQ(graph().fixedTraceLastX, 9);
+    EXPECT_EQ(graph().fixedTraceLastHeight, h2);
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/measurement_control.h"
+#include "session/measurement_control.h"
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
 #include "engine/summary.h"
-#include "log/log_writer.h"
 #include "log/temp_folder.h"
+#include "log/time_text.h"
 #include "support/meter_fixture.h"
 
 namespace vx::test {
@@ -47,25 +47,26 @@ class MeasureTest : public MeterTest {
   protected:
     MeasureTest() {
         ApplyStartupGraphSettings(meter.settings);
-        meter.trend = &trend;
+        station.SetTrendGraph(&trend);
         meter.names.programFolder = folder.Slash();
         meter.names.deviceName = kExampleDevice;
-        FormStartupNames(meter, folder.Slash());
+        FormStartupNames(station, folder.Slash());
     }
 
-    // Start as the Start button does it; `withLog` false leaves the meter without a log writer.
+    // Start as the Start button does it; `withLog` false leaves the meter without its log.
     void Start(bool withLog = true) {
-        log = std::make_unique<LogWriter>(&window);
-        meter.log = withLog ? log.get() : nullptr;
+        if (!withLog) meter.events.Detach(&station.log);
         // No gap on the graph: the tests set `graphMinute` themselves.
-        controller.stopTime = meter.clock->NowMs();
-        OnStartClicked(meter, controller);
+        station.controller.stopTime = meter.clock->NowMs();
+        OnStartClicked(station);
         if (withLog) {
-            ASSERT_TRUE(log->IsOpen());
+            ASSERT_TRUE(station.logWriter.IsOpen());
         }
     }
-    void ReStart() { OnReStartClicked(meter, controller); }
-    void Stop() { OnStopClicked(meter, controller); }
+    void ReStart() { OnReStartClicked(station); }
+    void Stop() { OnStopClicked(station); }
+    TrendPositions& graph() { return station.plotter.positions(); }
+    LogWriter& log() { return station.logWriter; }
 
     // The detector's work for one pulse, without a signal: the run, then the counts.
     void Pulse() {
@@ -109,10 +110,8 @@ class MeasureTest : public MeterTest {
 
     TempFolder folder;
     RecordingTrend trend;
-    MeasurementController controller;
     // Off: Pulse() counts minutes only, so a test can give the runs their own times.
     bool pulsesFeedRuns = true;
-    std::unique_ptr<LogWriter> log;
 };
 
 }  // namespace vx::test

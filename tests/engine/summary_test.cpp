@@ -8,6 +8,7 @@
 
 #include "engine/summary_fixture.h"
 #include "log/cp932.h"
+#include "support/file_size_limit.h"
 
 namespace vx {
 namespace {
@@ -44,7 +45,7 @@ class SummaryTest : public MeasureTest {
         }
     }
     std::vector<std::string> Records() {
-        if (log) log->Close();
+        log().Close();
         return RecordsAfterHeader(test::ReadWholeFile(meter.names.logFilePath));
     }
 };
@@ -201,8 +202,8 @@ TEST_F(SummaryTest, ResetsIndicesCountClocksAndBlockStarts) {
     EXPECT_EQ(st.lastPulseTime, clock.NowMs());
     EXPECT_EQ(st.runStartTime, clock.NowMs());
     EXPECT_EQ(st.measurementStartTime, clock.NowMs());
-    EXPECT_EQ(st.minuteBlockStart, "10:02:35");
-    EXPECT_EQ(st.runBlockStart, "10:02:35");
+    EXPECT_EQ(TimeText(st.minuteBlockStart, TimeForm::Time), "10:02:35");
+    EXPECT_EQ(TimeText(st.runBlockStart, TimeForm::Time), "10:02:35");
     // Left for ReStart or the next Start.
     EXPECT_EQ(st.minutesTotal, 2);
     EXPECT_EQ(st.runsTotal, 1);
@@ -239,48 +240,35 @@ TEST_F(SummaryTest, WithoutALogEverythingElseHappens) {
     Start(false);
     Minutes({30});
     Stop();
-    EXPECT_EQ(meter.log, nullptr);
+    EXPECT_FALSE(station.log.created());
     EXPECT_NE(Text(Control::MinuteHistoryBox).find("<Stop>"), std::string::npos);
     EXPECT_EQ(meter.state.minuteIndex, 0);
 }
 
-// A window whose message box runs a nested loop that keeps processing blocks, as a modal box does.
-class NestedLoopWindow : public test::RecordingWindow {
-  public:
-    void ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
-                     bool owned) override {
-        RecordingWindow::ShowMessage(text, caption, icon, owned);
-        if (whileOpen) whileOpen();
-    }
-    std::function<void()> whileOpen;
-};
-
-TEST_F(SummaryTest, AFailedWriteIsToldAndBlocksCountedMeanwhileStayRight) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    NestedLoopWindow box;
-    meter.window = &box;
+TEST_F(SummaryTest, AFailedWriteIsToldOnceAfterItsBlockAndCounted) {
+    holdNotices = true;
     Start();
-    LogWriter full(&box);
-    ASSERT_TRUE(full.Create("/dev/full", nullptr));
-    meter.log = &full;
+    const std::string path = folder.File("full.txt");
+    ASSERT_TRUE(log().Create(path, nullptr));
+    const test::FileSizeLimit noRoom(0);
     Minutes({120, 130, 125, 118});
-    box.whileOpen = [&] { Minutes({200}); };
-    Minute(122);  // closes the block; its record fails, and a minute passes before the box closes
-    ASSERT_EQ(box.messages.size(), 1u);
-    EXPECT_NE(box.messages[0].text.find("/dev/full"), std::string::npos);
-    EXPECT_NE(box.messages[0].text.find("No space left on device"), std::string::npos);
-    EXPECT_EQ(meter.state.minuteIndex, 1);
-    EXPECT_EQ(meter.state.minuteCounts[0], 200);
-    EXPECT_EQ(meter.state.minutesTotal, 6);
-    EXPECT_EQ(box.text(Control::MinuteHistoryBox),
+    Minute(122);  // closes the block; its record fails
+    // Told through the notices, for the owner to show after the batch: nothing opened meanwhile.
+    EXPECT_TRUE(window.messages.empty());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].message.find(path), std::string::npos);
+    EXPECT_NE(notices[0].message.find("File too large"), std::string::npos);
+    EXPECT_EQ(Text(Control::MinuteHistoryBox),
               std::string(kHistoryHeader) + "10:00:00      0.8200\r\n");
-    EXPECT_EQ(meter.state.minuteBlockStart, "10:05:00");
-    box.whileOpen = nullptr;
+    EXPECT_EQ(TimeText(meter.state.minuteBlockStart, TimeForm::Time), "10:05:00");
     Stop();
-    EXPECT_EQ(box.messages.size(), 1u);  // told once per file
-    EXPECT_TRUE(full.LostRecords());
-    EXPECT_EQ(full.LostRecordCount(), 5);
-    EXPECT_EQ(box.text(Control::LogLabel), "Not saved :");
+    // The summary's three records fail too; only the first failure of a file has a box.
+    EXPECT_EQ(log().LostRecordCount(), 4);
+    int boxes = 0;
+    for (const LogNotice& n : notices) boxes += n.message.empty() ? 0 : 1;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(notices.back().status, "Log: 4 record(s) not saved (File too large)");
+    EXPECT_EQ(Text(Control::LogLabel), "Not saved :");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The stdout lines of a headless run, from the engine's state after every block.
+// The stdout lines of a headless run, from the measurement's events.
 #include "headless/measurement_report.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "engine/measurement_control.h"
+#include "session/measurement_control.h"
 #include "engine/pulse_detector.h"
 #include "run_support.h"
 #include "support/meter_fixture.h"
@@ -35,16 +35,18 @@ std::vector<std::string> WithoutTimes(const std::vector<std::string>& lines) {
 
 class ReportTest : public MeterTest {
   protected:
-    ReportTest() : out(open_memstream(&buffer, &size)), report(meter, out) {}
+    ReportTest() : out(open_memstream(&buffer, &size)), report(out) {
+        meter.events.AttachAddition(&report);
+    }
     ~ReportTest() override {
+        meter.events.Detach(&report);
         std::fclose(out);
         std::free(buffer);
     }
 
     void StartMeasuring(int32_t target) {
         meter.settings.fixedCountTarget = target;
-        OnStartClicked(meter, controller);
-        report.Begin();
+        OnStartClicked(station);
     }
 
     // Feeds `blocks` blocks, block b holding `clicksIn(b)` clicks, looking after each.
@@ -52,7 +54,6 @@ class ReportTest : public MeterTest {
         for (int b = 0; b < blocks; ++b) {
             clock.Advance(100);
             Feed(BlockWithClicks(clicksIn(b)));
-            report.Observe();
         }
     }
 
@@ -64,7 +65,6 @@ class ReportTest : public MeterTest {
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* out;
-    MeasurementController controller;
     MeasurementReport report;
 };
 
@@ -106,17 +106,20 @@ TEST_F(ReportTest, MarksASpoiledBlockAndRecoversInTheNext) {
 TEST_F(ReportTest, TotalsAreTheSummarysFigures) {
     StartMeasuring(10);
     FeedBlocks(1300, [](int b) { return b % 3 == 2 ? 1 : 0; });
-    const MeasurementTotals t = CurrentTotals(meter);
-    EXPECT_EQ(t.count, meter.state.totalCount);
-    EXPECT_EQ(t.seconds, 130);
-    EXPECT_EQ(t.minutes, 2);
-    EXPECT_EQ(t.runs, meter.state.runsTotal);
-    EXPECT_GT(t.runs, 0);
-    EXPECT_NEAR(t.minuteDose, static_cast<double>(meter.state.minuteCountSum) / (150.0 * 2), 1e-12);
-    report.WriteTotals();
+    const int64_t count = meter.state.totalCount;
+    const int32_t runs = meter.state.runsTotal;
+    const double minuteDose = static_cast<double>(meter.state.minuteCountSum) / (150.0 * 2);
+    OnStopClicked(station);
     const std::vector<std::string> lines = LinesOfKind(Output(), "total");
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0] + "\n", TotalsLine("10:02:10", t));
+    char dose[32];
+    std::snprintf(dose, sizeof dose, "%.4f", minuteDose);
+    EXPECT_EQ(lines[0].rfind("10:02:10 total " + std::to_string(count) + " counts 130 s 2 min " +
+                                 dose + " uSv/h " + std::to_string(runs) + " runs ",
+                             0),
+              0u)
+        << lines[0];
+    EXPECT_GT(runs, 0);
 }
 
 TEST(ReportLines, HaveTheirDocumentedForm) {

@@ -14,6 +14,7 @@
 #include "log/cp932_bytes.h"
 #include "log/log_writer.h"
 #include "log/temp_folder.h"
+#include "support/file_size_limit.h"
 #include "support/recording_window.h"
 
 namespace vx {
@@ -25,7 +26,7 @@ class LogWriterTest : public ::testing::Test {
   protected:
     test::TempFolder dir;
     test::RecordingWindow window;
-    LogWriter log{&window};
+    LogWriter log{test::WindowNotices(window)};
     std::string path = dir.File("gc-abc-100000.txt");
 };
 
@@ -67,7 +68,7 @@ TEST_F(LogWriterTest, CreateEmptiesAnExistingFile) {
 TEST_F(LogWriterTest, ASecondWriterOnTheSameNameFailsAndLeavesTheFileAlone) {
     ASSERT_TRUE(log.Create(path, nullptr));
     log.WriteLogRecord("kept");
-    LogWriter other(&window);
+    LogWriter other(test::WindowNotices(window));
     std::string reason;
     EXPECT_FALSE(other.Create(path, &reason));
     EXPECT_FALSE(other.IsOpen());
@@ -91,21 +92,21 @@ TEST_F(LogWriterTest, HoldsAnExclusiveLockAnotherProcessSees) {
 TEST_F(LogWriterTest, AFileThatCannotBeCreatedGivesTheSystemsReason) {
     std::string reason;
     EXPECT_FALSE(log.Create(dir.File("no-such-folder/x.txt"), &reason));
-    EXPECT_EQ(reason, "No such file or directory");
+    EXPECT_EQ(reason, "the log folder " + dir.File("no-such-folder") + " is missing");
     EXPECT_FALSE(log.IsOpen());
     log.WriteLogRecord("dropped");
     EXPECT_FALSE(log.LostRecords());
 }
 
 TEST_F(LogWriterTest, AFailedWriteIsToldOnceAndLaterRecordsAreStillTried) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     std::string reason;
-    ASSERT_TRUE(log.Create("/dev/full", &reason)) << reason;
+    ASSERT_TRUE(log.Create(path, &reason)) << reason;
+    const test::FileSizeLimit full(0);
     log.WriteLogRecord("first");
     ASSERT_EQ(window.messages.size(), 1u);
     const auto& m = window.messages[0];
-    EXPECT_NE(m.text.find("/dev/full"), std::string::npos) << m.text;
-    EXPECT_NE(m.text.find("No space left on device"), std::string::npos) << m.text;
+    EXPECT_NE(m.text.find(path), std::string::npos) << m.text;
+    EXPECT_NE(m.text.find("File too large"), std::string::npos) << m.text;
     EXPECT_EQ(m.icon, MessageIcon::Warning);
     EXPECT_TRUE(m.owned);
     EXPECT_TRUE(log.LostRecords());
@@ -115,7 +116,7 @@ TEST_F(LogWriterTest, AFailedWriteIsToldOnceAndLaterRecordsAreStillTried) {
     EXPECT_EQ(log.LostRecordCount(), 3);
     const std::string status = window.status[StatusField::LogWrite];
     EXPECT_NE(status.find("3"), std::string::npos) << status;
-    EXPECT_NE(status.find("No space left on device"), std::string::npos) << status;
+    EXPECT_NE(status.find("File too large"), std::string::npos) << status;
 
     // A new file starts with a clean record.
     log.Close();
@@ -124,34 +125,13 @@ TEST_F(LogWriterTest, AFailedWriteIsToldOnceAndLaterRecordsAreStillTried) {
     EXPECT_EQ(window.status[StatusField::LogWrite], "");
 }
 
-// The file may not grow past `bytes` while it lives, as on a disk that fills up: the write that
-// crosses the limit is cut short, the next one fails.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-  private:
-    rlimit old_{};
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(LogWriterTest, ARecordCutShortByAFullDiskIsTakenBackWholeRecordsStay) {
     ASSERT_TRUE(log.Create(path, nullptr));
     log.WriteLogRecord("first\r\n");
     log.WriteLogRecord("second\r\n");
     {
         // Room for 5 more bytes: the third record is cut short, the fourth cannot start.
-        const FileSizeLimit limit(7 + 8 + 5);
+        const test::FileSizeLimit limit(7 + 8 + 5);
         log.WriteLogRecord("third record\r\n");
         log.WriteLogRecord("fourth\r\n");
     }
@@ -211,6 +191,94 @@ TEST_F(LogWriterTest, ALogWhoseFolderWasRemovedLosesRecordsAndSaysSo) {
     EXPECT_NE(window.status[StatusField::LogWrite].find("not saved"), std::string::npos)
         << window.status[StatusField::LogWrite];
     EXPECT_FALSE(window.messages.empty());
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// Something planted at the log's path before Start, or in its place during a run: the log is
+// refused (at Start) or not reopened (during the run), the reason names what is there, and no
+// byte goes anywhere else.
+struct PlantedCase {
+    const char* name;
+    void (*plant)(const std::string& path, const std::string& victim);
+    const char* reason;
+};
+
+const PlantedCase kPlanted[] = {
+    {"LinkToAFile",
+     [](const std::string& p, const std::string& v) {
+         ASSERT_EQ(::symlink(v.c_str(), p.c_str()), 0);
+     },
+     "symbolic link"},
+    {"DanglingLink",
+     [](const std::string& p, const std::string& v) {
+         std::filesystem::remove(v);
+         ASSERT_EQ(::symlink(v.c_str(), p.c_str()), 0);
+     },
+     "symbolic link"},
+    {"Fifo",
+     [](const std::string& p, const std::string&) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+     "FIFO"},
+    {"HardLink",
+     [](const std::string& p, const std::string& v) { ASSERT_EQ(::link(v.c_str(), p.c_str()), 0); },
+     "hard link"},
+    {"Folder",
+     [](const std::string& p, const std::string&) { std::filesystem::create_directory(p); },
+     "folder"},
+};
+
+class LogPathPlanted : public LogWriterTest, public ::testing::WithParamInterface<PlantedCase> {
+  protected:
+    std::string victim = dir.File("victim.txt");
+    const std::string kVictimBytes = "someone else's file\n";
+    void SetUp() override { std::ofstream(victim) << kVictimBytes; }
+    // The victim as it was, or still missing when the link dangled.
+    void ExpectVictimUntouched() {
+        if (std::string(GetParam().name) == "DanglingLink")
+            EXPECT_FALSE(std::filesystem::exists(victim));
+        else
+            EXPECT_EQ(test::ReadWholeFile(victim), kVictimBytes);
+    }
+};
+
+TEST_P(LogPathPlanted, IsRefusedAtCreateWithoutBlocking) {
+    GetParam().plant(path, victim);
+    std::string reason;
+    EXPECT_FALSE(log.Create(path, &reason));
+    EXPECT_NE(reason.find(GetParam().reason), std::string::npos) << reason;
+    EXPECT_FALSE(log.IsOpen());
+    log.WriteLogRecord("dropped\r\n");
+    ExpectVictimUntouched();
+}
+
+TEST_P(LogPathPlanted, IsNotReopenedWhenPutInTheLogsPlace) {
+    ASSERT_TRUE(log.Create(path, nullptr));
+    log.WriteLogRecord("first\r\n");
+    std::filesystem::remove(path);
+    GetParam().plant(path, victim);
+    log.WriteLogRecord("second\r\n");
+    ExpectVictimUntouched();
+    EXPECT_TRUE(log.LostRecords());
+    ASSERT_EQ(window.messages.size(), 2u);  // the replacement, then the lost record
+    EXPECT_NE(window.messages[0].text.find(path), std::string::npos);
+    EXPECT_NE(window.messages[0].text.find(GetParam().reason), std::string::npos)
+        << window.messages[0].text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LogPathPlanted, ::testing::ValuesIn(kPlanted),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(LogWriterTest, AMissingLogFolderSaysWhyItCouldNotBeMade) {
+    // A folder that is not there because its parent is read-only (root ignores modes, not this).
+    if (::access("/proc/sys", W_OK) == 0) GTEST_SKIP() << "/proc/sys is writable here";
+    std::string reason;
+    EXPECT_FALSE(log.Create("/proc/sys/gc20240115/gc-x-100000.txt", &reason));
+    EXPECT_EQ(reason.find("the log folder /proc/sys/gc20240115 cannot be made ("), 0u) << reason;
+    EXPECT_EQ(reason.find("No such file"), std::string::npos) << reason;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/bash
-# Faults around a real measurement with `vextrion --headless`: a full disk, /dev/full as the
-# log, a read-only program (data) folder, a log folder the user cannot write, the log deleted or
-# replaced while open, the recording cut short while it plays. Each must be told on stderr, end
+# Faults around a real measurement with `vextrion --headless`: a full disk, a link to /dev/full
+# as the log, a read-only program (data) folder, a log folder the user cannot write, the log
+# deleted or replaced while open, the recording cut short while it plays. Each must be told on stderr, end
 # without a crash, and leave every record written before the fault whole.
 #   fault_cases.sh BIN_DIR
 # The full disk and the read-only folder need root (a small tmpfs is mounted); the unwritable
@@ -82,11 +82,12 @@ else
     skipped=$((skipped + 1))
 fi
 
-# 2. /dev/full in the log file's place.
+# 2. A link to /dev/full in the log file's place: refused, nothing is written through it.
 mkdir -p "$WORK/devfull/$DAY"
 ln -s /dev/full "$WORK/devfull/$DAY/gc-clicks.f-000000.txt"
-run dev_full 1 "No space left on device" "$WORK/devfull" $(replay "$WORK/devfull") "$START"
-grep -q "Fail to write the log file" "$WORK/dev_full.err" || fail "dev_full: no message box text"
+run dev_full 1 "symbolic link" "$WORK/devfull" $(replay "$WORK/devfull") "$START"
+grep -q "データ保管用ファイルを準備できません (400)" "$WORK/dev_full.err" ||
+    fail "dev_full: no message box text"
 
 # 3. The program (data) folder is read-only: no log folder, no log, no settings saved.
 if small_tmpfs "$WORK/readonly" 64k && mount -o remount,ro "$WORK/readonly" 2>/dev/null; then

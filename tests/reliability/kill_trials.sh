@@ -143,14 +143,15 @@ if command -v strace >/dev/null; then
         pid=$(pgrep -P "$tracer" | head -n 1)
         kill -TERM "$pid"
         sleep 1.5  # the Stop summary is written at once; the save waits in the held call
-        [ -e "$ini.tmp" ] || [ "$held" = fsync ] || fail "save-$held: no save under way"
+        temps() { ls "$ini".tmp-* 2>/dev/null; }
+        [ -n "$(temps)" ] || [ "$held" = fsync ] || fail "save-$held: no save under way"
         kill -9 "$pid"
         wait "$tracer" 2>/dev/null
         cmp -s "$ini" "$WORK/old.ini" || fail "save-$held: the settings file changed under a kill"
-        left=$([ -e "$ini.tmp" ] && echo "a temporary file left" || echo "no temporary file")
+        left=$([ -n "$(temps)" ] && echo "a temporary file left" || echo "no temporary file")
         "$BIN/vextrion" --headless --fast --input "$WORK/clicks.flac" --data-dir "$data" \
             --start-time "$START" >/dev/null 2>&1 || fail "save-$held: the next run failed"
-        settings_whole "$ini" && grep -q "=123" "$ini" && [ ! -e "$ini.tmp" ] ||
+        settings_whole "$ini" && grep -q "=123" "$ini" && [ -z "$(temps)" ] ||
             fail "save-$held: the next run did not keep the old settings or left the temporary file"
         check_logs "$data"  # its settings record holds the factor 123
         echo "save trial ($held held): settings file as before, $left; the next run saved it whole"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "display/trend_graph.h"
-#include "engine/measurement_control.h"
-#include "engine/meter.h"
+#include "session/measurement_control.h"
+#include "present/meter.h"
 #include "log/log_writer.h"
 #include "log/temp_folder.h"
 #include "log_check.h"
@@ -50,22 +50,19 @@ TEST(LongRun, DaysOfBlocksKeepTheGraphPanelsAndLogInBounds) {
     test::RecordingWindow window;
     ManualClock clock(1'000'000, LocalTime{2026, 1, 5, 0, 0, 0});
     Meter meter;
+    MeterStation station(meter, window, clock, test::WindowNotices(window));
     ApplyStartupSettings(meter.settings);
     ApplyStartupGraphSettings(meter.settings);
     meter.settings.plotMinuteTrace = 1;
     meter.settings.plotFixedCountTrace = 1;
-    TrendGraph graph(meter.settings, meter.graph, &window);
+    TrendGraph graph(meter.settings, station.plotter.positions(), &window);
     CountingTrend trend(graph);
-    LogWriter log(&window);
-    meter.window = &window;
-    meter.clock = &clock;
-    meter.trend = &trend;
-    meter.log = &log;
+    LogWriter& log = station.logWriter;
+    station.SetTrendGraph(&trend);
     meter.names.deviceName = "Line In (USB Audio)";
-    FormStartupNames(meter, folder.Slash());
-    ShowInitialState(meter);
-    MeasurementController controller;
-    OnStartClicked(meter, controller);
+    FormStartupNames(station, folder.Slash());
+    ShowInitialState(station);
+    OnStartClicked(station);
     ASSERT_TRUE(log.IsOpen());
     trend.minuteSegments = 0;  // the empty graph's start points
 
@@ -78,7 +75,7 @@ TEST(LongRun, DaysOfBlocksKeepTheGraphPanelsAndLogInBounds) {
     quiet.byteCount = kBlockBytes;
 
     const int64_t minutes = int64_t{days} * 24 * 60;
-    int previousMinute = meter.graph.graphMinute;
+    int previousMinute = station.plotter.positions().graphMinute;
     int wraps = 0;
     int highest = 0;
     for (int64_t minute = 0; minute < minutes; ++minute) {
@@ -87,15 +84,15 @@ TEST(LongRun, DaysOfBlocksKeepTheGraphPanelsAndLogInBounds) {
             clock.Advance(100);
             ProcessCapturedBlock(meter);
         }
-        const int now = meter.graph.graphMinute;
+        const int now = station.plotter.positions().graphMinute;
         if (now < previousMinute) ++wraps;
         ASSERT_TRUE(now == previousMinute + 1 || (previousMinute == kGraphMinutes && now == 0))
             << "minute " << minute << ": " << previousMinute << " -> " << now;
         highest = std::max(highest, now);
         previousMinute = now;
-        const MeasurementState& st = meter.state;
+        const PanelPresenter& p = station.panels;
         for (const PanelText* t :
-             {&st.minuteListText, &st.minuteHistoryText, &st.runListText, &st.runHistoryText})
+             {&p.minuteList(), &p.minuteHistory(), &p.runList(), &p.runHistory()})
             ASSERT_LT(t->str().size(), t->capacity()) << "minute " << minute;
         for (Control c : {Control::MinuteListPanel, Control::RunListPanel})
             ASSERT_LT(window.text(c).size(), kListTextCapacity) << "minute " << minute;
@@ -109,14 +106,14 @@ TEST(LongRun, DaysOfBlocksKeepTheGraphPanelsAndLogInBounds) {
     EXPECT_EQ(trend.backwardSegments, wraps);
 
     // Past about 37 hours the history box is full: old lines go, the box shows what is kept.
-    const std::string& history = meter.state.minuteHistoryText.str();
+    const std::string& history = station.panels.minuteHistory().str();
     if (days >= 2) {
         EXPECT_GT(history.size(), kHistoryTextCapacity - 100);
     }
     EXPECT_EQ(window.text(Control::MinuteHistoryBox), history);
 
     const int64_t counted = meter.state.totalCount;
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
     const reliability::LogCheck check =
         reliability::CheckLogBytes(test::ReadWholeFile(meter.names.logFilePath));
     EXPECT_TRUE(check.whole) << check.problem;

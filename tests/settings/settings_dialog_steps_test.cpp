@@ -1,3 +1,4 @@
+#include "display/trend_plotter.h"
 #include "settings/settings_dialog_steps.h"
 
 #include <gtest/gtest.h>

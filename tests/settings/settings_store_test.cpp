@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -217,8 +218,6 @@ const BadInput kBadInputs[] = {
     {"a huge line, then good keys",
      [] { return std::string(4 << 20, 'x') + "\r\n" + Setting("トリガー閾値", "1200"); },
      [](CounterSettings& s) { s.triggerThreshold = 1200; }},
-    {"a file too large to be settings",
-     [] { return Setting("トリガー閾値", "1200") + std::string(17 << 20, '\n'); }, Same},
     {"invalid CP932",
      [] {
          return "[SETTING]\r\n\x83=5\r\n\xFF\xFE\x80=1\r\n" + ToCp932("トリガー閾値") +
@@ -237,22 +236,25 @@ const BadInput kBadInputs[] = {
     {"zoom 0", [] { return Setting("振幅増幅率", "0"); },
      [](CounterSettings& s) { s.amplitudeZoom = 0.5; }},
     {"zoom -1", [] { return Setting("振幅増幅率", "-1"); },
-     [](CounterSettings& s) { s.amplitudeZoom = 0.5; }},
+     [](CounterSettings& s) { s.amplitudeZoom = -1; }},
     {"zoom 7", [] { return Setting("振幅増幅率", "7"); },
      [](CounterSettings& s) { s.amplitudeZoom = 7; }},
     {"zoom 1e9 reads as 1", [] { return Setting("振幅増幅率", "1e9"); },
      [](CounterSettings& s) { s.amplitudeZoom = 1; }},
     {"zoom 1000000000", [] { return Setting("振幅増幅率", "1000000000"); },
-     [](CounterSettings& s) { s.amplitudeZoom = 10; }},
-    {"pulse shape 2", [] { return Setting("パルス形状", "2"); }, Same},
+     [](CounterSettings& s) { s.amplitudeZoom = 1000000000; }},
+    {"pulse shape 2", [] { return Setting("パルス形状", "2"); },
+     [](CounterSettings& s) { s.pulseShape = static_cast<PulseShape>(2); }},
+    {"pulse shape -1", [] { return Setting("パルス形状", "-1"); },
+     [](CounterSettings& s) { s.pulseShape = static_cast<PulseShape>(-1); }},
     {"factor 0", [] { return Setting("GM管換算係数", "0"); },
      [](CounterSettings& s) { s.conversionFactor = 1; }},
     {"factor -5", [] { return Setting("GM管換算係数", "-5"); },
      [](CounterSettings& s) { s.conversionFactor = 1; }},
     {"target 37", [] { return Setting("定確度カウント値", "37"); },
-     [](CounterSettings& s) { s.fixedCountTarget = 50; }},
+     [](CounterSettings& s) { s.fixedCountTarget = 37; }},
     {"target 0", [] { return Setting("定確度カウント値", "0"); },
-     [](CounterSettings& s) { s.fixedCountTarget = 10; }},
+     [](CounterSettings& s) { s.fixedCountTarget = 0; }},
     {"negative dead times",
      [] {
          return Setting("トーン不感時間[msec]", "-30") + ToCp932("パルス不感時間[μsec]=-500\r\n");
@@ -266,16 +268,28 @@ const BadInput kBadInputs[] = {
          return Setting("トーン不感時間[msec]", "200") + ToCp932("トリガー遅延時間[msec]=20\r\n");
      },
      [](CounterSettings& s) {
-         s.toneDeadTimeMs = 80;
-         s.triggerDelayMs = 10;
+         s.toneDeadTimeMs = 200;
+         s.triggerDelayMs = 20;
+     }},
+    {"pulse dead time 5000 us", [] { return Setting("パルス不感時間[μsec]", "5000"); },
+     [](CounterSettings& s) { s.pulseDeadTimeMs = 5.0; }},
+    {"dead times and delay beyond 10 s",
+     [] {
+         return Setting("トーン不感時間[msec]", "99999") +
+                ToCp932("パルス不感時間[μsec]=2000000000\r\nトリガー遅延時間[msec]=10001\r\n");
+     },
+     [](CounterSettings& s) {
+         s.toneDeadTimeMs = 10000;
+         s.pulseDeadTimeMs = 10000;
+         s.triggerDelayMs = 10000;
      }},
     {"offset beyond 16 bits", [] { return Setting("DCオフセット値", "70000"); },
      [](CounterSettings& s) { s.dcOffset = 4464; }},
     {"flags 2 and -1",
      [] { return Setting("極性", "2") + ToCp932("[TEXT]\r\nテキストを開く=-1\r\n"); },
      [](CounterSettings& s) {
-         s.polarityInverted = 1;
-         s.openLogAfterStop = 0;
+         s.polarityInverted = 2;
+         s.openLogAfterStop = -1;
      }},
     {"huge numbers", [] { return Setting("トリガー閾値", "99999999999999999999"); },
      [](CounterSettings& s) { s.triggerThreshold = 2147483647; }},
@@ -308,17 +322,60 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsBadInput, ::testing::ValuesIn(kBadInputs
                              return name;
                          });
 
-TEST_F(SettingsStore, PathsThatAreNoFilesGiveTheDefaults) {
-    std::filesystem::create_directory(Path());
-    CounterSettings s = Scrambled();
-    LoadSettings(s, Path());
-    EXPECT_EQ(s, Startup());
+// A file that is there but cannot be read: the defaults are used, the user is told, and the
+// save never replaces what the file holds.
+struct UnreadableCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
 
-    // A FIFO would block a plain open for reading.
-    const std::string fifo = folder.File("fifo.ini");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+const UnreadableCase kUnreadable[] = {
+    {"too_large",
+     [](const std::string& p) {
+         WriteBytes(p, Setting("トリガー閾値", "1200") + std::string(17 << 20, '\n'));
+     },
+     "larger than 16 MB"},
+    {"fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO"},
+    {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "folder"},
+};
+
+class SettingsUnreadable : public SettingsStore,
+                           public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(SettingsUnreadable, GivesTheDefaultsTellsAndIsNeverSavedOver) {
+    GetParam().make(Path());
+    struct stat before {};
+    ASSERT_EQ(::lstat(Path().c_str(), &before), 0);
+    CounterSettings s = Scrambled();
+    const std::string told = LoadSettings(s, Path());
+    EXPECT_EQ(s, Startup());
+    EXPECT_NE(told.find(Path()), std::string::npos) << told;
+    EXPECT_NE(told.find(GetParam().reason), std::string::npos) << told;
+    EXPECT_NE(told.find("will not be saved"), std::string::npos) << told;
+    EXPECT_TRUE(SettingsFileUnreadable(Path()));
+
+    std::string error;
+    EXPECT_FALSE(SaveSettings(Startup(), "/logs", Path(), &error));
+    EXPECT_NE(error.find("will not be saved"), std::string::npos) << error;
+    struct stat after {};
+    ASSERT_EQ(::lstat(Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SettingsUnreadable, ::testing::ValuesIn(kUnreadable),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SettingsStore, AMissingFileOrADanglingLinkIsNoFileAndTellsNothing) {
+    CounterSettings s = Scrambled();
+    EXPECT_EQ(LoadSettings(s, Path()), "");
+    EXPECT_EQ(s, Startup());
+    EXPECT_FALSE(SettingsFileUnreadable(Path()));
+    ASSERT_EQ(::symlink(folder.File("nowhere/x.ini").c_str(), Path().c_str()), 0);
     s = Scrambled();
-    LoadSettings(s, fifo);
+    EXPECT_EQ(LoadSettings(s, Path()), "");
     EXPECT_EQ(s, Startup());
 }
 
@@ -339,16 +396,74 @@ TEST_F(SettingsStore, SaveReplacesTheFileWholeAndKeepsItsMode) {
     // A second name for the old file: written in place, it would change too.
     const std::string link = folder.File("old.ini");
     ASSERT_EQ(::link(Path().c_str(), link.c_str()), 0);
-    WriteBytes(Path() + ".tmp", "stale");
+    // What a killed save leaves is taken away; a name of another shape is not the save's.
+    WriteBytes(Path() + ".tmp-abc123", "left by a killed save");
+    WriteBytes(Path() + ".tmp", "someone else's");
 
     std::string error;
     ASSERT_TRUE(SaveSettings(Startup(), kExampleFolder, Path(), &error)) << error;
     EXPECT_EQ(ReadBytes(link), "[Old]\r\nk=1\r\n");
     EXPECT_EQ(ReadBytes(Path()).substr(0, 12), "[Old]\r\nk=1\r\n");
-    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp-abc123"));
+    EXPECT_EQ(ReadBytes(Path() + ".tmp"), "someone else's");
     struct stat st {};
     ASSERT_EQ(::stat(Path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsStore, ALinkedFileIsSavedThroughToItsTarget) {
+    std::filesystem::create_directory(folder.File("real"));
+    const std::string target = folder.File("real/LineIn(U.ini");
+    WriteBytes(target, Setting("GM管換算係数", "570"));
+    ASSERT_EQ(::symlink("real/LineIn(U.ini", Path().c_str()), 0);
+    CounterSettings s = Startup();
+    EXPECT_EQ(LoadSettings(s, Path()), "");
+    EXPECT_EQ(s.conversionFactor, 570);
+    s.conversionFactor = 571;
+
+    std::string error;
+    ASSERT_TRUE(SaveSettings(s, kExampleFolder, Path(), &error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    EXPECT_NE(FromCp932(ReadBytes(target)).find("GM管換算係数=571\r\n"), std::string::npos);
+    // The temporary file was made beside the target, and nothing is left of it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("real")), {}), 1);
+
+    // A link that leads nowhere: no file is made where it points.
+    const std::string dangling = folder.File("dangling.ini");
+    ASSERT_EQ(::symlink(folder.File("elsewhere.ini").c_str(), dangling.c_str()), 0);
+    EXPECT_FALSE(SaveSettings(s, kExampleFolder, dangling, &error));
+    EXPECT_NE(error.find("dangling.ini"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder.File("elsewhere.ini")));
+}
+
+TEST_F(SettingsStore, CopiesSavingOneFileAtOnceAllSucceed) {
+    // Each child saves many times; with one shared temporary name some of them failed.
+    constexpr int kCopies = 6;
+    constexpr int kSaves = 40;
+    std::vector<pid_t> children;
+    for (int c = 0; c < kCopies; ++c) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            CounterSettings s = Startup();
+            s.conversionFactor = 200 + c;
+            int failed = 0;
+            for (int i = 0; i < kSaves; ++i)
+                if (!SaveSettings(s, kExampleFolder, Path(), nullptr)) ++failed;
+            ::_exit(failed);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves of one copy";
+    }
+    CounterSettings s;
+    EXPECT_EQ(LoadSettings(s, Path()), "");
+    EXPECT_GE(s.conversionFactor, 200);
+    EXPECT_LT(s.conversionFactor, 200 + kCopies);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 TEST_F(SettingsStore, AFailedSaveSaysWhyAndLeavesNothingBehind) {

@@ -15,35 +15,37 @@ struct IntToDouble {
     double out;
 };
 
-TEST(StoredValues, ZoomKeepsWhatTheZoomButtonsWalkAndBoundsTheRest) {
-    // 0 is how "0.5" reads back; 6..9 are kept as the buttons handle them (7: "+" 10, "-" 5).
-    for (const IntToDouble c : {IntToDouble{0, 0.5},
-                                {-1, 0.5},
-                                {kMin, 0.5},
-                                {1, 1},
-                                {2, 2},
-                                {5, 5},
-                                {7, 7},
-                                {10, 10},
-                                {11, 10},
-                                {1000000000, 10},
-                                {kMax, 10}})
+TEST(StoredValues, ZoomIsTheValueReadAndZeroIsHalf) {
+    // 0 is how "0.5" reads back; the scope bounds what it draws with any other value itself.
+    for (const IntToDouble c :
+         {IntToDouble{0, 0.5}, {-1, -1}, {1, 1}, {2, 2}, {7, 7}, {10, 10}, {11, 11}, {kMax, kMax}})
         EXPECT_EQ(ZoomFromFile(c.in), c.out) << c.in;
 }
 
-TEST(StoredValues, DeadTimesAndDelayStayInTheRangesTheControlsOffer) {
-    for (const IntToDouble c :
-         {IntToDouble{30, 30}, {0, 0}, {80, 80}, {-10, 0}, {200, 80}, {kMin, 0}, {kMax, 80}})
+TEST(StoredValues, DeadTimesAndDelayAreKeptUpToTenSeconds) {
+    // Acoustic and doublet clicks need dead times of a few ms, beyond the dialog's list.
+    for (const IntToDouble c : {IntToDouble{30, 30},
+                                {0, 0},
+                                {80, 80},
+                                {200, 200},
+                                {10000, 10000},
+                                {10001, 10000},
+                                {-10, 0},
+                                {kMin, 0},
+                                {kMax, 10000}})
         EXPECT_EQ(ToneDeadTimeFromFile(c.in), c.out) << c.in;
     for (const IntToDouble c : {IntToDouble{500, 0.5},
                                 {0, 0},
-                                {1000, 1.0},
                                 {456, 0.456},
+                                {1500, 1.5},
+                                {5000, 5.0},
+                                {10000000, 10000},
+                                {kMax, 10000},
                                 {-500, 0},
-                                {5000, 1.0},
                                 {kMin, 0}})
         EXPECT_DOUBLE_EQ(PulseDeadTimeFromFile(c.in), c.out) << c.in;
-    for (const IntToDouble c : {IntToDouble{5, 5}, {0, 0}, {10, 10}, {-3, 0}, {20, 10}})
+    for (const IntToDouble c :
+         {IntToDouble{5, 5}, {0, 0}, {10, 10}, {20, 20}, {-3, 0}, {kMax, 10000}})
         EXPECT_EQ(TriggerDelayFromFile(c.in), c.out) << c.in;
 }
 
@@ -52,24 +54,20 @@ struct IntToInt {
     int32_t out;
 };
 
-TEST(StoredValues, TargetBecomesTheNearestListedCountHalfwayGoingUp) {
-    for (const IntToInt c :
-         {IntToInt{10, 10}, {20, 20},     {50, 50},  {100, 100}, {200, 200}, {500, 500},
-          {1000, 1000},     {37, 50},     {34, 20},  {35, 50},   {15, 20},   {14, 10},
-          {0, 10},          {-5, 10},     {75, 100}, {150, 200}, {350, 500}, {749, 500},
-          {750, 1000},      {kMax, 1000}, {kMin, 10}})
-        EXPECT_EQ(TargetFromFile(c.in), c.out) << c.in;
-}
-
-TEST(StoredValues, FactorFlagsShapeAndOffset) {
-    for (const IntToInt c : {IntToInt{150, 150}, {1, 1}, {0, 1}, {-5, 1}, {kMin, 1}, {kMax, kMax}})
-        EXPECT_EQ(FactorFromFile(c.in), c.out) << c.in;
-    for (const IntToInt c : {IntToInt{0, 0}, {1, 1}, {2, 1}, {-1, 0}, {kMax, 1}})
-        EXPECT_EQ(FlagFromFile(c.in), c.out) << c.in;
+TEST(StoredValues, TargetFlagsAndShapeAreKeptAsRead) {
+    for (int32_t v : {10, 37, 100, 0, -5, kMax, kMin}) {
+        EXPECT_EQ(TargetFromFile(v), v);
+        EXPECT_EQ(FlagFromFile(v), v);
+        EXPECT_EQ(static_cast<int32_t>(PulseShapeFromFile(v)), v);
+    }
     EXPECT_EQ(PulseShapeFromFile(0), PulseShape::Tone);
     EXPECT_EQ(PulseShapeFromFile(1), PulseShape::Pulse);
-    EXPECT_EQ(PulseShapeFromFile(2), PulseShape::Pulse);
-    EXPECT_EQ(PulseShapeFromFile(-1), PulseShape::Tone);
+}
+
+TEST(StoredValues, FactorAndOffset) {
+    // Every dose divides by the factor.
+    for (const IntToInt c : {IntToInt{150, 150}, {1, 1}, {0, 1}, {-5, 1}, {kMin, 1}, {kMax, kMax}})
+        EXPECT_EQ(FactorFromFile(c.in), c.out) << c.in;
     for (const IntToInt c : {IntToInt{-100, -100},
                              {32767, 32767},
                              {-32768, -32768},

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/meter.h"
+#include "display/trend_plotter.h"
+#include "present/meter.h"
 #include "settings/dialog/settings_dialog.h"
 #include "support/recording_window.h"
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/window_ops.h"
+#include "log/log_writer.h"
+#include "present/window_ops.h"
 
 namespace vx::test {
 
@@ -55,5 +56,13 @@ public:
     std::vector<std::string> shellOpened;
     std::map<StatusField, std::string> status;
 };
+
+// A log writer's notices shown at once: the status line, and the message box when there is one.
+inline LogNoticeSink WindowNotices(WindowOps& window) {
+    return [&window](const LogNotice& n) {
+        window.ShowStatus(StatusField::LogWrite, n.status);
+        if (!n.message.empty()) window.ShowMessage(n.message, "", MessageIcon::Warning, true);
+    };
+}
 
 }  // namespace vx::test

@@ -6,6 +6,7 @@
 
 #include "settings/dialog/dialog_font.h"
 #include "settings/dialog/template_widgets.h"
+#include "settings/dialog/ui_text.h"
 
 namespace vx {
 
@@ -18,7 +19,7 @@ constexpr int kIconId = 1007;
 AboutBox::AboutBox(const QIcon& icon, QWidget* parent) : QDialog(parent) {
     const DialogTemplate& t = AboutBoxTemplate();
     setObjectName(QString::fromUtf8(t.name));
-    setWindowTitle(QString::fromUtf8(t.caption));
+    setWindowTitle(UiText(t.caption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);

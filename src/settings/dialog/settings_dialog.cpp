@@ -7,6 +7,7 @@
 
 #include "settings/dialog/dialog_font.h"
 #include "settings/dialog/template_widgets.h"
+#include "settings/dialog/ui_text.h"
 #include "settings/settings_dialog_steps.h"
 
 namespace vx {
@@ -23,7 +24,7 @@ SettingsDialog::SettingsDialog(Meter& meter, DialogHost& host, QWidget* parent)
     : QDialog(parent), meter_(meter), host_(host) {
     const DialogTemplate& main = SettingsMainTemplate();
     setObjectName(QString::fromUtf8(main.name));
-    setWindowTitle(QString::fromUtf8(main.caption));
+    setWindowTitle(UiText(main.caption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
@@ -43,7 +44,7 @@ SettingsDialog::SettingsDialog(Meter& meter, DialogHost& host, QWidget* parent)
         widget->setObjectName(QString::fromUtf8(page.name));
         const std::map<int, QWidget*> made = BuildTemplateControls(page, widget, base);
         controls_.insert(made.begin(), made.end());
-        tabs_->addTab(widget, QString::fromUtf8(page.caption));
+        tabs_->addTab(widget, UiText(page.caption));
     }
     const std::map<int, QWidget*> buttons = BuildTemplateControls(main, this, base);
     controls_.insert(buttons.begin(), buttons.end());
@@ -100,7 +101,7 @@ void SettingsDialog::SetEntries(DialogControl c, const std::vector<std::string>&
     auto* combo = qobject_cast<QComboBox*>(control(c));
     if (!combo) return;
     combo->clear();
-    for (const std::string& e : entries) combo->addItem(Utf8(e));
+    for (const std::string& e : entries) combo->addItem(UiText(e));
     combo->setCurrentIndex(-1);
 }
 

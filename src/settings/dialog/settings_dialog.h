@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <map>
 
-#include "engine/meter.h"
+#include "present/meter.h"
 #include "settings/dialog_controls.h"
 
 class QTabWidget;

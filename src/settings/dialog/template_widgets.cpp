@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "settings/dialog/ui_text.h"
+
 namespace vx {
 
 namespace {
@@ -21,7 +23,7 @@ constexpr double kSmallestScale = 0.8;
 constexpr int kNoLimit = 1 << 20;  // pixels
 
 QWidget* Create(const TemplateControl& c, QWidget* parent) {
-    const QString text = QString::fromUtf8(c.text);
+    const QString text = UiText(c.text);
     switch (c.kind) {
         case TemplateKind::DefaultButton: {
             auto* button = new QPushButton(text, parent);

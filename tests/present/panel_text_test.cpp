@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/panel_text.h"
+#include "present/panel_text.h"
 
 namespace vx {
 namespace {

@@ -41,7 +41,7 @@ enum class MessageIcon { Error, Warning, Information };
 // Areas of the window whose retained images changed and need a repaint.
 enum class RepaintArea { Scope, ScopeMarker, Graph, Window };
 
-// What the beyond-the-spec status line shows, one field each.
+// What the status line below the panels shows, one field each.
 enum class StatusField { Input, LostSamples, LogWrite, Settings };
 
 inline constexpr int kBlinkTimerId = 500;
@@ -50,7 +50,7 @@ inline constexpr int kBlinkPeriodMs = 500;
 // The window-system operations the engine relies on. Texts are UTF-8. The Qt window implements
 // it; tests use a recorder.
 class WindowOps {
-public:
+  public:
     virtual ~WindowOps() = default;
 
     // Replaces the whole text of a control (the caption of a frame).

@@ -4,8 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/measurement_control.h"
-#include "log/log_writer.h"
+#include "display/trend_plotter.h"
+#include "log/time_text.h"
+#include "session/measurement_control.h"
 #include "support/meter_fixture.h"
 
 namespace vx {
@@ -20,16 +21,15 @@ std::string ReadFile(const fs::path& p) {
 
 class ControlTest : public test::MeterTest {
 protected:
-    ControlTest() : log(&window) {
+    ControlTest() {
         dir = fs::temp_directory_path() /
               ("vx-control-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        meter.log = &log;
         meter.names.deviceName = "Line In (USB Audio)";
-        FormStartupNames(meter, dir.string() + "/");
-        ShowInitialState(meter);
+        FormStartupNames(station, dir.string() + "/");
+        ShowInitialState(station);
     }
     ~ControlTest() override {
         if (log.IsOpen()) log.Close();
@@ -37,8 +37,8 @@ protected:
     }
 
     fs::path dir;
-    LogWriter log;
-    MeasurementController controller;
+    LogWriter& log = station.logWriter;
+    MeasurementController& controller = station.controller;
 };
 
 TEST_F(ControlTest, StartupNamesAndInitialDisplay) {
@@ -61,7 +61,7 @@ TEST_F(ControlTest, StartupNamesAndInitialDisplay) {
 TEST_F(ControlTest, StartOpensTheLogAndSetsTheWindow) {
     clock.Advance(5'000);  // 10:00:05
     meter.state.totalCount = 77;
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     EXPECT_TRUE(meter.state.measuring);
     EXPECT_EQ(meter.state.totalCount, 0);
     EXPECT_EQ(meter.names.logBaseName, "gc-LineIn(U-100005");
@@ -72,8 +72,8 @@ TEST_F(ControlTest, StartOpensTheLogAndSetsTheWindow) {
     EXPECT_EQ(window.text(Control::RunListPanel), "Now measuring -->\n");
     EXPECT_EQ(window.text(Control::MinuteHistoryBox), "time       　 μSv/hr\r\n");
     EXPECT_EQ(window.text(Control::IntervalLine), " Σ0.000 [sec] / ( 0 [count] )");
-    EXPECT_EQ(meter.state.minuteBlockStart, "10:00:05");
-    EXPECT_EQ(meter.state.runBlockStart, "10:00:05");
+    EXPECT_EQ(TimeText(meter.state.minuteBlockStart, TimeForm::Time), "10:00:05");
+    EXPECT_EQ(TimeText(meter.state.runBlockStart, TimeForm::Time), "10:00:05");
     EXPECT_EQ(window.timers.count(kBlinkTimerId), 1u);
     EXPECT_FALSE(window.at(Control::StartButton).enabled);
     EXPECT_TRUE(window.at(Control::ReStartButton).enabled);
@@ -87,11 +87,11 @@ TEST_F(ControlTest, StartOpensTheLogAndSetsTheWindow) {
 }
 
 TEST_F(ControlTest, StopWritesTheSummaryClosesAndOpensTheViewer) {
-    OnStartClicked(meter, controller);
-    OnBlinkTimer(meter, controller);
+    OnStartClicked(station);
+    OnBlinkTimer(station);
     EXPECT_FALSE(window.at(Control::LogLabel).enabled);  // the first tick greys it
     clock.Advance(30'000);
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
     EXPECT_FALSE(meter.state.measuring);
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(window.text(Control::LogLabel), "Saved :");
@@ -109,23 +109,23 @@ TEST_F(ControlTest, StopWritesTheSummaryClosesAndOpensTheViewer) {
 
 TEST_F(ControlTest, StopWithoutViewerWhenTheSettingIsOff) {
     meter.settings.openLogAfterStop = 0;
-    OnStartClicked(meter, controller);
-    OnStopClicked(meter, controller);
+    OnStartClicked(station);
+    OnStopClicked(station);
     EXPECT_TRUE(window.shellOpened.empty());
 }
 
 TEST_F(ControlTest, ReStartKeepsTheFileAndStartsTheCountsOver) {
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     meter.state.runCount = 5;
     meter.state.minuteCount = 9;
-    OnReStartClicked(meter, controller);
+    OnReStartClicked(station);
     EXPECT_TRUE(meter.state.measuring);
     EXPECT_EQ(meter.state.runCount, 0);
     EXPECT_EQ(meter.state.minuteCount, 0);
     EXPECT_TRUE(log.IsOpen());
     EXPECT_FALSE(window.at(Control::StartButton).enabled);
     EXPECT_EQ(window.text(Control::FixedCountFrame), " 定確度計測 ave.=    -   μSv/h ");
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
     const std::string bytes = ReadFile(meter.names.logFilePath);
     EXPECT_NE(bytes.find("Break [CPM]"), std::string::npos);
     EXPECT_NE(bytes.find("Stop [CPM]"), std::string::npos);
@@ -162,13 +162,13 @@ TEST_P(ResetField, StartAndReStartSetBackTheirFields) {
     const ResetCase c = GetParam();
     SetEveryCounter(meter.state);
     const double before = c.get(meter.state);
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     EXPECT_EQ(c.get(meter.state), c.zeroAfterStart ? 0.0 : before) << "Start";
 
     SetEveryCounter(meter.state);
-    OnReStartClicked(meter, controller);
+    OnReStartClicked(station);
     EXPECT_EQ(c.get(meter.state), c.zeroAfterReStart ? 0.0 : before) << "ReStart";
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
 }
 
 #define VX_FIELD(name) \
@@ -194,21 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
 #undef VX_FIELD
 
 TEST_F(ControlTest, SecondStartInTheSameSecondEmptiesTheFirstFile) {
-    OnStartClicked(meter, controller);
-    OnStopClicked(meter, controller);
+    OnStartClicked(station);
+    OnStopClicked(station);
     const std::string first = meter.names.logFilePath;
     const auto firstSize = fs::file_size(first);
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     EXPECT_EQ(meter.names.logFilePath, first);
     EXPECT_LT(fs::file_size(first), firstSize);  // only the new header
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
 }
 
 TEST_F(ControlTest, LogThatCannotBeCreatedIsToldAndTheMeasurementRunsOn) {
     fs::remove_all(meter.names.logFolder);
     fs::create_directories(dir);
     std::ofstream(meter.names.logFolder) << "a file where the folder should be";
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].text, "データ保管用ファイルを準備できません (400)");
     EXPECT_EQ(window.messages[0].caption, "");
@@ -220,13 +220,13 @@ TEST_F(ControlTest, LogThatCannotBeCreatedIsToldAndTheMeasurementRunsOn) {
     EXPECT_TRUE(window.at(Control::StopButton).enabled);
     EXPECT_EQ(window.text(Control::LogLabel), "Saving to :");
     EXPECT_EQ(meter.state.measurementStartTime, clock.NowMs());
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
     EXPECT_EQ(window.text(Control::LogLabel), "Not saved :");
 }
 
 TEST_F(ControlTest, CloseDuringMeasurementSummarisesAndCloses) {
-    OnStartClicked(meter, controller);
-    SummariseOnClose(meter);
+    OnStartClicked(station);
+    SummariseOnClose(station);
     EXPECT_FALSE(log.IsOpen());
     EXPECT_TRUE(window.shellOpened.empty());
     EXPECT_NE(ReadFile(meter.names.logFilePath).find("Stop [CPM]"), std::string::npos);
@@ -253,13 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
                       GapCase{100, 0x90000000u, 0}));  // 28 days: forward, off the graph
 
 TEST_F(ControlTest, StartAddsTheGapSinceTheLastStop) {
-    meter.graph.graphMinute = 100;
+    station.plotter.positions().graphMinute = 100;
     controller.stopTime = clock.NowMs();
     clock.Advance((30 * 60 + 59) * 1000);
-    OnStartClicked(meter, controller);
-    EXPECT_EQ(meter.graph.graphMinute, 130);
-    EXPECT_EQ(meter.graph.minuteTraceLastX, 130);
-    EXPECT_EQ(meter.graph.fixedTraceLastX, 130);
+    OnStartClicked(station);
+    EXPECT_EQ(station.plotter.positions().graphMinute, 130);
+    EXPECT_EQ(station.plotter.positions().minuteTraceLastX, 130);
+    EXPECT_EQ(station.plotter.positions().fixedTraceLastX, 130);
 }
 
 struct FactorCase {
@@ -300,12 +300,12 @@ TEST_F(ControlTest, PulseShapeRadios) {
 }
 
 TEST_F(ControlTest, BlinkAlternatesFromGreyed) {
-    OnStartClicked(meter, controller);
+    OnStartClicked(station);
     for (int tick = 0; tick < 4; ++tick) {
-        OnBlinkTimer(meter, controller);
+        OnBlinkTimer(station);
         EXPECT_EQ(window.at(Control::LogLabel).enabled, tick % 2 == 1) << tick;
     }
-    OnStopClicked(meter, controller);
+    OnStopClicked(station);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace vx {
 // panel once had). When an append would not fit, the oldest whole lines go first, so the newest
 // lines stay visible.
 class PanelText {
-public:
+  public:
     explicit PanelText(size_t capacity) : capacity_(capacity) {}
 
     void Clear() { text_.clear(); }
@@ -20,7 +20,7 @@ public:
     const std::string& str() const { return text_; }
     size_t capacity() const { return capacity_; }
 
-private:
+  private:
     void Fit();
 
     size_t capacity_;

@@ -1,4 +1,4 @@
-#include "engine/panel_text.h"
+#include "present/panel_text.h"
 
 namespace vx {
 

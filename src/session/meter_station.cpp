@@ -1,0 +1,30 @@
+#include "session/meter_station.h"
+
+namespace vx {
+
+MeterStation::MeterStation(Meter& m, WindowOps& window, Clock& clock, LogNoticeSink logNotices,
+                           PanelTexts texts)
+    : meter(m),
+      panels(window, std::move(texts)),
+      logWriter(std::move(logNotices)),
+      log(logWriter),
+      plotter(meter.settings, nullptr) {
+    meter.window = &window;
+    meter.clock = &clock;
+    meter.events.Attach(ListenerSlot::Presenter, &panels);
+    meter.events.Attach(ListenerSlot::SpecLog, &log);
+    meter.events.Attach(ListenerSlot::TrendGraph, &plotter);
+}
+
+MeterStation::~MeterStation() {
+    meter.events.Detach(&panels);
+    meter.events.Detach(&log);
+    meter.events.Detach(&plotter);
+}
+
+void MeterStation::SetTrendGraph(TrendGraphSink* graph) {
+    meter.trend = graph;
+    plotter.SetSink(graph);
+}
+
+}  // namespace vx
