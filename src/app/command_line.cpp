@@ -132,6 +132,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (cl.headless || cl.fast || cl.minutes > 0 || cl.hasStartTime)
             return usage("--analyze measures nothing: it takes no --headless, --fast, --minutes "
                          "or --start-time");
+        if (!cl.plotOut.empty()) return usage("--analyze draws its picture with --plot FILE.png");
         if (cl.inputFile.empty() && cl.deviceText.empty() && cl.hasInstanceArgument)
             cl.inputFile = cl.lastArgument;
         if (cl.inputFile.empty() == cl.deviceText.empty())

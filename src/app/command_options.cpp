@@ -160,12 +160,6 @@ const OptionRow kOptions[] = {
          cl.analyzeSeconds = static_cast<int>(*n);
          return true;
      }},
-    // --plot names a data file to draw; with --analyze, the picture of the analysis.
-    {"plot", "FILE", "with --analyze: FILE.png gets the heights and the clicks",
-     [](CommandLine& cl, const std::string& v, std::string&) {
-         cl.plotFile = v;
-         return true;
-     }},
     {"lang", "ja|en",
      "the language of the window: ja (the default for a Japanese,\n"
      "C or POSIX locale, or none) or en (for any other)",
@@ -179,7 +173,8 @@ const OptionRow kOptions[] = {
      }},
     {"plot", "DATA.csv",
      "draw a measurement's data file (CPM against time with\n"
-     "its 95 % band) into a PNG without a display, and exit",
+     "its 95 % band) into a PNG without a display, and exit;\n"
+     "with --analyze: FILE.png gets the heights and the clicks",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotFile = v;
          return true;

@@ -185,7 +185,7 @@ TEST(Analysis, CommandLineMistakesAreUsageErrors) {
          {std::vector<std::string>{"--analyze"},
           {"--analyze", "a.wav", "--headless"},
           {"--seconds", "10"},
-          {"--plot", "x.png"},
+          {"--analyze", "a.wav", "--plot-out", "a.png"},
           {"--analyze", "--device", "x", "--input", "a"},
           {"--analyze", "--device", "x", "--seconds", "0"}}) {
         const ChildResult run = RunVextrion(args);
