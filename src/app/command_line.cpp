@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/data_folder.h"
-#include "fleet/fleet_outputs.h"
 #include "engine/decimal_prefix.h"
+#include "fleet/fleet_outputs.h"
 
 namespace vx {
 

@@ -154,14 +154,16 @@ const OptionRow kOptions[] = {
      "below 0.8 X (0: off; default: the level set in the window)",
      [](CommandLine& cl, const std::string& v, std::string& error) {
          double level = 0.0;
-         if (!ParseUsvH(v, &level)) return Refuse(error, "--warn-usv-h", "uSv/h from 0 to 1000000", v);
+         if (!ParseUsvH(v, &level))
+             return Refuse(error, "--warn-usv-h", "uSv/h from 0 to 1000000", v);
          cl.fleet.warnUsvH = level;
          return true;
      }},
     {"alarm-usv-h", "Y", "alarm when a closed minute reaches Y uSv/h, likewise",
      [](CommandLine& cl, const std::string& v, std::string& error) {
          double level = 0.0;
-         if (!ParseUsvH(v, &level)) return Refuse(error, "--alarm-usv-h", "uSv/h from 0 to 1000000", v);
+         if (!ParseUsvH(v, &level))
+             return Refuse(error, "--alarm-usv-h", "uSv/h from 0 to 1000000", v);
          cl.fleet.alarmUsvH = level;
          return true;
      }},
