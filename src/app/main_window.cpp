@@ -8,6 +8,7 @@
 
 #include "app/client_area.h"
 #include "app/gui_font.h"
+#include "app/history_window.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
 #include "app/window_place.h"
@@ -156,6 +157,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuOpenLogFolder:
             ShowLogFolder();
+            break;
+        case kIdMenuHistory:
+            ShowHistory();
             break;
         default:
             break;
