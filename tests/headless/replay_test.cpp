@@ -159,6 +159,26 @@ TEST_P(Replay, GivesTheSameLogBytesOnEveryRun) {
 INSTANTIATE_TEST_SUITE_P(Recordings, Replay, ::testing::ValuesIn(Cases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(ReplayEnd, ARecordingOneBlockShortOfTwoMinutesClosesOnlyTheFirst) {
+    // 1199 blocks: the silent block that scans the last one is no block of the recording, so
+    // the second minute stays open (and goes into the summary's totals, not a minute line).
+    TempFolder folder;
+    const std::string recording = folder / "rec.wav";
+    constexpr int64_t kBlocks = 2 * kBlocksPerMinute - 1;
+    const std::vector<int64_t> clicks = ClickEveryBlocks(5, 10, kBlocks);
+    ASSERT_TRUE(WriteClickRecording(recording, kBlocks * 2205 / 2, clicks));
+    const ChildResult run = RunVextrion({"--headless", "--fast", "--input", recording,
+                                         "--data-dir", folder.path(), "--start-time", kStart});
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesOfKind(run.out, "minute").size(), 1u) << run.out;
+    const std::vector<std::string> totals = LinesOfKind(run.out, "total");
+    ASSERT_EQ(totals.size(), 1u) << run.out;
+    EXPECT_NE(totals[0].find(" " + std::to_string(clicks.size()) + " counts 119 s 1 min "),
+              std::string::npos)
+        << totals[0];
+}
+
 struct MinutesCase {
     int minutes;
     int expectedMinutes;  // fewer when the recording ends first
