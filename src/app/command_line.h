@@ -29,6 +29,8 @@ struct CommandLine {
     std::string language;     // "ja" or "en" from --lang; empty: the locale's
     std::string plotFile;     // --plot: a data file to draw without a window
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
+    std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
+    bool noDataFile = false;  // --no-data-file: no .csv beside the log
 
     // The options as given; `mode` is what they add up to.
     bool headless = false;
