@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -65,21 +66,18 @@ bool TitledWindowMapped(xcb_connection_t* c, xcb_window_t root, const std::strin
     return found;
 }
 
-// utime + stime of a process, in clock ticks.
-long long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(line.substr(close + 2));
-    std::string field;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) utime = std::stoll(field);
-        if (i == 15) stime = std::stoll(field);
+// CPU time of every thread of a process so far, in seconds: the kernel's run times in
+// nanoseconds, where the clock ticks of /proc/PID/stat are too coarse for a fraction of a percent.
+double CpuSeconds(pid_t pid) {
+    double sum = 0;
+    std::error_code ec;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& entry : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream in(entry.path() / "schedstat");
+        double ns = 0;
+        if (in >> ns) sum += ns * 1e-9;
     }
-    return utime + stime;
+    return sum;
 }
 
 std::string StatusField(pid_t pid, const std::string& key) {
@@ -145,14 +143,12 @@ int main(int argc, char** argv) {
     }
 
     std::this_thread::sleep_for(std::chrono::duration<double>(settle));
-    const long long before = CpuTicks(pid);
+    const double before = CpuSeconds(pid);
     const auto c0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(cpuSeconds));
-    const long long after = CpuTicks(pid);
+    const double cpu = CpuSeconds(pid) - before;
     const double wall = std::chrono::duration<double>(Clock::now() - c0).count();
-    const double cpu =
-        static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    std::printf("cpu_percent_of_one_core %.2f (over %.1f s)\n", 100.0 * cpu / wall, wall);
+    std::printf("cpu_percent_of_one_core %.3f (over %.1f s)\n", 100.0 * cpu / wall, wall);
     std::printf("VmRSS %s\nVmHWM %s\n", StatusField(pid, "VmRSS").c_str(),
                 StatusField(pid, "VmHWM").c_str());
 

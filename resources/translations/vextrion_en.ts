@@ -227,5 +227,121 @@
         <source>入力デバイスが見つかりません</source>
         <translation>No input device found</translation>
     </message>
+    <message>
+        <source>開始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>入力デバイス</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>計測時間</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>平均CPM</source>
+        <translation>Mean CPM</translation>
+    </message>
+    <message>
+        <source>平均 μSv/h</source>
+        <translation>Mean μSv/h</translation>
+    </message>
+    <message>
+        <source>備考</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>自動スケール</source>
+        <translation>Autoscale</translation>
+    </message>
+    <message>
+        <source>PNG保存…</source>
+        <translation>Export PNG…</translation>
+    </message>
+    <message>
+        <source>CSV保存…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>再読込</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>時刻</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>計測データがありません: %1</source>
+        <translation>No measurements in %1</translation>
+    </message>
+    <message>
+        <source>ホイール: 拡大縮小　ドラッグ: 移動　ダブルクリック: 全体</source>
+        <translation>Wheel: zoom   Drag: pan   Double-click: everything</translation>
+    </message>
+    <message>
+        <source>保存できません: %1</source>
+        <translation>Cannot save: %1</translation>
+    </message>
+    <message>
+        <source>計測データのファイルには書き込みません</source>
+        <translation>A measurement's own file is never written to</translation>
+    </message>
+    <message>
+        <source>保存しました: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>開けません: %1</source>
+        <translation>cannot be opened: %1</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>not a plain file</translation>
+    </message>
+    <message>
+        <source>64 MiB を超えています</source>
+        <translation>larger than 64 MiB</translation>
+    </message>
+    <message>
+        <source>空のファイルです</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>計測データのファイルではありません（1行目 %1）</source>
+        <translation>not a data file of this program (first line %1)</translation>
+    </message>
+    <message>
+        <source>新しい版の列 %1 個は読みません</source>
+        <translation>%1 more columns than this version knows (a newer version?): left out</translation>
+    </message>
+    <message>
+        <source>%1 行目: 途中で切れています</source>
+        <translation>line %1: cut short</translation>
+    </message>
+    <message>
+        <source>%1 行目: 列が足りません</source>
+        <translation>line %1: too few columns</translation>
+    </message>
+    <message>
+        <source>%1 行目: 列が多すぎます</source>
+        <translation>line %1: too many columns</translation>
+    </message>
+    <message>
+        <source>%1 行目: 時刻 %2 が読めません</source>
+        <translation>line %1: the time %2 cannot be read</translation>
+    </message>
+    <message>
+        <source>%1 行目: %2 が数値ではありません</source>
+        <translation>line %1: %2 is not a number</translation>
+    </message>
+    <message>
+        <source>読める1分間のデータがありません</source>
+        <translation>no whole minute could be read</translation>
+    </message>
+    <message>
+        <source>ほか %1 件</source>
+        <translation>and %1 more</translation>
+    </message>
 </context>
 </TS>

@@ -172,6 +172,18 @@ const OptionRow kOptions[] = {
          error = "--lang needs ja or en, not \"" + v + "\"";
          return false;
      }},
+    {"plot", "DATA.csv",
+     "draw a measurement's data file (CPM against time with\n"
+     "its 95 % band) into a PNG without a display, and exit",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.plotFile = v;
+         return true;
+     }},
+    {"plot-out", "FILE.png", "with --plot: where the picture goes\n(default: DATA.png beside the data file)",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.plotOut = v;
+         return true;
+     }},
     {"help", nullptr, nullptr,
      [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},
     {"version", nullptr, nullptr,

@@ -77,8 +77,9 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-// The log folder is an addition to the File menu, before Exit.
-inline constexpr std::array<MenuItemDef, 5> kMenuTable = {{
+// The History window and the log folder are additions to the File menu, before Exit.
+inline constexpr std::array<MenuItemDef, 6> kMenuTable = {{
+    {"File", "履歴", kIdMenuHistory},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},

@@ -8,6 +8,7 @@
 
 #include "app/client_area.h"
 #include "app/gui_font.h"
+#include "app/history_window.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
 #include "app/window_place.h"
@@ -66,7 +67,9 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
                                          *setup_.viewer, std::move(hooks));
     station_ = std::make_unique<MeterStation>(meter_, *ops_, *setup_.clock,
                                               [this](const LogNotice& n) { PostLogNotice(n); });
-    dataFile_ = std::make_unique<DataFile>([this](const OutputNotice& n) { PostOutputNotice(n); });
+    dataFile_ = std::make_unique<DataFileWriter>(
+        [this](const OutputNotice& n) { PostOutputNotice(n); },
+        [this] { return station_->log.created(); });
     events_ = std::make_unique<JsonEvents>([this](const OutputNotice& n) { PostOutputNotice(n); });
     if (!setup_.commandLine.noDataFile) meter_.events.AttachAddition(dataFile_.get());
     if (!setup_.commandLine.eventsFile.empty()) meter_.events.AttachAddition(events_.get());
@@ -179,6 +182,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuOpenLogFolder:
             ShowLogFolder();
+            break;
+        case kIdMenuHistory:
+            ShowHistory();
             break;
         default:
             break;

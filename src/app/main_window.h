@@ -25,6 +25,7 @@ namespace vx {
 
 class ClientArea;
 class DialogHost;
+class HistoryWindow;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
@@ -89,6 +90,7 @@ class MainWindow final : public QMainWindow {
     LogWriter& log() { return station_->logWriter; }
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
+    HistoryWindow* history() { return history_.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +106,7 @@ class MainWindow final : public QMainWindow {
     void ShowAbout();
     void ShowReadmeFile();
     void ShowLogFolder();
+    void ShowHistory();
     void OnSignal(int signal);
     // A log writer's notice, shown once the handler that caused it (a batch of blocks) is done.
     void PostLogNotice(const LogNotice& notice);
@@ -122,7 +125,7 @@ class MainWindow final : public QMainWindow {
     MainControls controls_;
     std::unique_ptr<QtWindowOps> ops_;
     std::unique_ptr<MeterStation> station_;
-    std::unique_ptr<DataFile> dataFile_;
+    std::unique_ptr<DataFileWriter> dataFile_;
     std::unique_ptr<JsonEvents> events_;
     std::unique_ptr<ScopeView> scope_;
     std::unique_ptr<TrendGraph> trend_;
@@ -130,6 +133,7 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<DialogHost> dialogHost_;
     std::unique_ptr<QTimer> stallTimer_;
+    std::unique_ptr<HistoryWindow> history_;  // made when first asked for
     StallWatch stallWatch_;
 
     bool settingsOpen_ = false;

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "app/history_window.h"
 #include "app/main_window.h"
 #include "app/window_icon.h"
 #include "capture/capture_device.h"
@@ -55,6 +56,17 @@ void MainWindow::ShowReadmeFile() {
         return;
     }
     ShowReadme(setup_.readmeFolder, *ops_);
+}
+
+void MainWindow::ShowHistory() {
+    if (!history_) {
+        history_ = std::make_unique<HistoryWindow>(setup_.dataFolder);
+    } else {
+        history_->Reload();
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
 }
 
 void MainWindow::ShowLogFolder() {

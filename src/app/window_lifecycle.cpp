@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/client_area.h"
+#include "app/history_window.h"
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "capture/capture_device.h"
@@ -176,6 +177,7 @@ void MainWindow::RunClosing() {
     if (ops_) ops_->StopTimer(kBlinkTimerId);
     if (signals_) signals_->Disarm();
     hide();
+    if (history_) history_->hide();
     if (setup_.onClosed) setup_.onClosed();
 }
 

@@ -13,6 +13,7 @@
 #include "app/gui_font.h"
 #include "app/language.h"
 #include "app/main_window.h"
+#include "app/plot_command.h"
 #include "app/window_icon.h"
 #include "settings/dialog/ui_text.h"
 
@@ -32,6 +33,7 @@ std::string DataFolder(const std::string& dir) {
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
     if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
+    if (cl.mode == vx::RunMode::Plot) return vx::RunPlotCommand(cl, argc, argv);
     if (cl.mode != vx::RunMode::Window) {
         std::fputs("vextrion-window: start this through vextrion\n", stderr);
         return 2;

@@ -1,19 +1,20 @@
 #include "capture/recording_reader.h"
 
 #include <fcntl.h>
-#include <samplerate.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
-#include "capture/box_filter.h"
+#include "capture/rate_converter.h"
 #include "log/regular_file.h"
 
 namespace vx {
@@ -21,6 +22,10 @@ namespace {
 
 // Frames read from the file per refill.
 constexpr sf_count_t kChunkFrames = 4096;
+// Bytes a file already in the stream's format is read by at a time: sixteen blocks, a whole
+// number of frames, so that one read serves many blocks.
+constexpr size_t kRawChunkBytes = 16 * kBlockBytes;
+static_assert(kRawChunkBytes % kBlockAlign == 0);
 constexpr sf_count_t kMaxFrames = std::numeric_limits<int64_t>::max() / (kBlockAlign * 256);
 
 std::string Quoted(const std::string& path) {
@@ -39,6 +44,54 @@ std::string FormatName(int format) {
 bool IsPcm16(int format) {
     return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
+
+// Whether the file's bytes are the stream's bytes as they stand: 11025 Hz 16-bit stereo,
+// little-endian, uncompressed. Its data chunk is then read straight into the stream.
+bool StoredAsStream(SNDFILE* file, const SF_INFO& info) {
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const bool uncompressed = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX ||
+                              container == SF_FORMAT_W64 || container == SF_FORMAT_RF64 ||
+                              container == SF_FORMAT_AIFF || container == SF_FORMAT_AU ||
+                              container == SF_FORMAT_CAF;
+    if (!uncompressed || !IsPcm16(info.format) || info.channels != kChannelCount ||
+        info.samplerate != kSampleRate || std::endian::native != std::endian::little) {
+        return false;
+    }
+    return sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE;
+}
+
+// The bytes of the stream not yet taken, in one buffer that is moved up only when a refill
+// needs room at its end (never per block) and never cleared before it is written.
+class ByteQueue {
+  public:
+    size_t Size() const { return end_ - begin_; }
+    const uint8_t* Front() const { return data_.get() + begin_; }
+    // Room for `n` more bytes at the end; Added(n) then makes them part of the queue.
+    uint8_t* Room(size_t n) {
+        if (capacity_ - end_ < n && begin_ > 0) {
+            std::memmove(data_.get(), data_.get() + begin_, Size());
+            end_ -= begin_;
+            begin_ = 0;
+        }
+        if (capacity_ - end_ < n) {
+            const size_t capacity = std::max(2 * capacity_, end_ + n);
+            auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+            if (end_ > 0) std::memcpy(data.get(), data_.get(), end_);
+            data_ = std::move(data);
+            capacity_ = capacity;
+        }
+        return data_.get() + end_;
+    }
+    void Added(size_t n) { end_ += n; }
+    void Take(size_t n) {
+        begin_ += n;
+        if (begin_ == end_) begin_ = end_ = 0;
+    }
+
+  private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t capacity_ = 0, begin_ = 0, end_ = 0;
+};
 
 std::string ChannelText(int channels) {
     if (channels == 1) return "mono";
@@ -94,11 +147,11 @@ struct RecordingReader::Impl {
     std::string error;
     std::string note;
     SNDFILE* file = nullptr;
-    SRC_STATE* resampler = nullptr;
-    double ratio = 1.0;
+    std::unique_ptr<RateConverter> converter;
     int fileChannels = 0;
     int outChannels = 0;  // 1 or 2 before duplication onto both channels
     bool pcm16 = false;
+    bool storedAsStream = false;  // read with sf_read_raw, no sample touched
     bool fileDone = false;
     int64_t framesMade = 0;
     int64_t fileFramesRead = 0;  // frames taken from the file, at its own rate
@@ -107,20 +160,26 @@ struct RecordingReader::Impl {
     int64_t blocksRead = 0;
     std::vector<short> shorts;
     std::vector<float> floats, floatsIn, floatsOut;
-    size_t floatsInCount = 0;  // frames waiting in `floatsIn` for the resampler
-    BoxFilter antiAlias;
-    std::vector<uint8_t> pending;
-    size_t pendingStart = 0;
+    size_t floatsInCount = 0;  // frames read into `floatsIn`
+    ByteQueue pending;
+    size_t handedOut = 0;  // bytes of the block last handed out, still at the queue's front
 
     ~Impl() {
-        if (resampler) src_delete(resampler);
         if (file) sf_close(file);
     }
 
     void Emit(const short* samples, int64_t frames);
     void RefillDirect();
+    void RefillRaw();
     void RefillResampled();
-    void Refill() { resampler ? RefillResampled() : RefillDirect(); }
+    void Refill() {
+        if (converter)
+            RefillResampled();
+        else if (storedAsStream)
+            RefillRaw();
+        else
+            RefillDirect();
+    }
     void FailRead(const char* what);
     bool ReadFloats(size_t frames);
 };
@@ -135,16 +194,30 @@ void RecordingReader::Impl::FailRead(const char* what) {
 void RecordingReader::Impl::Emit(const short* samples, int64_t frames) {
     frames = std::min(frames, targetFrames - framesMade);
     if (frames <= 0) return;
-    const size_t start = pending.size();
-    pending.resize(start + static_cast<size_t>(frames) * kBlockAlign);
-    uint8_t* out = pending.data() + start;
+    const size_t bytes = static_cast<size_t>(frames) * kBlockAlign;
+    uint8_t* out = pending.Room(bytes);
     for (int64_t i = 0; i < frames; ++i, out += kBlockAlign) {
         const short left = samples[i * outChannels];
         const short right = samples[i * outChannels + outChannels - 1];
         WriteSample(out, left);
         WriteSample(out + 2, right);
     }
+    pending.Added(bytes);
     framesMade += frames;
+}
+
+// The file's data bytes go into the stream as they are: one read for many blocks.
+void RecordingReader::Impl::RefillRaw() {
+    const auto left = static_cast<size_t>(targetFrames - framesMade) * kBlockAlign;
+    const size_t want = std::min(kRawChunkBytes, left);
+    const sf_count_t got = sf_read_raw(file, pending.Room(want), static_cast<sf_count_t>(want));
+    const size_t frames = got > 0 ? static_cast<size_t>(got) / kBlockAlign : 0;
+    pending.Added(frames * kBlockAlign);
+    framesMade += static_cast<int64_t>(frames);
+    if (frames * kBlockAlign < want) {
+        fileDone = true;
+        if (framesMade < targetFrames) FailRead("the file ends before its stated length");
+    }
 }
 
 // Reads up to `frames` frames of the first `outChannels` channels into `floatsIn` after the
@@ -160,8 +233,6 @@ bool RecordingReader::Impl::ReadFloats(size_t frames) {
             floatsIn[(floatsInCount + i) * ch + c] = floats[i * fileCh + c];
     }
     if (got > 0) {
-        if (resampler)
-            antiAlias.Apply(floatsIn.data() + floatsInCount * ch, static_cast<size_t>(got));
         floatsInCount += static_cast<size_t>(got);
         fileFramesRead += got;
     }
@@ -189,8 +260,7 @@ void RecordingReader::Impl::RefillDirect() {
         ReadFloats(chunk);
         got = static_cast<sf_count_t>(floatsInCount);
         shorts.resize(floatsInCount * ch);
-        src_float_to_short_array(floatsIn.data(), shorts.data(),
-                                 static_cast<int>(floatsInCount * ch));
+        FloatToShort(floatsIn.data(), shorts.data(), floatsInCount * ch);
     }
     if (got <= 0) {
         fileDone = true;
@@ -202,41 +272,26 @@ void RecordingReader::Impl::RefillDirect() {
 
 void RecordingReader::Impl::RefillResampled() {
     const size_t ch = static_cast<size_t>(outChannels);
-    const auto chunk = static_cast<size_t>(kChunkFrames);
-    if (!fileDone && floatsInCount < chunk && !ReadFloats(chunk - floatsInCount)) fileDone = true;
-    const bool endOfInput = fileDone;
-    const auto outCapacity =
-        static_cast<size_t>(std::ceil(static_cast<double>(chunk) * ratio)) + 16;
-    floatsOut.resize(outCapacity * ch);
-    SRC_DATA data{};
-    data.data_in = floatsIn.data();
-    data.input_frames = static_cast<long>(floatsInCount);
-    data.data_out = floatsOut.data();
-    data.output_frames = static_cast<long>(outCapacity);
-    data.end_of_input = endOfInput ? 1 : 0;
-    data.src_ratio = ratio;
-    if (src_process(resampler, &data) != 0) {
-        FailRead("the sample-rate conversion failed");
+    floatsInCount = 0;
+    if (!ReadFloats(static_cast<size_t>(kChunkFrames))) fileDone = true;
+    floatsOut.clear();
+    converter->Convert(floatsIn.data(), floatsInCount, floatsOut);
+    if (fileDone) converter->Finish(floatsOut);
+    const size_t made = floatsOut.size() / ch;
+    shorts.resize(std::max(shorts.size(), made * ch));
+    FloatToShort(floatsOut.data(), shorts.data(), made * ch);
+    Emit(shorts.data(), static_cast<int64_t>(made));
+    if (!fileDone) return;
+    // A file cut short is not made up to its stated length with silence.
+    if (fileFramesRead < source.frames) {
+        FailRead("the file ends before its stated length");
         return;
     }
-    const auto used = static_cast<size_t>(data.input_frames_used);
-    std::memmove(floatsIn.data(), floatsIn.data() + used * ch, (floatsInCount - used) * ch * 4);
-    floatsInCount -= used;
-    const auto made = static_cast<size_t>(data.output_frames_gen);
-    shorts.resize(std::max(shorts.size(), made * ch));
-    src_float_to_short_array(floatsOut.data(), shorts.data(), static_cast<int>(made * ch));
-    Emit(shorts.data(), static_cast<int64_t>(made));
-    if (endOfInput && made == 0) {
-        // A file cut short is not made up to its stated length with silence.
-        if (fileFramesRead < source.frames) {
-            FailRead("the file ends before its stated length");
-            return;
-        }
-        // The converter's length differs by a frame or so from the exact ratio: pad to it.
-        std::vector<short> silence(static_cast<size_t>(targetFrames - framesMade) * ch, 0);
-        Emit(silence.data(), targetFrames - framesMade);
-        targetFrames = framesMade;
-    }
+    // The converter's length differs by a frame or so from the exact ratio: pad to it.
+    const int64_t missing = std::max<int64_t>(targetFrames - framesMade, 0);
+    std::vector<short> silence(static_cast<size_t>(missing) * ch, 0);
+    Emit(silence.data(), missing);
+    targetFrames = framesMade;
 }
 
 RecordingReader::RecordingReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -275,6 +330,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     impl->fileChannels = info.channels;
     impl->outChannels = std::min(info.channels, 2);
     impl->pcm16 = IsPcm16(info.format);
+    impl->storedAsStream = StoredAsStream(impl->file, info);
 
     std::vector<std::string> steps;
     if (info.channels == 1) steps.push_back("mono to both channels");
@@ -282,21 +338,11 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     if (!IsPcm16(info.format)) steps.push_back(src.encoding + " to 16-bit");
     if (info.samplerate != kSampleRate) {
         steps.push_back(std::to_string(info.samplerate) + " Hz resampled to 11025 Hz");
-        impl->ratio = static_cast<double>(kSampleRate) / info.samplerate;
-        // libsamplerate converts by at most 256 times either way (43 Hz up to 2.8 MHz).
-        if (!src_is_valid_ratio(impl->ratio))
-            return fail(std::to_string(info.samplerate) +
-                        " Hz is too far from 11025 Hz to be resampled");
-        int srcError = 0;
-        // A whole-number step down (44100, 22050 Hz ...): box filter and linear interpolation,
-        // fast enough to replay far beyond real time. Any other rate: the windowed-sinc
-        // converter.
-        const bool wholeStep = info.samplerate > kSampleRate && info.samplerate % kSampleRate == 0;
-        impl->resampler =
-            src_new(wholeStep ? SRC_LINEAR : SRC_SINC_FASTEST, impl->outChannels, &srcError);
-        impl->antiAlias.Reset(wholeStep ? info.samplerate / kSampleRate : 1, impl->outChannels);
-        if (impl->resampler == nullptr) return fail(src_strerror(srcError));
-        impl->targetFrames = std::llround(static_cast<double>(info.frames) * impl->ratio);
+        std::string why;
+        impl->converter = RateConverter::Create(info.samplerate, impl->outChannels, &why);
+        if (!impl->converter) return fail(why);
+        impl->targetFrames =
+            std::llround(static_cast<double>(info.frames) * impl->converter->Ratio());
     } else {
         impl->targetFrames = info.frames;
     }
@@ -311,26 +357,29 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     return std::unique_ptr<RecordingReader>(new RecordingReader(std::move(impl)));
 }
 
-bool RecordingReader::NextBlock(CaptureBlock& block) {
+std::span<const uint8_t> RecordingReader::NextBlockBytes() {
     Impl& d = *impl_;
-    if (d.pendingStart > 0) {
-        d.pending.erase(d.pending.begin(),
-                        d.pending.begin() + static_cast<std::ptrdiff_t>(d.pendingStart));
-        d.pendingStart = 0;
-    }
-    while (d.pending.size() < kBlockBytes && d.framesMade < d.targetFrames) d.Refill();
-    const size_t n = std::min(d.pending.size(), static_cast<size_t>(kBlockBytes));
-    // Nothing pending can mean no buffer at all: memcpy wants a real pointer even for 0 bytes.
-    if (n > 0) std::memcpy(block.bytes.data(), d.pending.data(), n);
-    block.byteCount = static_cast<int32_t>(n);
-    d.pendingStart = n;
+    d.pending.Take(d.handedOut);
+    d.handedOut = 0;
+    while (d.pending.Size() < kBlockBytes && d.framesMade < d.targetFrames) d.Refill();
+    const size_t n = std::min(d.pending.Size(), static_cast<size_t>(kBlockBytes));
+    d.handedOut = n;
     d.bytesRead += static_cast<int64_t>(n);
     if (n > 0) ++d.blocksRead;
-    return n > 0;
+    if (n == 0) return {};
+    return {d.pending.Front(), n};
+}
+
+bool RecordingReader::NextBlock(CaptureBlock& block) {
+    const std::span<const uint8_t> bytes = NextBlockBytes();
+    // No bytes can mean no buffer at all: memcpy wants a real pointer even for 0 bytes.
+    if (!bytes.empty()) std::memcpy(block.bytes.data(), bytes.data(), bytes.size());
+    block.byteCount = static_cast<int32_t>(bytes.size());
+    return !bytes.empty();
 }
 
 bool RecordingReader::AtEnd() const {
-    return impl_->framesMade >= impl_->targetFrames && impl_->pending.size() == impl_->pendingStart;
+    return impl_->framesMade >= impl_->targetFrames && impl_->pending.Size() == impl_->handedOut;
 }
 const std::string& RecordingReader::Error() const {
     return impl_->error;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "engine/capture_format.h"
@@ -31,6 +32,9 @@ class RecordingReader {
     // The next block: kBlockBytes bytes, the last one shorter. False (byteCount 0) at the end or
     // after a read error.
     bool NextBlock(CaptureBlock& block);
+    // The same block without its copy: a view of the reader's own buffer, valid until the next
+    // call; empty at the end or after a read error.
+    std::span<const uint8_t> NextBlockBytes();
 
     bool AtEnd() const;
     // A read error that ended the recording early, naming the file; empty otherwise.

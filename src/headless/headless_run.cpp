@@ -118,7 +118,7 @@ class HeadlessRunner {
     HeadlessWindow window_;
     Meter meter_;
     MeterStation station_;
-    DataFile dataFile_;
+    DataFileWriter dataFile_;
     JsonEvents events_;
     // With the events on stdout, the report's lines go to stderr.
     MeasurementReport report_;
@@ -145,7 +145,8 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
           window_.ShowStatus(StatusField::LogWrite, n.status);
           if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
       }),
-      dataFile_([this](const OutputNotice& n) { TellOutput(n); }),
+      dataFile_([this](const OutputNotice& n) { TellOutput(n); },
+                [this] { return station_.log.created(); }),
       events_([this](const OutputNotice& n) { TellOutput(n); }),
       report_(cl.eventsFile == "-" ? stderr : stdout) {
     if (!cl.noDataFile) meter_.events.AttachAddition(&dataFile_);
@@ -274,10 +275,11 @@ bool HeadlessRunner::Startup() {
 
 void HeadlessRunner::MeasureReplay() {
     static const std::function<void()> kNothingToHandBack;
-    CaptureBlock raw;
     int64_t blocks = 0;
     while (!StopSignals::Requested()) {
-        if (!reader_->NextBlock(raw)) {
+        // The reader's own buffer: the engine's copy into its block is the only one.
+        const std::span<const uint8_t> raw = reader_->NextBlockBytes();
+        if (raw.empty()) {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
             if (reader_->Error().empty()) ScanLastBlock(meter_);
@@ -285,8 +287,7 @@ void HeadlessRunner::MeasureReplay() {
         }
         // The block's sound has just been recorded: the clock stands at its end.
         replayClock_.Advance(kMsPerBlock);
-        OnBlockFilled(meter_, {raw.bytes.data(), static_cast<size_t>(raw.byteCount)},
-                      kNothingToHandBack);
+        OnBlockFilled(meter_, raw, kNothingToHandBack);
         ++blocks;
         if (MinutesDone()) break;
         progress_->Update(blocks);

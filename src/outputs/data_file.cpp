@@ -20,16 +20,18 @@ std::string DataFileRow(const MinuteClosed& e) {
     return row;
 }
 
-void DataFile::OnMeasurementStarted(const MeasurementStarted& e) {
+void DataFileWriter::OnMeasurementStarted(const MeasurementStarted& e) {
+    file_.Close();
+    if (logCreated_ && !logCreated_()) return;
     if (!file_.Open(e.logFolder + "/" + e.logBaseName + ".csv", true)) return;
-    file_.WriteLine(kDataFileHeader);
+    file_.WriteLine(std::string(kDataFileHeader) + "\n");
 }
 
-void DataFile::OnMinuteClosed(const MinuteClosed& e) {
+void DataFileWriter::OnMinuteClosed(const MinuteClosed& e) {
     file_.WriteLine(DataFileRow(e));
 }
 
-void DataFile::OnMeasurementStopped(const MeasurementStopped&) {
+void DataFileWriter::OnMeasurementStopped(const MeasurementStopped&) {
     file_.Close();
 }
 

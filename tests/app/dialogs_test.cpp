@@ -3,9 +3,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QTreeWidget>
 #include <fstream>
 #include <functional>
 
+#include "app/history_window.h"
 #include "settings/dialog/about_box.h"
 #include "settings/dialog/settings_dialog.h"
 #include "settings/dialog/ui_text.h"
@@ -150,6 +152,27 @@ TEST_F(DialogsTest, TheEnglishWindowOpensTheEnglishReadmeWhereThereIsOne) {
     ASSERT_EQ(viewer.opened.size(), 2u);
     EXPECT_EQ(viewer.opened[0], folder.File("readme.txt"));  // none there yet
     EXPECT_EQ(viewer.opened[1], folder.File("readme.en.txt"));
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(DialogsTest, HistoryOpensOverTheDataFolderAndReadsItAgainWhenAskedAgain) {
+    EXPECT_EQ(window->history(), nullptr);  // nothing of it until it is asked for
+    window->OnCommand(kIdMenuHistory, kNotifyClicked);
+    ASSERT_NE(window->history(), nullptr);
+    EXPECT_TRUE(window->history()->isVisible());
+    EXPECT_EQ(window->history()->list().topLevelItemCount(), 0);
+    const std::string day = window->meter().names.logFolder + "/";
+    std::ofstream(day + "gc-x-101010.csv") << "time,minute,counts,cpm,cpm_low,cpm_high,"
+                                              "cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
+    window->OnCommand(kIdMenuHistory, kNotifyClicked);
+    EXPECT_EQ(window->history()->list().topLevelItemCount(), 1);
+    window->RunClosing();
+    EXPECT_FALSE(window->history()->isVisible());
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(WindowTest, MenuHoldsFileSettingHelpWithTheirCommandIds) {
             seen << top->text() + "/" + item->text() + "=" +
                         QString::number(item->property("commandId").toInt());
     }
-    EXPECT_EQ(seen.join(' '), QStringLiteral("File/ログフォルダを開く=40011 "
+    EXPECT_EQ(seen.join(' '), QStringLiteral("File/履歴=40010 File/ログフォルダを開く=40011 "
                                              "File/Exit=40001 Setting/Setting=40002 "
                                              "Help/Readme=40005 Help/About=40003"));
 }

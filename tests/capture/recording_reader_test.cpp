@@ -4,9 +4,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "capture_fixtures.h"
@@ -69,6 +71,78 @@ TEST_F(Recording, NativeFormatIsUsedAsItStandsAndCutInto4410ByteBlocks) {
     EXPECT_EQ(Joined(blocks), expected);
     EXPECT_EQ(reader->BlocksRead(), 3);
     EXPECT_EQ(reader->FramesRead(), kFrames);
+}
+
+// A file already 11025 Hz 16-bit stereo is read as it stands, whatever its container and byte
+// order: the little-endian ones are taken straight from the file, the others sample by sample,
+// and the stream is the same. 45 blocks and a part, so that reads of many blocks meet a block
+// cut in half (a block starts on a right-hand sample) and the end falls inside a read.
+struct NativeCase {
+    const char* name;
+    int format;
+};
+
+class NativeContainers : public ::testing::TestWithParam<NativeCase> {
+  protected:
+    test::ScratchFolder folder;
+};
+
+TEST_P(NativeContainers, GiveTheFileSamplesInOrder) {
+    constexpr int kFrames = 45 * kBlockBytes / kBlockAlign + 777;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < kFrames; ++i) {
+        samples.push_back(static_cast<int16_t>(i * 13 - 20000));
+        samples.push_back(static_cast<int16_t>(-(i % 3001) * 7));
+    }
+    const std::string path = folder.File(GetParam().name);
+    test::WriteShorts(path, GetParam().format, kSampleRate, 2, samples);
+
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(reader->Converted());
+    std::vector<uint8_t> bytes;
+    int64_t blocks = 0;
+    for (std::span<const uint8_t> b = reader->NextBlockBytes(); !b.empty();
+         b = reader->NextBlockBytes()) {
+        if (!reader->AtEnd()) {
+            ASSERT_EQ(b.size(), static_cast<size_t>(kBlockBytes));
+        }
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        ++blocks;
+    }
+    EXPECT_TRUE(reader->AtEnd());
+    EXPECT_EQ(reader->Error(), "");
+    EXPECT_EQ(blocks, reader->TotalBlocks());
+    ASSERT_EQ(bytes.size(), samples.size() * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NativeContainers,
+                         ::testing::Values(NativeCase{"wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                                           NativeCase{"rifx", SF_FORMAT_WAV | SF_FORMAT_PCM_16 |
+                                                                  SF_ENDIAN_BIG},
+                                           NativeCase{"w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16},
+                                           NativeCase{"aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+                                           NativeCase{"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A native WAV file whose data chunk states more than the file holds: what is there arrives,
+// and the reader ends without a gap or a repeated byte.
+TEST_F(Recording, NativeFileCutInsideItsDataEndsWithWhatItHolds) {
+    std::vector<int16_t> samples(2 * 30000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i % 9000);
+    const std::string path = folder.File("cut.wav");
+    test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2, samples);
+    std::filesystem::resize_file(path, 44 + 4 * 20001 + 2);
+
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    const auto bytes = Joined(ReadAll(*reader));
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(reader->FramesRead()) * 4);
+    ASSERT_GE(bytes.size(), 4u * 20001);
+    for (size_t i = 0; i < bytes.size() / 2; ++i)
+        ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
 }
 
 TEST_F(Recording, EndIsReportedAndStays) {
@@ -258,6 +332,102 @@ TEST_P(NarrowClicks, SurviveDownsampling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, NarrowClicks, ::testing::Values(22050, 44100, 48000, 96000));
+
+// The height a click keeps through a band-limited conversion to 11025 Hz, worked out directly:
+// a Kaiser-windowed sinc (beta 8, 32 zero crossings each side) at half height at 0.475 of
+// 11025 Hz, evaluated at every output sample's instant: every phase of it, a polyphase filter.
+std::vector<double> ReferenceConversion(const std::vector<float>& in, int rate, size_t outFrames) {
+    // The cut-off as a fraction of the input's rate, twice: the sinc's zero crossings are 1/cut
+    // input samples apart.
+    const double cut = 2.0 * 0.475 * kSampleRate / rate;
+    const double half = 32.0 / cut;  // half the filter's length, in input samples
+    auto bessel0 = [](double x) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 30; ++k) {
+            term *= (x / (2 * k)) * (x / (2 * k));
+            sum += term;
+        }
+        return sum;
+    };
+    const double beta = 8.0;
+    const double norm = bessel0(beta);
+    std::vector<double> out(outFrames);
+    for (size_t j = 0; j < outFrames; ++j) {
+        const double x = static_cast<double>(j) * rate / kSampleRate;
+        const auto first = static_cast<int64_t>(std::ceil(x - half));
+        const auto last = static_cast<int64_t>(std::floor(x + half));
+        double sum = 0;
+        for (int64_t k = std::max<int64_t>(first, 0);
+             k <= last && k < static_cast<int64_t>(in.size()); ++k) {
+            const double u = x - static_cast<double>(k);
+            const double r = u / half;
+            const double window = bessel0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / norm;
+            const double a = M_PI * cut * u;
+            sum += in[static_cast<size_t>(k)] * cut * (a == 0 ? 1.0 : std::sin(a) / a) * window;
+        }
+        out[j] = sum * 32768.0;
+    }
+    return out;
+}
+
+struct ClickHeightCase {
+    int rate;
+    double widthMs;  // the click's width above the noise: a tube's pulse is 0.05 ... 1 ms
+};
+
+class ClickHeights : public ::testing::TestWithParam<ClickHeightCase> {
+  protected:
+    test::ScratchFolder folder;
+};
+
+// Clicks of a made recording keep the height a band-limited conversion gives them, within a few
+// percent, at every phase against the output's sample grid: the counts at a threshold near a
+// click's height do not depend on how the recording was made.
+TEST_P(ClickHeights, StayWithinAFewPercentOfAPolyphaseFilter) {
+    const auto [rate, widthMs] = GetParam();
+    constexpr int kClicks = 24;
+    const int spacing = rate / 40 + 7;  // about 25 ms, and the phase walks
+    const int width = std::max(1, static_cast<int>(std::lround(widthMs * rate / 1000)));
+    std::vector<float> samples(static_cast<size_t>(spacing) * (kClicks + 2));
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = (i % 7 == 0 ? 0.002f : -0.001f);
+    for (int k = 1; k <= kClicks; ++k)
+        for (int i = 0; i < width; ++i) samples[static_cast<size_t>(spacing * k + i)] = 0.6f;
+    const std::string path = folder.File("clicks.wav");
+    test::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, rate, 1, samples);
+
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    const auto bytes = Joined(ReadAll(*reader));
+    const std::vector<double> reference = ReferenceConversion(samples, rate, bytes.size() / 4);
+    double worst = 0;
+    for (int k = 1; k <= kClicks; ++k) {
+        const double at = static_cast<double>(spacing * k) * kSampleRate / rate;
+        const auto from = static_cast<size_t>(at) - 3;
+        const auto to =
+            static_cast<size_t>(at + width * static_cast<double>(kSampleRate) / rate) + 4;
+        double ours = 0, theirs = 0;
+        for (size_t f = from; f <= to && f < reference.size(); ++f) {
+            ours = std::max(ours, static_cast<double>(ReadSample(&bytes[f * 4])));
+            theirs = std::max(theirs, reference[f]);
+        }
+        ASSERT_GT(theirs, 1000) << "click " << k;
+        worst = std::max(worst, std::abs(ours / theirs - 1));
+        EXPECT_NEAR(ours / theirs, 1.0, 0.03)
+            << "click " << k << ": " << ours << " against " << theirs;
+    }
+    RecordProperty("worst_height_difference", std::to_string(worst));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Made, ClickHeights,
+    ::testing::Values(ClickHeightCase{44100, 0.05}, ClickHeightCase{44100, 0.27},
+                      ClickHeightCase{44100, 1.0}, ClickHeightCase{48000, 0.05},
+                      ClickHeightCase{48000, 0.27}, ClickHeightCase{48000, 1.0},
+                      ClickHeightCase{96000, 0.1}, ClickHeightCase{22050, 0.27}),
+    [](const auto& param) {
+        return std::to_string(param.param.rate) + "Hz_" +
+               std::to_string(static_cast<int>(param.param.widthMs * 1000)) + "us";
+    });
 
 struct BadFileCase {
     const char* name;

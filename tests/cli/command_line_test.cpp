@@ -104,14 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<const char*>{"--=3"},
                       std::vector<const char*>{"--lang", "de"},
                       std::vector<const char*>{"--lang", "JA"}, std::vector<const char*>{"--lang"},
-                      std::vector<const char*>{"--lang=", "2"}),
+                      std::vector<const char*>{"--lang=", "2"},
+                      std::vector<const char*>{"--plot-out", "a.png"},
+                      std::vector<const char*>{"--plot", "a.csv", "--headless"},
+                      std::vector<const char*>{"--plot"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
-TEST(CommandLine, Language) {
+TEST(CommandLine, LanguageAndPlot) {
     EXPECT_EQ(Parse({"--lang", "en"}).language, "en");
     EXPECT_EQ(Parse({"--lang=ja", "2"}).language, "ja");
     EXPECT_EQ(Parse({"--lang=ja", "2"}).mode, RunMode::Window);
     EXPECT_EQ(Parse({}).language, "");
+    const auto plot = Parse({"--plot", "gc-a-010203.csv", "--plot-out", "/tmp/p.png"});
+    EXPECT_EQ(plot.mode, RunMode::Plot) << plot.error;
+    EXPECT_EQ(plot.plotFile, "gc-a-010203.csv");
+    EXPECT_EQ(plot.plotOut, "/tmp/p.png");
+    EXPECT_EQ(Parse({"--plot", "x.csv", "--lang", "en"}).mode, RunMode::Plot);
 }
 
 TEST(CommandLine, ValuesAndInstanceNumbersThatLookLikeOptions) {

@@ -59,7 +59,8 @@ std::vector<int> LogMinuteCounts(const std::string& logBytes) {
 class DataFileTest : public test::MeasureTest {
   protected:
     DataFileTest()
-        : dataFile([this](const OutputNotice& n) { outputNotices.push_back(n); }),
+        : dataFile([this](const OutputNotice& n) { outputNotices.push_back(n); },
+                   [this] { return station.log.created(); }),
           events([this](const OutputNotice& n) { outputNotices.push_back(n); }) {
         meter.events.AttachAddition(&dataFile);
         meter.events.AttachAddition(&events);
@@ -76,7 +77,7 @@ class DataFileTest : public test::MeasureTest {
     std::string CsvPath() const { return meter.names.logFolder + "/gc-LineIn(U-100000.csv"; }
 
     std::vector<OutputNotice> outputNotices;
-    DataFile dataFile;
+    DataFileWriter dataFile;
     JsonEvents events;
     std::string eventsPath = folder.File("events.jsonl");
 };
@@ -94,7 +95,7 @@ TEST_F(DataFileTest, RowsAreTheLogsMinutesAcrossAReStartAndAStopInsideAMinute) {
     EXPECT_EQ(csv.find('\r'), std::string::npos);
     const std::vector<std::string> lines = SplitLines(csv);
     ASSERT_EQ(lines.size(), 9u) << csv;
-    EXPECT_EQ(lines[0] + "\n", kDataFileHeader);
+    EXPECT_EQ(lines[0], kDataFileHeader);
     EXPECT_EQ(lines[0],
               "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,"
               "usv_h_high");
@@ -175,6 +176,15 @@ TEST_F(DataFileTest, ALinkAtItsPathIsNotWrittenThroughAndTheLostRowsAreCounted) 
     EXPECT_EQ(outputNotices.back().status, "Data file: 2 line(s) not saved");
     // The log itself is kept.
     EXPECT_FALSE(test::ReadWholeFile(meter.names.logFilePath).empty());
+}
+
+TEST_F(DataFileTest, WithoutALogThereIsNoDataFileAndNothingMoreToTell) {
+    Start(false);
+    Minutes({120});
+    Stop();
+    EXPECT_FALSE(std::ifstream(CsvPath()).good());
+    EXPECT_TRUE(outputNotices.empty());
+    EXPECT_EQ(dataFile.file().LostLines(), 0);
 }
 
 TEST(JsonEventsText, DeviceNamesWithQuotesAndControlBytesStayOneValidLine) {

@@ -1,0 +1,45 @@
+#!/bin/sh
+# Headless live capture against `arecord` capturing the same device: a PulseAudio server of the
+# script's own (a null sink at 11025 Hz; its monitor is the input, reached through ALSA's pulse
+# plugin as the PCM "vxpulse"), each command running VX_BENCH_SECONDS (default 30) before
+# SIGTERM. Then the simulated tube (no sound system at all) against the same arecord.
+# Targets: vextrion at most 0.1 % of one core and 15 MB resident.
+#
+#   bench/headless/live_bench.sh [BUILD_DIR] [RUNS]      (RUNS default 3 here)
+set -eu
+RUNS_DEFAULT=3
+. "$(dirname "$0")/../bench_common.sh"
+RUNS=${2:-$RUNS_DEFAULT}
+bench_build vextrion compare_runs
+VEXTRION=${VX_BENCH_VEXTRION:-$BUILD/bin/vextrion}
+SECONDS_EACH=${VX_BENCH_SECONDS:-30}
+
+mkdir -p "$WORK/run" "$WORK/home" "$WORK/live"
+export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run"
+export PULSE_SERVER="unix:$WORK/run/native" DBUS_SESSION_BUS_ADDRESS=disabled:
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    -L "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le" \
+    -L "module-native-protocol-unix socket=$WORK/run/native auth-anonymous=1" \
+    >"$WORK/pulse.log" 2>&1 &
+SERVER=$!
+trap 'kill "$SERVER" 2>/dev/null || true; bench_cleanup' EXIT INT TERM
+for _ in $(seq 1 100); do [ -S "$WORK/run/native" ] && break; sleep 0.1; done
+[ -S "$WORK/run/native" ] || { echo "live_bench: the PulseAudio server did not start" >&2; exit 1; }
+printf 'pcm.vxpulse {\n    type pulse\n    server "unix:%s"\n    device "vxnull.monitor"\n}\n' \
+    "$WORK/run/native" >"$WORK/asound.conf"
+export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$WORK/asound.conf"
+DEVICE=$("$VEXTRION" --list-devices | awk -F: '/^[0-9]+: vxpulse$/ {print $1; exit}')
+SIM=$("$VEXTRION" --list-devices | awk -F: '/Simulated GM tube/ {print $1; exit}')
+[ -n "$DEVICE" ] || { echo "live_bench: PortAudio does not list vxpulse" >&2; exit 1; }
+ARECORD="arecord -q -D vxpulse -f S16_LE -r 11025 -c 2 -t raw /dev/null"
+
+echo "headless live capture against arecord; $RUNS pairs of $SECONDS_EACH s, $(nproc) CPUs"
+echo "--- PulseAudio null-sink monitor through PortAudio (device $DEVICE)"
+# shellcheck disable=SC2086
+"$BUILD/bin/compare_runs" -n "$RUNS" -w 0 -t "$SECONDS_EACH" -a vextrion -b arecord -- \
+    "$VEXTRION" --headless --data-dir "$WORK/live" "$DEVICE" --vs $ARECORD
+echo "--- the simulated tube (device $SIM), 30 CPM"
+# shellcheck disable=SC2086
+"$BUILD/bin/compare_runs" -n "$RUNS" -w 0 -t "$SECONDS_EACH" -a simulator -b arecord -- \
+    "$VEXTRION" --headless --data-dir "$WORK/live" "$SIM" --vs $ARECORD
+echo "targets: vextrion core_% <= 0.1, rss_MB <= 15"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/history_plot.h"
+#include "history/history_list.h"
+
+class QComboBox;
+class QLabel;
+class QTreeWidget;
+
+namespace vx {
+
+class PlotWidget;
+
+// The past measurements of the data folder, newest first, and a plot of the chosen ones,
+// overlaid. Built only when the File menu asks for it; it reads the data files and never writes
+// them.
+class HistoryWindow final : public QWidget {
+  public:
+    // Asks where an export goes; an empty answer is no export. Tests put their own here.
+    using SavePathChooser =
+        std::function<QString(QWidget* owner, const QString& caption, const QString& suggested,
+                              const QString& filter)>;
+
+    explicit HistoryWindow(std::string dataFolder, QWidget* parent = nullptr);
+
+    void Reload();
+    // Selects the listed measurements at these rows (0 is the newest) and plots them.
+    void SelectRows(const std::vector<int>& rows);
+    void SetUnit(PlotUnit unit);
+    // Empty on success, otherwise why not.
+    QString ExportPng(const QString& path);
+    QString ExportCsv(const QString& path);
+
+    QTreeWidget& list() { return *list_; }
+    PlotWidget& plot() { return *plot_; }
+    QLabel& notes() { return *notes_; }
+    const std::vector<PastMeasurement>& measurements() const { return measurements_; }
+    SavePathChooser chooser;
+
+  private:
+    void ShowSelection();
+    void AskAndExport(bool png);
+    std::vector<const PastMeasurement*> Selected() const;
+    bool IsDataFile(const QString& path) const;
+
+    std::string dataFolder_;
+    std::vector<PastMeasurement> measurements_;
+    QTreeWidget* list_ = nullptr;
+    PlotWidget* plot_ = nullptr;
+    QComboBox* unit_ = nullptr;
+    QLabel* notes_ = nullptr;
+};
+
+}  // namespace vx

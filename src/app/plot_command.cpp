@@ -1,0 +1,64 @@
+#include "app/plot_command.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <cstdio>
+
+#include "app/history_plot.h"
+#include "app/history_texts.h"
+#include "app/language.h"
+#include "history/history_list.h"
+#include "settings/dialog/ui_text.h"
+
+namespace vx {
+
+std::string DefaultPlotPath(const std::string& dataPath) {
+    const size_t slash = dataPath.rfind('/');
+    const size_t dot = dataPath.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? dataPath.substr(0, dot) : dataPath) + ".png";
+}
+
+int RunPlotCommand(const CommandLine& cl, int argc, char** argv) {
+    // No display is needed, nor looked for.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (LanguageNow(cl.language) == Language::English) InstallEnglishTexts();
+
+    const std::string out = cl.plotOut.empty() ? DefaultPlotPath(cl.plotFile) : cl.plotOut;
+    const QFileInfo outInfo(QString::fromStdString(out));
+    const QFileInfo dataInfo(QString::fromStdString(cl.plotFile));
+    if (outInfo.exists() && dataInfo.exists() &&
+        outInfo.canonicalFilePath() == dataInfo.canonicalFilePath()) {
+        std::fprintf(stderr, "vextrion: --plot-out names the data file itself\n");
+        return 1;
+    }
+    if (outInfo.isSymLink()) {
+        std::fprintf(stderr, "vextrion: %s is a link: not written through\n", out.c_str());
+        return 1;
+    }
+    const PastMeasurement m = ReadPastMeasurement(cl.plotFile);
+    for (const DataProblem& p : m.problems)
+        std::fprintf(stderr, "vextrion: %s: %s\n", cl.plotFile.c_str(),
+                     ProblemText(p).toUtf8().constData());
+    if (m.data.rows.empty()) {
+        std::fprintf(stderr, "vextrion: nothing to draw in %s\n", cl.plotFile.c_str());
+        return 1;
+    }
+    const QString label = QString::fromStdString(m.startText + " " + m.device).trimmed();
+    const std::vector<PlotSeries> series = {SeriesOf(m.data, PlotUnit::Cpm, label, SeriesColor(0))};
+    const QImage image = RenderPlot(series, FitView(series, PlotUnit::Cpm),
+                                    QSize(kPlotWidth, kPlotHeight));
+    // A new file put in place whole: never written through a link left at its name.
+    QSaveFile file(outInfo.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
+        std::fprintf(stderr, "vextrion: cannot write %s: %s\n", out.c_str(),
+                     file.errorString().toUtf8().constData());
+        return 1;
+    }
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+}  // namespace vx

@@ -1,0 +1,96 @@
+#include "capture/rate_converter.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/capture_format.h"
+
+namespace vx {
+
+namespace {
+
+// Output frames made per call into the converter.
+constexpr size_t kStepFrames = 4096;
+
+}  // namespace
+
+struct RateConverter::Soxr {
+    soxr_t handle = nullptr;
+    ~Soxr() {
+        if (handle) soxr_delete(handle);
+    }
+};
+
+std::unique_ptr<RateConverter> RateConverter::Create(int32_t inputRate, int32_t channels,
+                                                     std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (channels < 1 || channels > 2) return fail("only one or two channels are converted");
+    const double ratio = static_cast<double>(kSampleRate) / inputRate;
+    // Beyond 256 times either way (43 Hz up to 2.8 MHz) a recording is no GM counter's.
+    if (inputRate <= 0 || ratio > 256.0 || ratio < 1.0 / 256.0)
+        return fail(std::to_string(inputRate) + " Hz is too far from 11025 Hz to be resampled");
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    // The quality sox's `rate` uses by default; one thread, as everything here runs on one.
+    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t why = nullptr;
+    auto soxr = std::make_unique<Soxr>();
+    soxr->handle = soxr_create(inputRate, kSampleRate, static_cast<unsigned>(channels), &why, &io,
+                               &quality, &runtime);
+    if (soxr->handle == nullptr || why != nullptr)
+        return fail(std::string("the sample-rate converter cannot start (") +
+                    (why ? why : "no reason given") + ")");
+    return std::unique_ptr<RateConverter>(new RateConverter(std::move(soxr), ratio, channels));
+}
+
+RateConverter::RateConverter(std::unique_ptr<Soxr> soxr, double ratio, int32_t channels)
+    : soxr_(std::move(soxr)), ratio_(ratio), channels_(channels) {}
+
+RateConverter::~RateConverter() = default;
+
+void RateConverter::Run(const float* in, size_t frames, std::vector<float>& out) {
+    const auto ch = static_cast<size_t>(channels_);
+    for (;;) {
+        const size_t at = out.size();
+        out.resize(at + kStepFrames * ch);
+        size_t used = 0, made = 0;
+        soxr_process(soxr_->handle, in, in ? frames : 0, in ? &used : nullptr, out.data() + at,
+                     kStepFrames, &made);
+        out.resize(at + made * ch);
+        if (in) {
+            in += used * ch;
+            frames -= used;
+            if (frames == 0 && made < kStepFrames) return;
+        } else if (made == 0) {
+            return;
+        }
+    }
+}
+
+void RateConverter::Convert(const float* in, size_t frames, std::vector<float>& out) {
+    if (frames > 0) Run(in, frames, out);
+}
+
+void RateConverter::Finish(std::vector<float>& out) {
+    Run(nullptr, 0, out);
+}
+
+void FloatToShort(const float* in, int16_t* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const float v = in[i] * 32768.0f;
+        if (v >= 32767.0f) {
+            out[i] = 32767;
+        } else if (v <= -32768.0f) {
+            out[i] = -32768;
+        } else {
+            out[i] = static_cast<int16_t>(std::lrintf(v));
+        }
+    }
+}
+
+}  // namespace vx

@@ -1,0 +1,23 @@
+#include "fleet/metrics_feeder.h"
+
+namespace vx {
+
+void MetricsFeeder::OnBlockScanned(const BlockScanned& e) {
+    rates_.Add(e.pulsesInBlock);
+    snapshot_.pulsesTotal += static_cast<uint64_t>(e.pulsesInBlock);
+    snapshot_.cpm1m = rates_.Cpm(RateWindow::kMinuteBlocks);
+    snapshot_.cpm5m = rates_.Cpm(RateWindow::kFiveMinuteBlocks);
+    const int32_t factor = settings_.conversionFactor;
+    snapshot_.usvH = factor > 0 ? snapshot_.cpm1m / factor : 0.0;
+    snapshot_.deadTimeSeconds = DetectorDeadTimeSeconds(e.deadFrames);
+    if (captureOverruns) snapshot_.captureOverruns = captureOverruns();
+    if (logWriteFailures) snapshot_.logWriteFailures = logWriteFailures();
+    server_.Update(snapshot_);
+}
+
+void MetricsFeeder::OnAlarm(const AlarmRaised& e) {
+    snapshot_.alarm[static_cast<size_t>(e.level)] = e.active;
+    server_.Update(snapshot_);
+}
+
+}  // namespace vx

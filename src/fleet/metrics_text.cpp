@@ -1,0 +1,115 @@
+#include "fleet/metrics_text.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vx {
+
+namespace {
+
+std::string Number(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+void Family(std::string& out, const char* name, const char* type, const char* help) {
+    out += "# HELP ";
+    out += name;
+    out += ' ';
+    out += help;
+    out += "\n# TYPE ";
+    out += name;
+    out += ' ';
+    out += type;
+    out += '\n';
+}
+
+void Sample(std::string& out, const char* name, const std::string& labels,
+            const std::string& value) {
+    out += name;
+    out += '{';
+    out += labels;
+    out += "} ";
+    out += value;
+    out += '\n';
+}
+
+// The length of the UTF-8 sequence at `i`, or 0 when the bytes there are not one.
+size_t Utf8Length(const std::string& s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    if (n == 2 && c < 0xC2) return 0;  // overlong
+    return n;
+}
+
+}  // namespace
+
+std::string EscapeLabelValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size();) {
+        const size_t n = Utf8Length(value, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";  // a device name's stray byte becomes U+FFFD
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            out.append(value, i, n);
+            i += n;
+            continue;
+        }
+        const char c = value[i++];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
+                          const std::string& version) {
+    const std::string d = "device=\"" + EscapeLabelValue(device) + "\"";
+    std::string out;
+    out.reserve(2048);
+    Family(out, "vextrion_pulses_total", "counter", "Pulses detected since the program started.");
+    Sample(out, "vextrion_pulses_total", d, std::to_string(s.pulsesTotal));
+    Family(out, "vextrion_count_rate_cpm", "gauge",
+           "Count rate in counts per minute over the last minute or five minutes of sound.");
+    Sample(out, "vextrion_count_rate_cpm", d + ",window=\"1m\"", Number(s.cpm1m));
+    Sample(out, "vextrion_count_rate_cpm", d + ",window=\"5m\"", Number(s.cpm5m));
+    Family(out, "vextrion_dose_rate_microsieverts_per_hour", "gauge",
+           "Dose rate of the last minute's count rate, by the tube's conversion factor.");
+    Sample(out, "vextrion_dose_rate_microsieverts_per_hour", d, Number(s.usvH));
+    Family(out, "vextrion_dead_time_seconds", "gauge",
+           "The detector's dead time after each pulse.");
+    Sample(out, "vextrion_dead_time_seconds", d, Number(s.deadTimeSeconds));
+    Family(out, "vextrion_capture_overruns_total", "counter",
+           "Captured samples lost because the program fell behind the sound input.");
+    Sample(out, "vextrion_capture_overruns_total", d, std::to_string(s.captureOverruns));
+    Family(out, "vextrion_log_write_failures_total", "counter",
+           "Log records that could not be written.");
+    Sample(out, "vextrion_log_write_failures_total", d, std::to_string(s.logWriteFailures));
+    Family(out, "vextrion_alarm", "gauge", "1 while the warning, alarm or fault is raised.");
+    for (size_t i = 0; i < kAlarmLevelCount; ++i)
+        Sample(out, "vextrion_alarm",
+               d + ",level=\"" + AlarmLevelName(static_cast<AlarmLevel>(i)) + "\"",
+               s.alarm[i] ? "1" : "0");
+    Family(out, "vextrion_build_info", "gauge", "The program's version; always 1.");
+    Sample(out, "vextrion_build_info", d + ",version=\"" + EscapeLabelValue(version) + "\"", "1");
+    return out;
+}
+
+}  // namespace vx

@@ -1,0 +1,425 @@
+#include "fleet/mqtt_link.h"
+
+#include <mosquitto.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vx {
+
+namespace {
+
+constexpr int kKeepAliveSeconds = 30;
+constexpr size_t kWindow = 32;  // messages in flight at once
+constexpr int kQos = 1;
+constexpr auto kOfflineWait = std::chrono::seconds(2);
+
+// libmosquitto keeps its own global state; it wants one init before the first client.
+void InitLibraryOnce() {
+    static const int kInit = mosquitto_lib_init();
+    (void)kInit;
+}
+
+std::string ErrorText(int rc) {
+    if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+    return mosquitto_strerror(rc);
+}
+
+}  // namespace
+
+MqttLink::MqttLink(MqttOptions options, std::function<void(const std::string&)> note)
+    : options_(std::move(options)),
+      topics_(TopicsFor(options_.id)),
+      configs_(DiscoveryConfigs(options_.id, options_.deviceName, options_.version)),
+      note_(std::move(note)),
+      states_(options_.stateCapacity),
+      events_(options_.eventCapacity),
+      retry_(options_.firstRetry) {
+    InitLibraryOnce();
+}
+
+MqttLink::~MqttLink() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    Wake();
+    if (thread_.joinable()) thread_.join();
+    Drop();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+std::string MqttLink::Where() const {
+    const bool v6 = options_.url.host.find(':') != std::string::npos;
+    return std::string(options_.url.tls ? "mqtts://" : "mqtt://") + (v6 ? "[" : "") +
+           options_.url.host + (v6 ? "]" : "") + ":" + std::to_string(options_.url.port);
+}
+
+void MqttLink::Say(const std::string& line) {
+    if (note_) note_("MQTT: " + line);
+}
+
+bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int gai = ::getaddrinfo(options_.url.host.c_str(), nullptr, &hints, &found);
+    if (gai != 0) {
+        *error = "MQTT broker " + Where() + ": unknown host \"" + options_.url.host + "\" (" +
+                 ::gai_strerror(gai) + ")";
+        return false;
+    }
+    ::freeaddrinfo(found);
+    if (!options_.caFile.empty() && ::access(options_.caFile.c_str(), R_OK) != 0) {
+        *error = "MQTT CA file \"" + options_.caFile + "\": " + std::strerror(errno);
+        return false;
+    }
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        *error = std::string("MQTT: no event descriptor: ") + std::strerror(errno);
+        return false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, wait, [this] { return outcome_ != Outcome::None; });
+    if (outcome_ == Outcome::Fatal) {
+        *error = fatalError_;
+        stop_ = true;
+        lock.unlock();
+        Wake();
+        thread_.join();
+        return false;
+    }
+    return true;
+}
+
+void MqttLink::Wake() {
+    if (wakeFd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void MqttLink::PublishState(std::string payload) {
+    {
+        std::lock_guard lock(mutex_);
+        states_.Push(std::move(payload));
+    }
+    Wake();
+}
+
+void MqttLink::PublishEvent(std::string payload) {
+    {
+        std::lock_guard lock(mutex_);
+        events_.Push(std::move(payload));
+    }
+    Wake();
+}
+
+MqttStats MqttLink::Stats() const {
+    std::lock_guard lock(mutex_);
+    return {connected_.load(), states_.size() + events_.size(),
+            states_.dropped() + events_.dropped(), delivered_};
+}
+
+size_t MqttLink::Finish(std::chrono::milliseconds timeout) {
+    if (!thread_.joinable()) return 0;
+    std::unique_lock lock(mutex_);
+    finishing_ = true;
+    lock.unlock();
+    Wake();
+    lock.lock();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    changed_.wait_until(lock, deadline, [this] { return states_.empty() && events_.empty(); });
+    const size_t left = states_.size() + events_.size();
+    // "offline" goes out only from a link that is up; the thread sends it once the queues are
+    // empty, and then disconnects.
+    changed_.wait_until(lock, std::max(deadline, std::chrono::steady_clock::now() + kOfflineWait),
+                        [this] { return offlineAcked_ || !connected_.load(); });
+    stop_ = true;
+    lock.unlock();
+    Wake();
+    thread_.join();
+    if (left > 0)
+        Say(std::to_string(left) + " messages could not be delivered to " + Where() +
+            " before the end");
+    return left;
+}
+
+void MqttLink::Drop() {
+    if (!mosq_) return;
+    mosquitto_destroy(mosq_);
+    mosq_ = nullptr;
+}
+
+bool MqttLink::Connect() {
+    Drop();
+    const std::string clientId = "vextrion_" + options_.id;
+    mosq_ = mosquitto_new(clientId.c_str(), true, this);
+    if (!mosq_) {
+        Lost("cannot make a client: " + std::string(std::strerror(errno)), MOSQ_ERR_NOMEM);
+        return false;
+    }
+    mosquitto_connect_callback_set(mosq_, &MqttLink::OnConnect);
+    mosquitto_disconnect_callback_set(mosq_, &MqttLink::OnDisconnect);
+    mosquitto_publish_callback_set(mosq_, &MqttLink::OnPublish);
+    mosquitto_message_callback_set(mosq_, &MqttLink::OnMessage);
+    mosquitto_will_set(mosq_, topics_.availability.c_str(), static_cast<int>(std::strlen(kOffline)),
+                       kOffline, kQos, true);
+    if (!options_.user.empty())
+        mosquitto_username_pw_set(mosq_, options_.user.c_str(),
+                                  options_.password.empty() ? nullptr : options_.password.c_str());
+    if (options_.url.tls) {
+        const int rc =
+            options_.caFile.empty()
+                ? mosquitto_tls_set(mosq_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
+                : mosquitto_tls_set(mosq_, options_.caFile.c_str(), nullptr, nullptr, nullptr,
+                                    nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            Lost("TLS setup: " + ErrorText(rc), rc);
+            return false;
+        }
+    }
+    const int rc =
+        mosquitto_connect(mosq_, options_.url.host.c_str(), options_.url.port, kKeepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        Lost(ErrorText(rc), rc);
+        return false;
+    }
+    phase_ = Phase::Connecting;
+    return true;
+}
+
+void MqttLink::Lost(const std::string& why, int rc) {
+    const bool wasConnected = phase_ == Phase::Connected;
+    phase_ = Phase::Idle;
+    connected_ = false;
+    size_t queued = 0;
+    {
+        std::lock_guard lock(mutex_);
+        inFlight_.clear();
+        offlineMid_ = -1;
+        states_.MarkAllUnsent();
+        events_.MarkAllUnsent();
+        queued = states_.size() + events_.size();
+        // Before the first connection these mean the settings are wrong, not the network.
+        const bool fatal = rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_EAI ||
+                           rc == MOSQ_ERR_CONN_REFUSED || rc == MOSQ_ERR_AUTH;
+        if (!everConnected_ && fatal && outcome_ == Outcome::None) {
+            outcome_ = Outcome::Fatal;
+            fatalError_ = "MQTT broker " + Where() + ": " + why;
+        }
+    }
+    changed_.notify_all();
+    nextAttempt_ = std::chrono::steady_clock::now() + retry_;
+    const auto seconds = std::chrono::duration<double>(retry_).count();
+    char retryText[32];
+    std::snprintf(retryText, sizeof retryText, "%.1f s", seconds);
+    if (wasConnected) {
+        Say("lost the broker " + Where() + " (" + why + "); " + std::to_string(queued) +
+            " messages queued, trying again in " + retryText);
+        failureTold_ = true;
+    } else if (!failureTold_) {
+        Say("cannot reach the broker " + Where() + " (" + why +
+            "); the states are queued, trying again in " + retryText);
+        failureTold_ = true;
+    }
+    retry_ = std::min(retry_ * 2, options_.maxRetry);
+}
+
+void MqttLink::Announce() {
+    for (const MqttMessage& m : configs_)
+        mosquitto_publish(mosq_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
+                          m.payload.data(), kQos, true);
+    mosquitto_publish(mosq_, nullptr, topics_.availability.c_str(),
+                      static_cast<int>(std::strlen(kOnline)), kOnline, kQos, true);
+}
+
+void MqttLink::SendPending() {
+    for (;;) {
+        std::string payload;
+        const std::string* topic = nullptr;
+        Outbox* box = nullptr;
+        uint64_t seq = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (inFlight_.size() >= kWindow) return;
+            Outbox::Entry* e = states_.NextUnsent();
+            box = &states_;
+            topic = &topics_.state;
+            if (!e) {
+                e = events_.NextUnsent();
+                box = &events_;
+                topic = &topics_.events;
+            }
+            if (!e) {
+                if (finishing_ && offlineMid_ < 0) break;
+                return;
+            }
+            e->sent = true;
+            payload = e->payload;
+            seq = e->seq;
+        }
+        int mid = 0;
+        const int rc =
+            mosquitto_publish(mosq_, &mid, topic->c_str(), static_cast<int>(payload.size()),
+                              payload.data(), kQos, false);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            Lost(ErrorText(rc), rc);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        inFlight_.push_back({mid, box, seq});
+    }
+    // Every queued message is with the broker: the closing word.
+    int mid = 0;
+    if (mosquitto_publish(mosq_, &mid, topics_.availability.c_str(),
+                          static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
+                          true) == MOSQ_ERR_SUCCESS) {
+        std::lock_guard lock(mutex_);
+        offlineMid_ = mid;
+    }
+}
+
+void MqttLink::Run() {
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stop_) break;
+        }
+        if (phase_ == Phase::Idle) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextAttempt_) {
+                Connect();
+                continue;
+            }
+            pollfd wake{wakeFd_, POLLIN, 0};
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextAttempt_ - now);
+            ::poll(&wake, 1, static_cast<int>(std::clamp<int64_t>(wait.count(), 1, 1000)));
+            uint64_t drained = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
+            continue;
+        }
+        if (phase_ == Phase::Connected) SendPending();
+        if (phase_ == Phase::Idle) continue;
+        const int fd = mosquitto_socket(mosq_);
+        if (fd < 0) {
+            Lost("the connection closed", MOSQ_ERR_CONN_LOST);
+            continue;
+        }
+        pollfd fds[2] = {
+            {fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0},
+            {wakeFd_, POLLIN, 0}};
+        if (::poll(fds, 2, 1000) < 0 && errno != EINTR) {
+            Lost(std::string("poll: ") + std::strerror(errno), MOSQ_ERR_ERRNO);
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t drained = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
+        }
+        int rc = MOSQ_ERR_SUCCESS;
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle && (fds[0].revents & POLLOUT))
+            rc = mosquitto_loop_write(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle) rc = mosquitto_loop_misc(mosq_);
+        if (rc != MOSQ_ERR_SUCCESS && phase_ != Phase::Idle) Lost(ErrorText(rc), rc);
+        bool disconnect = false;
+        {
+            std::lock_guard lock(mutex_);
+            disconnect = offlineAcked_ && phase_ != Phase::Idle;
+        }
+        if (disconnect) {
+            mosquitto_disconnect(mosq_);
+            phase_ = Phase::Idle;
+            connected_ = false;
+            changed_.notify_all();
+            break;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            const uint64_t dropped = states_.dropped() + events_.dropped();
+            if (dropped > droppedTold_ && droppedTold_ == 0)
+                Say("the queue is full: the oldest messages are dropped and counted");
+            droppedTold_ = dropped;
+        }
+    }
+}
+
+void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
+    auto* link = static_cast<MqttLink*>(self);
+    if (rc != 0) {
+        // The broker answered and refused: the connection closes after this.
+        link->Lost(mosquitto_connack_string(rc), MOSQ_ERR_CONN_REFUSED);
+        return;
+    }
+    const bool again = link->everConnected_;
+    link->phase_ = Phase::Connected;
+    link->connected_ = true;
+    link->everConnected_ = true;
+    link->failureTold_ = false;
+    link->retry_ = link->options_.firstRetry;
+    size_t queued = 0;
+    uint64_t dropped = 0;
+    {
+        std::lock_guard lock(link->mutex_);
+        link->outcome_ = Outcome::Connected;
+        queued = link->states_.size() + link->events_.size();
+        dropped = link->states_.dropped() + link->events_.dropped();
+    }
+    link->changed_.notify_all();
+    mosquitto_subscribe(link->mosq_, nullptr, kHomeAssistantStatusTopic, kQos);
+    link->Announce();
+    if (!again) {
+        std::string line = "connected to " + link->Where() + " as vextrion_" + link->options_.id;
+        if (queued > 0) line += "; " + std::to_string(queued) + " queued messages go out now";
+        if (dropped > 0) line += " (" + std::to_string(dropped) + " oldest dropped)";
+        link->Say(line);
+    } else {
+        std::string line = "connected to " + link->Where() + " again; " + std::to_string(queued) +
+                           " queued messages go out now";
+        if (dropped > 0) line += " (" + std::to_string(dropped) + " oldest dropped)";
+        link->Say(line);
+    }
+}
+
+void MqttLink::OnDisconnect(mosquitto*, void* self, int rc) {
+    auto* link = static_cast<MqttLink*>(self);
+    if (rc != 0 && link->phase_ != Phase::Idle)
+        link->Lost("the connection broke", MOSQ_ERR_CONN_LOST);
+}
+
+void MqttLink::OnPublish(mosquitto*, void* self, int mid) {
+    auto* link = static_cast<MqttLink*>(self);
+    {
+        std::lock_guard lock(link->mutex_);
+        if (mid == link->offlineMid_) link->offlineAcked_ = true;
+        const auto it = std::find_if(link->inFlight_.begin(), link->inFlight_.end(),
+                                     [mid](const InFlight& f) { return f.mid == mid; });
+        if (it != link->inFlight_.end()) {
+            it->box->Acknowledge(it->seq);
+            ++link->delivered_;
+            link->inFlight_.erase(it);
+        }
+    }
+    link->changed_.notify_all();
+}
+
+void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* link = static_cast<MqttLink*>(self);
+    // Only the exact word counts: anything else on the topic, of any size, is ignored.
+    const size_t length = std::strlen(kOnline);
+    if (!message || !message->topic || message->payloadlen != static_cast<int>(length) ||
+        std::strcmp(message->topic, kHomeAssistantStatusTopic) != 0 ||
+        std::memcmp(message->payload, kOnline, length) != 0)
+        return;
+    link->Announce();
+}
+
+}  // namespace vx

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace vx {
+
+// Messages waiting for the broker, oldest first. Bounded: when full, the oldest goes and is
+// counted. An entry stays until the broker has acknowledged it, so a connection lost with
+// messages in flight sends them again.
+class Outbox {
+  public:
+    explicit Outbox(size_t capacity) : capacity_(capacity) {}
+
+    struct Entry {
+        uint64_t seq = 0;
+        std::string payload;
+        bool sent = false;   // handed to the broker on the current connection
+        bool acked = false;  // the broker has it
+    };
+
+    void Push(std::string payload);
+    // The oldest entry not yet sent on this connection, or null.
+    Entry* NextUnsent();
+    // The broker acknowledged entry `seq`; acknowledged entries at the front leave.
+    void Acknowledge(uint64_t seq);
+    // A new connection: every entry still here goes out again.
+    void MarkAllUnsent();
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    uint64_t dropped() const { return dropped_; }
+    size_t capacity() const { return capacity_; }
+
+  private:
+    size_t capacity_;
+    std::deque<Entry> entries_;
+    uint64_t nextSeq_ = 0;
+    uint64_t dropped_ = 0;
+    size_t firstUnsent_ = 0;
+};
+
+}  // namespace vx
