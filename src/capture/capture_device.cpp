@@ -245,7 +245,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     }
     const size_t rest = ring.Readable();
     if (ended && source_ && source_->Ended() && !endReported_ && rest < kBlockBytes) {
-        // The recording's last, shorter block.
+        // An ended source's last bytes short of a block (a recording makes its last one whole).
         const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
         if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
             ++blocksDelivered_;

@@ -45,6 +45,21 @@ bool IsPcm16(int format) {
     return (format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
 }
 
+// Lossy codecs whose stated length libsndfile can only estimate (an MP3 without a length
+// header, or with an ID3 tag, states more frames than it holds): a short decode is their end.
+bool LengthIsEstimated(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_MPEG_LAYER_I:
+        case SF_FORMAT_MPEG_LAYER_II:
+        case SF_FORMAT_MPEG_LAYER_III:
+        case SF_FORMAT_VORBIS:
+        case SF_FORMAT_OPUS:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Whether the file's bytes are the stream's bytes as they stand: 11025 Hz 16-bit stereo,
 // little-endian, uncompressed. Its data chunk is then read straight into the stream.
 bool StoredAsStream(SNDFILE* file, const SF_INFO& info) {
@@ -152,6 +167,7 @@ struct RecordingReader::Impl {
     int outChannels = 0;  // 1 or 2 before duplication onto both channels
     bool pcm16 = false;
     bool storedAsStream = false;  // read with sf_read_raw, no sample touched
+    bool lengthEstimated = false;
     bool fileDone = false;
     int64_t framesMade = 0;
     int64_t fileFramesRead = 0;  // frames taken from the file, at its own rate
@@ -181,11 +197,22 @@ struct RecordingReader::Impl {
             RefillDirect();
     }
     void FailRead(const char* what);
+    // The file gave no more frames than `framesMade`, short of its stated length.
+    void EndedEarly();
     bool ReadFloats(size_t frames);
 };
 
 void RecordingReader::Impl::FailRead(const char* what) {
     error = "recording " + Quoted(path) + " could not be read to its end: " + what;
+    fileDone = true;
+    targetFrames = framesMade;
+}
+
+void RecordingReader::Impl::EndedEarly() {
+    if (!lengthEstimated) {
+        FailRead("the file ends before its stated length");
+        return;
+    }
     fileDone = true;
     targetFrames = framesMade;
 }
@@ -216,7 +243,7 @@ void RecordingReader::Impl::RefillRaw() {
     framesMade += static_cast<int64_t>(frames);
     if (frames * kBlockAlign < want) {
         fileDone = true;
-        if (framesMade < targetFrames) FailRead("the file ends before its stated length");
+        if (framesMade < targetFrames) EndedEarly();
     }
 }
 
@@ -264,7 +291,7 @@ void RecordingReader::Impl::RefillDirect() {
     }
     if (got <= 0) {
         fileDone = true;
-        if (framesMade < targetFrames) FailRead("the file ends before its stated length");
+        if (framesMade < targetFrames) EndedEarly();
         return;
     }
     Emit(shorts.data(), got);
@@ -284,7 +311,7 @@ void RecordingReader::Impl::RefillResampled() {
     if (!fileDone) return;
     // A file cut short is not made up to its stated length with silence.
     if (fileFramesRead < source.frames) {
-        FailRead("the file ends before its stated length");
+        EndedEarly();
         return;
     }
     // The converter's length differs by a frame or so from the exact ratio: pad to it.
@@ -331,6 +358,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     impl->outChannels = std::min(info.channels, 2);
     impl->pcm16 = IsPcm16(info.format);
     impl->storedAsStream = StoredAsStream(impl->file, info);
+    impl->lengthEstimated = LengthIsEstimated(info.format);
 
     std::vector<std::string> steps;
     if (info.channels == 1) steps.push_back("mono to both channels");
@@ -363,11 +391,17 @@ std::span<const uint8_t> RecordingReader::NextBlockBytes() {
     d.handedOut = 0;
     while (d.pending.Size() < kBlockBytes && d.framesMade < d.targetFrames) d.Refill();
     const size_t n = std::min(d.pending.Size(), static_cast<size_t>(kBlockBytes));
-    d.handedOut = n;
-    d.bytesRead += static_cast<int64_t>(n);
-    if (n > 0) ++d.blocksRead;
     if (n == 0) return {};
-    return {d.pending.Front(), n};
+    d.bytesRead += static_cast<int64_t>(n);
+    ++d.blocksRead;
+    if (n < kBlockBytes) {
+        // The recording's last block, cut short: made up with silence to a whole block, so
+        // that the history keeps one block length (a short block there loses or repeats clicks).
+        std::memset(d.pending.Room(kBlockBytes - n), 0, kBlockBytes - n);
+        d.pending.Added(kBlockBytes - n);
+    }
+    d.handedOut = kBlockBytes;
+    return {d.pending.Front(), static_cast<size_t>(kBlockBytes)};
 }
 
 bool RecordingReader::NextBlock(CaptureBlock& block) {

@@ -29,8 +29,8 @@ class RecordingReader {
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
-    // The next block: kBlockBytes bytes, the last one shorter. False (byteCount 0) at the end or
-    // after a read error.
+    // The next block: always kBlockBytes bytes, the last one made up with silence. False
+    // (byteCount 0) at the end or after a read error. BytesRead counts only the file's bytes.
     bool NextBlock(CaptureBlock& block);
     // The same block without its copy: a view of the reader's own buffer, valid until the next
     // call; empty at the end or after a read error.

@@ -36,6 +36,7 @@ namespace vx {
 namespace {
 
 constexpr int kPollMs = 250;
+constexpr double kReplaySyncSeconds = 3.0;
 const LocalTime kEpoch{1970, 1, 1, 0, 0, 0};
 
 const char* SignalName(int signal) {
@@ -149,6 +150,14 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
                 [this] { return station_.log.created(); }),
       events_([this](const OutputNotice& n) { TellOutput(n); }),
       report_(cl.eventsFile == "-" ? stderr : stdout) {
+    // Ten texts a second that nobody reads: the report on stdout tells the counts.
+    station_.panels.SetLiveLinesShown(false);
+    // A replay can be run again: its records reach the disk together, every few seconds.
+    if (cl.fast) {
+        station_.logWriter.SyncInBatches(kReplaySyncSeconds);
+        dataFile_.file().SyncInBatches(kReplaySyncSeconds);
+        events_.file().SyncInBatches(kReplaySyncSeconds);
+    }
     if (!cl.noDataFile) meter_.events.AttachAddition(&dataFile_);
     if (!cl.eventsFile.empty()) meter_.events.AttachAddition(&events_);
     meter_.events.AttachAddition(&report_);
@@ -289,6 +298,11 @@ void HeadlessRunner::MeasureReplay() {
         replayClock_.Advance(kMsPerBlock);
         OnBlockFilled(meter_, raw, kNothingToHandBack);
         ++blocks;
+        if (blocks % kBlocksPerMinute == 0) {
+            station_.logWriter.FlushIfDue();
+            dataFile_.file().FlushIfDue();
+            events_.file().FlushIfDue();
+        }
         if (MinutesDone()) break;
         progress_->Update(blocks);
     }

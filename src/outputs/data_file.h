@@ -26,6 +26,7 @@ class DataFileWriter final : public MeasurementListener {
     void OnMeasurementStopped(const MeasurementStopped& e) override;
 
     const OutputFile& file() const { return file_; }
+    OutputFile& file() { return file_; }
 
   private:
     OutputFile file_;

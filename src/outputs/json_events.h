@@ -28,6 +28,7 @@ class JsonEvents final : public MeasurementListener {
     void OnAlarm(const AlarmRaised& e) override;
 
     const OutputFile& file() const { return file_; }
+    OutputFile& file() { return file_; }
 
   private:
     OutputFile file_;

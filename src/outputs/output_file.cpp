@@ -72,12 +72,27 @@ void OutputFile::WriteLine(std::string_view line) {
         data += n;
         left -= static_cast<size_t>(n);
     }
-    // As the log: each line reaches the disk at once. A device that cannot sync loses nothing.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno);
+    if (unsynced_++ == 0) firstUnsynced_ = std::chrono::steady_clock::now();
+    FlushIfDue();
 }
 
-void OutputFile::Fail(int error) {
-    ++lost_;
+void OutputFile::FlushIfDue() {
+    if (unsynced_ == 0) return;
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - firstUnsynced_;
+    if (batchSeconds_ <= 0 || waited.count() >= batchSeconds_) Flush();
+}
+
+void OutputFile::Flush() {
+    if (fd_ < 0 || unsynced_ == 0) return;
+    const int lines = unsynced_;
+    unsynced_ = 0;
+    // As the log: lines reach the disk at once. A device that cannot sync loses nothing; any
+    // other failure may have lost every line since the last sync.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno, lines);
+}
+
+void OutputFile::Fail(int error, int lines) {
+    lost_ += lines;
     if (!notices_) return;
     const std::string why = std::strerror(error);
     OutputNotice n;
@@ -89,6 +104,8 @@ void OutputFile::Fail(int error) {
 }
 
 void OutputFile::Close() {
+    Flush();
+    unsynced_ = 0;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     stdout_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -38,13 +39,19 @@ class OutputFile {
     // One line; `line` ends in "\n". Nothing when closed, but counted as lost when the file
     // could not be opened.
     void WriteLine(std::string_view line);
+    // Lines are synced together once the oldest unsynced one is `seconds` old (looked at as
+    // lines are written and at FlushIfDue), and at Close: for a replay, which can be run again.
+    // 0 (the default) syncs each line as it is written.
+    void SyncInBatches(double seconds) { batchSeconds_ = seconds; }
+    void FlushIfDue();
     void Close();
 
     int LostLines() const { return lost_; }
     const std::string& path() const { return path_; }
 
   private:
-    void Fail(int error);
+    void Fail(int error, int lines = 1);
+    void Flush();
 
     std::string what_;
     OutputNoticeSink notices_;
@@ -54,6 +61,9 @@ class OutputFile {
     bool broken_ = false;  // the last Open failed: what comes is lost
     bool told_ = false;    // a message box was shown for this file
     int lost_ = 0;
+    double batchSeconds_ = 0;
+    int unsynced_ = 0;
+    std::chrono::steady_clock::time_point firstUnsynced_;
 };
 
 }  // namespace vx

@@ -61,12 +61,13 @@ TEST_F(Recording, NativeFormatIsUsedAsItStandsAndCutInto4410ByteBlocks) {
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[0].byteCount, kBlockBytes);
     EXPECT_EQ(blocks[1].byteCount, kBlockBytes);
-    EXPECT_EQ(blocks[2].byteCount, kFrames * 4 - 2 * kBlockBytes);
+    // The last block is made up with silence to a whole one.
+    EXPECT_EQ(blocks[2].byteCount, kBlockBytes);
     // Half a frame into the stream: the second block begins on frame 1102's right sample.
     EXPECT_EQ(ReadSample(&blocks[1].bytes[0]), -1102 * 3 - 1);
     EXPECT_EQ(ReadSample(&blocks[1].bytes[2]), 1103 * 7);
 
-    std::vector<uint8_t> expected(samples.size() * 2);
+    std::vector<uint8_t> expected(3 * kBlockBytes, 0);
     for (size_t i = 0; i < samples.size(); ++i) WriteSample(&expected[i * 2], samples[i]);
     EXPECT_EQ(Joined(blocks), expected);
     EXPECT_EQ(reader->BlocksRead(), 3);
@@ -113,9 +114,12 @@ TEST_P(NativeContainers, GiveTheFileSamplesInOrder) {
     EXPECT_TRUE(reader->AtEnd());
     EXPECT_EQ(reader->Error(), "");
     EXPECT_EQ(blocks, reader->TotalBlocks());
-    ASSERT_EQ(bytes.size(), samples.size() * 2);
+    // Whole blocks, the last one made up with silence.
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(blocks * kBlockBytes));
+    EXPECT_EQ(reader->BytesRead(), static_cast<int64_t>(samples.size() * 2));
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
+    for (size_t i = samples.size() * 2; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NativeContainers,
@@ -138,8 +142,9 @@ TEST_F(Recording, NativeFileCutInsideItsDataEndsWithWhatItHolds) {
 
     auto reader = RecordingReader::Open(path, nullptr);
     ASSERT_TRUE(reader);
-    const auto bytes = Joined(ReadAll(*reader));
-    ASSERT_EQ(bytes.size(), static_cast<size_t>(reader->FramesRead()) * 4);
+    auto bytes = Joined(ReadAll(*reader));
+    // What the file holds; the rest of the last block is silence.
+    bytes.resize(static_cast<size_t>(reader->FramesRead()) * 4);
     ASSERT_GE(bytes.size(), 4u * 20001);
     for (size_t i = 0; i < bytes.size() / 2; ++i)
         ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
@@ -155,7 +160,10 @@ TEST_F(Recording, EndIsReportedAndStays) {
     ASSERT_TRUE(reader->NextBlock(b));
     EXPECT_FALSE(reader->AtEnd());
     ASSERT_TRUE(reader->NextBlock(b));
-    EXPECT_EQ(b.byteCount, 1200 * 4 - kBlockBytes);
+    EXPECT_EQ(b.byteCount, kBlockBytes);
+    EXPECT_EQ(ReadSample(&b.bytes[1200 * 4 - kBlockBytes - 2]), 5);
+    EXPECT_EQ(ReadSample(&b.bytes[1200 * 4 - kBlockBytes]), 0);
+    EXPECT_EQ(reader->BytesRead(), 1200 * 4);
     EXPECT_TRUE(reader->AtEnd());
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(reader->NextBlock(b));
@@ -206,7 +214,9 @@ TEST_P(Conversion, ConvertsTo11025Hz16BitStereoAndSaysSo) {
     EXPECT_EQ(reader->TotalFrames(), (int64_t{frames} * kSampleRate + c.rate / 2) / c.rate);
 
     const auto bytes = Joined(ReadAll(*reader));
-    ASSERT_EQ(static_cast<int64_t>(bytes.size()), reader->TotalBytes());
+    ASSERT_EQ(reader->BytesRead(), reader->TotalBytes());
+    // The last block made up with silence to a whole one.
+    ASSERT_EQ(static_cast<int64_t>(bytes.size()), reader->TotalBlocks() * kBlockBytes);
     int peakFrame = -1;
     int16_t peak = 0;
     for (size_t f = 0; f < bytes.size() / 4; ++f) {
@@ -286,7 +296,9 @@ TEST_F(Recording, ResampledFileCutShortEndsWithAnErrorNotWithSilence) {
     const int64_t stated = reader->TotalBytes();
     const std::vector<CaptureBlock> blocks = ReadAll(*reader);
     ASSERT_FALSE(blocks.empty());
-    const std::vector<uint8_t> bytes = Joined(blocks);
+    std::vector<uint8_t> bytes = Joined(blocks);
+    // Only the last block's own bytes: its rest is the silence every last block is made up with.
+    bytes.resize(static_cast<size_t>(reader->BytesRead()));
     EXPECT_LT(static_cast<int64_t>(bytes.size()), stated / 2);
     EXPECT_NE(reader->Error().find("could not be read to its end"), std::string::npos)
         << reader->Error();
@@ -295,6 +307,21 @@ TEST_F(Recording, ResampledFileCutShortEndsWithAnErrorNotWithSilence) {
     for (size_t i = bytes.size() > 400 ? bytes.size() - 400 : 0; i < bytes.size(); ++i)
         zeros += bytes[i] == 0 ? 1 : 0;
     EXPECT_LT(zeros, 200u);
+}
+
+// A PCM file that loses its end after it was opened is really cut short: that is still told.
+TEST_F(Recording, AWavCutAfterItWasOpenedEndsWithTheError) {
+    const std::string path = folder.File("cut.wav");
+    test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2,
+                      std::vector<int16_t>(2 * 20000, 100));
+    auto reader = RecordingReader::Open(path, nullptr);
+    ASSERT_TRUE(reader);
+    const int64_t stated = reader->TotalBytes();
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+    const std::vector<CaptureBlock> blocks = ReadAll(*reader);
+    EXPECT_LT(reader->BytesRead(), stated);
+    EXPECT_NE(reader->Error().find("could not be read to its end"), std::string::npos)
+        << reader->Error();
 }
 
 class NarrowClicks : public ::testing::TestWithParam<int> {
