@@ -7,16 +7,18 @@
 
 #include "app/setting_options.h"
 #include "engine/clock.h"
+#include "fleet/fleet_options.h"
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Plot, Help, Version, UsageError };
+enum class RunMode { Window, Headless, ListDevices, Analyze, Plot, Help, Version, UsageError };
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
     // The last argument that is not an option, read as a decimal integer; 0 when none.
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
+    std::string lastArgument;  // that argument as typed: --analyze takes it as the recording
     std::string inputFile;   // a recording to use as the input device
     std::string dataDir;     // the log folder and the settings file go here instead
     std::string deviceText;  // --device: a device number or part of a device's name
@@ -25,16 +27,23 @@ struct CommandLine {
     bool hasStartTime = false;
     LocalTime startTime;
     SettingOptions settings;  // applied over the settings file's values
+    FleetOptions fleet;       // alarms, MQTT and metrics
     std::string error;        // for UsageError
     std::string language;     // "ja" or "en" from --lang; empty: the locale's
-    std::string plotFile;     // --plot: a data file to draw without a window
+    std::string plotFile;     // --plot: a data file to draw without a window (--analyze: its
+                              // picture goes here)
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
+    std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
+    bool noDataFile = false;  // --no-data-file: no .csv beside the log
+
+    int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
 
     // The options as given; `mode` is what they add up to.
     bool headless = false;
     bool listDevices = false;
     bool help = false;
     bool version = false;
+    bool analyze = false;
 };
 
 // One row per option: the parser, the usage text and the tests all read this table, so a new
@@ -64,6 +73,8 @@ std::string UsageText();
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl);
 
 inline constexpr const char* kVersionText = "Vextrion 1.05";
+// "1.05": the number alone, for the metrics and the broker.
+inline constexpr const char* kVersionNumber = kVersionText + 9;
 
 // The folder of the running program with its trailing "/", empty when it cannot be had.
 std::string ProgramFolder();

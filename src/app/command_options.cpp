@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/setting_options.h"
+#include "fleet/alarm_file.h"
 
 namespace vx {
 
@@ -90,6 +91,19 @@ const OptionRow kOptions[] = {
              error = "--start-time needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
          return cl.hasStartTime;
      }},
+    {"events", "FILE",
+     "append every measurement event to FILE as a line of JSON\n"
+     "(\"-\": stdout; the report lines then go to stderr)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v.empty()) {
+             error = "--events needs a file name, or - for stdout";
+             return false;
+         }
+         cl.eventsFile = v;
+         return true;
+     }},
+    {"no-data-file", nullptr, "write no .csv data file beside each log",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.noDataFile = true; }},
     {"threshold", "N", "trigger threshold: a sample above N starts a click",
      [](CommandLine& cl, const std::string& v, std::string& error) {
          const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);
@@ -148,6 +162,70 @@ const OptionRow kOptions[] = {
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
          return true;
      }},
+    {"analyze", nullptr,
+     "look at a recording (--analyze FILE) or an input\n"
+     "(--analyze --device N|TEXT) and propose the settings",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.analyze = true; }},
+    {"seconds", "S", "with --analyze: listen for S seconds (default 30; a\n"
+                     "recording: its first S seconds, default 600)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, 3600);
+         if (!n) return Refuse(error, "--seconds", "a whole number from 1 to 3600", v);
+         cl.analyzeSeconds = static_cast<int>(*n);
+         return true;
+     }},
+    {"warn-usv-h", "X",
+     "warning when a closed minute reaches X uSv/h, cleared\n"
+     "below 0.8 X (0: off; default: the level set in the window)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         double level = 0.0;
+         if (!ParseUsvH(v, &level))
+             return Refuse(error, "--warn-usv-h", "uSv/h from 0 to 1000000", v);
+         cl.fleet.warnUsvH = level;
+         return true;
+     }},
+    {"alarm-usv-h", "Y", "alarm when a closed minute reaches Y uSv/h, likewise",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         double level = 0.0;
+         if (!ParseUsvH(v, &level))
+             return Refuse(error, "--alarm-usv-h", "uSv/h from 0 to 1000000", v);
+         cl.fleet.alarmUsvH = level;
+         return true;
+     }},
+    {"mqtt", "URL",
+     "publish to the MQTT broker at mqtt://HOST[:PORT] or\n"
+     "mqtts://HOST[:PORT], with Home Assistant discovery",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttUrl = v;
+         return true;
+     }},
+    {"mqtt-ca", "FILE", "the CA certificate an mqtts:// broker is checked with",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttCa = v;
+         return true;
+     }},
+    {"mqtt-user", "NAME", "the user name on the broker",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttUser = v;
+         return true;
+     }},
+    {"mqtt-password-file", "FILE", "the broker password: the first line of FILE",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttPasswordFile = v;
+         return true;
+     }},
+    {"id", "NAME",
+     "the counter's name in the MQTT topics (default: host\n"
+     "name and device tag, reduced to a-z, 0-9 and _)",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.id = v;
+         return true;
+     }},
+    {"metrics", "HOST:PORT", "serve Prometheus metrics at http://HOST:PORT/metrics",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.metrics = v;
+         return true;
+     }},
     {"lang", "ja|en",
      "the language of the window: ja (the default for a Japanese,\n"
      "C or POSIX locale, or none) or en (for any other)",
@@ -161,7 +239,8 @@ const OptionRow kOptions[] = {
      }},
     {"plot", "DATA.csv",
      "draw a measurement's data file (CPM against time with\n"
-     "its 95 % band) into a PNG without a display, and exit",
+     "its 95 % band) into a PNG without a display, and exit;\n"
+     "with --analyze: FILE.png gets the heights and the clicks",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotFile = v;
          return true;

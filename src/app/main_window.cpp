@@ -9,6 +9,7 @@
 #include "app/client_area.h"
 #include "app/gui_font.h"
 #include "app/history_window.h"
+#include "app/window_panel_texts.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
 #include "app/window_place.h"
@@ -65,8 +66,15 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
     ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
                                          *setup_.viewer, std::move(hooks));
-    station_ = std::make_unique<MeterStation>(meter_, *ops_, *setup_.clock,
-                                              [this](const LogNotice& n) { PostLogNotice(n); });
+    station_ = std::make_unique<MeterStation>(
+        meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
+        WindowPanelTexts());
+    dataFile_ = std::make_unique<DataFileWriter>(
+        [this](const OutputNotice& n) { PostOutputNotice(n); },
+        [this] { return station_->log.created(); });
+    events_ = std::make_unique<JsonEvents>([this](const OutputNotice& n) { PostOutputNotice(n); });
+    if (!setup_.commandLine.noDataFile) meter_.events.AttachAddition(dataFile_.get());
+    if (!setup_.commandLine.eventsFile.empty()) meter_.events.AttachAddition(events_.get());
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });
@@ -77,6 +85,25 @@ MainWindow::~MainWindow() {
     // The engine must not reach the window while its parts go away.
     meter_.scope = nullptr;
     station_->SetTrendGraph(nullptr);
+    meter_.events.Detach(dataFile_.get());
+    meter_.events.Detach(events_.get());
+}
+
+bool MainWindow::OpenOutputs(std::string* reason) {
+    const std::string& path = setup_.commandLine.eventsFile;
+    return path.empty() || events_->Open(path, reason);
+}
+
+void MainWindow::PostOutputNotice(const OutputNotice& notice) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice] {
+            if (!ops_) return;
+            ops_->ShowStatus(StatusField::DataFiles, notice.status);
+            if (!notice.message.empty() && !closed_)
+                ops_->ShowMessage(notice.message, "", MessageIcon::Warning, true);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::PostLogNotice(const LogNotice& notice) {

@@ -122,7 +122,7 @@ bool CaptureDevice::OpenDevice(int32_t index) {
     BlockRing& ring = *parts_->ring;
     switch (KindOf(index)) {
         case DeviceKind::SoundCard:
-            source_ = parts_->host->Open(index, ring, &lastOpenError_);
+            source_ = parts_->host->Open(index, ring, &lastOpenError_, &conversionNote_);
             break;
         case DeviceKind::Simulator: {
             TubeSettings tube;
@@ -201,9 +201,9 @@ bool CaptureDevice::IsOpen() const {
 CaptureStats CaptureDevice::Stats() const {
     CaptureStats s;
     s.blocksDelivered = blocksDelivered_;
-    s.bytesLost = parts_->ring->BytesLost();
+    s.bytesLost = parts_->ring->BytesLost() + (source_ ? source_->BytesLost() : 0);
     s.blocksLost = (s.bytesLost + kBlockBytes - 1) / kBlockBytes;
-    s.inputOverflows = parts_->ring->InputOverflows();
+    s.inputOverflows = parts_->ring->InputOverflows() + (source_ ? source_->InputOverflows() : 0);
     return s;
 }
 
@@ -240,6 +240,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
     for (; waiting > 0 && source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes);
          --waiting) {
+        if (tap_) tap_(ring.Front(kBlockBytes));
         OnBlockFilled(meter, ring.Front(kBlockBytes), handBack);
         ++blocksDelivered_;
         ++result.blocks;
@@ -248,6 +249,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     if (ended && source_ && source_->Ended() && !endReported_ && rest < kBlockBytes) {
         // An ended source's last bytes short of a block (a recording makes its last one whole).
         const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
+        if (rest > 0 && tap_) tap_(ring.Front(rest));
         if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
             ++blocksDelivered_;
             ++result.blocks;

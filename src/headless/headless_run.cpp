@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,11 +21,15 @@
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
+#include "fleet/alarm_file.h"
+#include "fleet/fleet_outputs.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
 #include "headless/stop_signals.h"
+#include "outputs/data_file.h"
+#include "outputs/json_events.h"
 #include "session/measurement_control.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
@@ -100,6 +105,13 @@ class HeadlessRunner {
     void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
+    void TellOutput(const OutputNotice& n) {
+        window_.ShowStatus(StatusField::DataFiles, n.status);
+        if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
+    }
+    // Lines from the MQTT link's thread wait here until the counting thread can print them.
+    void NoteLater(const std::string& text);
+    void AfterBlocks();
     void Fail(const std::string& text) {
         Note(text);
         exitCode_ = kExitFailure;
@@ -113,13 +125,26 @@ class HeadlessRunner {
     HeadlessWindow window_;
     Meter meter_;
     MeterStation station_;
-    MeasurementReport report_{stdout};
+    DataFileWriter dataFile_;
+    JsonEvents events_;
+    // With the events on stdout, the report's lines go to stderr.
+    MeasurementReport report_;
     // A live run stops its device at the last minute, before another block arrives.
     struct MinuteWatch final : MeasurementListener {
         explicit MinuteWatch(HeadlessRunner& r) : runner(r) {}
         void OnMinuteClosed(const MinuteClosed&) override { runner.OnMinuteClosed(); }
         HeadlessRunner& runner;
     } minuteWatch_{*this};
+    // An alarm's change is a line on stderr.
+    struct AlarmLines final : MeasurementListener {
+        explicit AlarmLines(HeadlessRunner& r) : runner(r) {}
+        void OnAlarm(const AlarmRaised& e) override { runner.Note(e.text); }
+        HeadlessRunner& runner;
+    } alarmLines_{*this};
+    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
+                        [this](const std::string& line) { NoteLater(line); }};
+    std::mutex notesMutex_;
+    std::vector<std::string> notes_;
     std::unique_ptr<CaptureDevice> device_;
     std::unique_ptr<RecordingReader> reader_;
     std::optional<ProgressBar> progress_;
@@ -130,19 +155,30 @@ class HeadlessRunner {
 HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     : cl_(cl),
       replayClock_(kReplayStartMs, cl.hasStartTime
-                                       ? cl.startTime
+                                       ? WithLocalOffset(cl.startTime)
                                        : FileModificationTime(cl.inputFile).value_or(kEpoch)),
       clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_),
       station_(meter_, window_, clock_, [this](const LogNotice& n) {
           window_.ShowStatus(StatusField::LogWrite, n.status);
           if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
-      }) {
+      }),
+      dataFile_([this](const OutputNotice& n) { TellOutput(n); },
+                [this] { return station_.log.created(); }),
+      events_([this](const OutputNotice& n) { TellOutput(n); }),
+      report_(cl.eventsFile == "-" ? stderr : stdout) {
     // Ten texts a second that nobody reads: the report on stdout tells the counts.
     station_.panels.SetLiveLinesShown(false);
     // A replay can be run again: its records reach the disk together, every few seconds.
-    if (cl.fast) station_.logWriter.SyncInBatches(kReplaySyncSeconds);
+    if (cl.fast) {
+        station_.logWriter.SyncInBatches(kReplaySyncSeconds);
+        dataFile_.file().SyncInBatches(kReplaySyncSeconds);
+        events_.file().SyncInBatches(kReplaySyncSeconds);
+    }
+    if (!cl.noDataFile) meter_.events.AttachAddition(&dataFile_);
+    if (!cl.eventsFile.empty()) meter_.events.AttachAddition(&events_);
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
+    meter_.events.AttachAddition(&alarmLines_);
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
@@ -153,7 +189,7 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
         if (progress_) progress_->Restore();
     };
     // stdout elsewhere than the terminal needs no room on it.
-    if (::isatty(STDOUT_FILENO) == 1) {
+    if (::isatty(cl.eventsFile == "-" ? STDERR_FILENO : STDOUT_FILENO) == 1) {
         report_.beforeLine = window_.beforeMessage;
         report_.afterLine = window_.afterMessage;
     }
@@ -163,6 +199,22 @@ void HeadlessRunner::Note(const std::string& text) {
     if (progress_) progress_->Clear();
     std::fprintf(stderr, "vextrion: %s\n", text.c_str());
     if (progress_) progress_->Restore();
+}
+
+void HeadlessRunner::NoteLater(const std::string& text) {
+    std::lock_guard lock(notesMutex_);
+    notes_.push_back(text);
+}
+
+void HeadlessRunner::AfterBlocks() {
+    fleet_.AfterBlocks();
+    std::vector<std::string> notes;
+    {
+        std::lock_guard lock(notesMutex_);
+        if (notes_.empty()) return;
+        notes.swap(notes_);
+    }
+    for (const std::string& n : notes) Note(n);
 }
 
 void HeadlessRunner::OnTextSet(Control control) {
@@ -195,6 +247,13 @@ bool HeadlessRunner::OpenInput(int32_t index, std::string* reason) {
 }
 
 bool HeadlessRunner::Startup() {
+    if (!cl_.eventsFile.empty()) {
+        std::string reason;
+        if (!events_.Open(cl_.eventsFile, &reason)) {
+            Note("--events " + cl_.eventsFile + ": " + reason);
+            return false;
+        }
+    }
     ApplyStartupSettings(meter_.settings);
     SyncControlsFromSettings(meter_);
 
@@ -233,6 +292,20 @@ bool HeadlessRunner::Startup() {
     ApplySettingOptions(cl_.settings, meter_.settings);
     SyncControlsFromSettings(meter_);
 
+    // Before the device opens: a broker or metrics address that cannot be used ends the run here.
+    if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
+                      meter_.names.deviceName, kVersionNumber, &error)) {
+        Note(error);
+        return false;
+    }
+    AfterBlocks();
+    fleet_.SetCaptureOverruns([this] {
+        const CaptureStats stats = device_->Stats();
+        return stats.blocksLost + stats.inputOverflows;
+    });
+    fleet_.SetLogWriteFailures(
+        [this] { return static_cast<uint64_t>(station_.logWriter.LostRecordCount()); });
+
     PrepareCapture(meter_);
     std::string reason;
     if (!OpenInput(index, &reason)) {
@@ -266,13 +339,19 @@ void HeadlessRunner::MeasureReplay() {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
             if (reader_->Error().empty()) ScanLastBlock(meter_);
+            AfterBlocks();
             break;
         }
         // The block's sound has just been recorded: the clock stands at its end.
         replayClock_.Advance(kMsPerBlock);
         OnBlockFilled(meter_, raw, kNothingToHandBack);
+        AfterBlocks();
         ++blocks;
-        if (blocks % kBlocksPerMinute == 0) station_.logWriter.FlushIfDue();
+        if (blocks % kBlocksPerMinute == 0) {
+            station_.logWriter.FlushIfDue();
+            dataFile_.file().FlushIfDue();
+            events_.file().FlushIfDue();
+        }
         if (MinutesDone()) break;
         progress_->Update(blocks);
     }
@@ -295,6 +374,7 @@ void HeadlessRunner::MeasureLive() {
         if (StopSignals::Requested()) break;
         if (fds[0].revents & POLLIN) {
             const DrainResult drained = device_->Drain(meter_);
+            AfterBlocks();
             blocks += drained.blocks;
             if (MinutesDone()) break;
             if (drained.ended) {
@@ -309,6 +389,7 @@ void HeadlessRunner::MeasureLive() {
                  std::to_string(kStallLimitMs / 1000) + " s; the measurement ends");
             break;
         }
+        AfterBlocks();
         progress_->Update(blocks);
     }
 }
@@ -337,10 +418,15 @@ int HeadlessRunner::Execute() {
     clock_.Release();
     if (station_.logWriter.LostRecords())
         Fail("records are missing from the log " + meter_.names.logFilePath);
+    for (const OutputFile* f : {&dataFile_.file(), &events_.file()})
+        if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
 
     device_->CloseDevice();
     // A failure is told through the status line.
     if (!SaveSettings(meter_)) exitCode_ = kExitFailure;
+    AfterBlocks();
+    fleet_.Finish();
+    AfterBlocks();
     return exitCode_;
 }
 
