@@ -24,7 +24,10 @@ const char* StatusWord(StatusField field) {
             return "capture";
         case StatusField::LogWrite:
             return "log";
+        case StatusField::DataFiles:
+            return "data";
         case StatusField::Settings:
+        case StatusField::Count:
             break;
     }
     return "settings";
