@@ -57,31 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(reader->Source().channels >= 1 && reader->Source().sampleRate >= 1,
           "an opened recording with no channels or no rate");
 
-    // Every block is whole but the last; the blocks add up to the stated length unless a read
-    // error ended the recording early, and then the error says so.
+    // Every block is whole (the last one made up with silence); the file's bytes add up to the
+    // stated length unless a read error ended the recording early, and then the error says so.
     vx::CaptureBlock block;
     int64_t bytes = 0;
     int64_t blocks = 0;
-    bool shortSeen = false;
+    bool paddedSeen = false;
     const int64_t limit = reader->TotalBlocks() + 1;
     while (reader->NextBlock(block)) {
-        Check(block.byteCount > 0 && block.byteCount <= vx::kBlockBytes,
-              "block length out of range");
-        Check(!shortSeen, "a short block before the last");
-        shortSeen = block.byteCount < vx::kBlockBytes;
+        Check(block.byteCount == vx::kBlockBytes, "a block that is not whole");
+        Check(!paddedSeen, "a padded block before the last");
         bytes += block.byteCount;
         ++blocks;
         Check(blocks <= limit, "more blocks than the recording's length");
-        Check(reader->BytesRead() == bytes, "BytesRead disagrees with the blocks");
+        const int64_t padding = bytes - reader->BytesRead();
+        Check(padding >= 0 && padding < vx::kBlockBytes, "BytesRead disagrees with the blocks");
+        paddedSeen = padding > 0;
     }
     Check(block.byteCount == 0, "the end reported with bytes in the block");
     Check(reader->AtEnd(), "no more blocks but not at the end");
     Check(reader->BlocksRead() == blocks, "BlocksRead disagrees with the blocks");
     if (reader->Error().empty()) {
-        Check(bytes == reader->TotalBytes(),
+        Check(reader->BytesRead() == reader->TotalBytes(),
               "the blocks fall short of the length without an error");
     } else {
-        Check(bytes <= reader->TotalBytes(), "a failed read delivered more than the length");
+        Check(reader->BytesRead() <= reader->TotalBytes(),
+              "a failed read delivered more than the length");
     }
     Check(!reader->NextBlock(block) && block.byteCount == 0, "a block after the end");
     return 0;

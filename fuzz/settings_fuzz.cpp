@@ -24,26 +24,14 @@ void Check(bool ok, const char* what) {
     if (!ok) Fail(what);
 }
 
-bool IsListedTarget(int32_t t) {
-    for (int32_t listed : {10, 20, 50, 100, 200, 500, 1000})
-        if (t == listed) return true;
-    return false;
-}
-
-// What every later division, loop and drawing relies on.
+// What every later division, loop and drawing relies on. Hand-edited values outside the
+// dialog's lists are kept as read; only spans that would overflow a frame count are bounded.
 void CheckWorkable(const vx::CounterSettings& s) {
-    Check(std::isfinite(s.amplitudeZoom) && s.amplitudeZoom > 0, "zoom not positive and finite");
-    Check(s.amplitudeZoom <= 10, "zoom above 10");
+    Check(std::isfinite(s.amplitudeZoom) && s.amplitudeZoom != 0, "zoom zero or not finite");
     Check(s.conversionFactor >= 1, "conversion factor below 1");
-    Check(IsListedTarget(s.fixedCountTarget), "fixed-count target not one of the list");
-    Check(s.pulseShape == vx::PulseShape::Tone || s.pulseShape == vx::PulseShape::Pulse,
-          "pulse shape neither Tone nor Pulse");
-    Check(s.polarityInverted == 0 || s.polarityInverted == 1, "polarity not 0 or 1");
-    Check(s.openLogAfterStop == 0 || s.openLogAfterStop == 1, "open-log flag not 0 or 1");
     for (double ms : {s.toneDeadTimeMs, s.pulseDeadTimeMs, s.triggerDelayMs})
-        Check(std::isfinite(ms) && ms >= 0, "a time is negative, NaN or infinite");
-    Check(s.toneDeadTimeMs <= 80 && s.pulseDeadTimeMs <= 1 && s.triggerDelayMs <= 10,
-          "a time beyond what the dialog offers");
+        Check(std::isfinite(ms) && ms >= 0 && ms <= 10'000,
+              "a time negative, NaN, infinite or beyond 10 s");
 }
 
 vx::fuzz::FuzzFolder& Folder() {
@@ -91,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vx::LoadSettings(reloaded, path);
     Check(reloaded == loaded, "saved settings load back differently");
 
-    const std::optional<std::string> saved = vx::ReadSmallFile(path, vx::kMaxSettingsFileBytes);
+    const std::optional<std::string> saved =
+        vx::ReadSmallFile(path, vx::kMaxSettingsFileBytes).bytes;
     Check(saved.has_value(), "saved file unreadable");
     const vx::IniText after = vx::ParseIni(*saved);
     Check(after.lines.size() >= ini.lines.size(), "the save dropped lines");
@@ -99,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Saving again changes nothing: the save is a fixed point.
     Check(vx::SaveSettings(reloaded, "/data/gc20240115", path, &error), "second save failed");
     const std::optional<std::string> savedAgain =
-        vx::ReadSmallFile(path, vx::kMaxSettingsFileBytes);
+        vx::ReadSmallFile(path, vx::kMaxSettingsFileBytes).bytes;
     Check(savedAgain == saved, "a second save of the same record changed the file");
     Folder().Empty();
     return 0;

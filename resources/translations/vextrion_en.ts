@@ -29,7 +29,7 @@
     </message>
     <message>
         <source> 定確度計測 ave.=    -   μSv/h </source>
-        <translation> Fixed count ave.=    -   μSv/h </translation>
+        <translation> Fixed ave.=    -   μSv/h </translation>
     </message>
     <message>
         <source>File</source>
@@ -342,6 +342,27 @@
     <message>
         <source>ほか %1 件</source>
         <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>time       　 μSv/hr&#13;
+</source>
+        <translation>time          μSv/hr&#13;
+</translation>
+    </message>
+    <message>
+        <source> 定確度計測 ave.= %1.4fμSv/h </source>
+        <translation> Fixed ave.= %1.4fμSv/h </translation>
+    </message>
+    <message>
+        <source>Scale over !! &#13;
+このデータは記録されません。&#13;
+&#13;
+設定カウント値(=%d)を大きくしてください。</source>
+        <translation>Scale over !! &#13;
+This data is not recorded.&#13;
+&#13;
+Choose a target count&#13;
+above %d.</translation>
     </message>
 </context>
 </TS>

@@ -10,6 +10,7 @@
 #include "app/client_area.h"
 #include "app/gui_font.h"
 #include "app/history_window.h"
+#include "app/window_panel_texts.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
 #include "app/window_place.h"
@@ -68,8 +69,9 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
     ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
                                          *setup_.viewer, std::move(hooks));
-    station_ = std::make_unique<MeterStation>(meter_, *ops_, *setup_.clock,
-                                              [this](const LogNotice& n) { PostLogNotice(n); });
+    station_ = std::make_unique<MeterStation>(
+        meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
+        WindowPanelTexts());
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });

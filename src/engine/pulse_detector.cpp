@@ -1,6 +1,9 @@
 #include "engine/pulse_detector.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/minute_measurement.h"
@@ -23,6 +26,36 @@ int32_t Snapshot(MeterCore& m, int32_t start, const DetectorSpans& spans) {
 
 bool SnapshotFits(int32_t start, int32_t length) {
     return start >= 0 && start + length <= kHistoryBytes;
+}
+
+bool FrameAbove(const uint8_t* frame, int32_t threshold) {
+    return ReadSample(frame) > threshold || ReadSample(frame + kBlockAlign / 2) > threshold;
+}
+
+// The first frame from `from` on, before `frames`, with either sample strictly above `threshold`;
+// `frames` when there is none. Sixteen frames at a time are looked at without a branch, a pass
+// the compiler vectorises: most blocks hold nothing near the threshold.
+int32_t NextFrameAbove(const uint8_t* block, int32_t from, int32_t frames, int32_t threshold) {
+    if (threshold >= std::numeric_limits<int16_t>::max()) return frames;
+    if (threshold < std::numeric_limits<int16_t>::min()) return std::min(from, frames);
+    const auto level = static_cast<int16_t>(threshold);
+    constexpr int32_t kGroup = 16;
+    int32_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + kGroup <= frames; i += kGroup) {
+            const uint8_t* p = block + i * kBlockAlign;
+            int16_t high = std::numeric_limits<int16_t>::min();
+            for (int32_t k = 0; k < kGroup * kChannelCount; ++k) {
+                int16_t v;
+                std::memcpy(&v, p + k * 2, 2);
+                high = std::max(high, v);
+            }
+            if (high > level) break;
+        }
+    }
+    for (; i < frames; ++i)
+        if (FrameAbove(block + i * kBlockAlign, threshold)) return i;
+    return frames;
 }
 
 }  // namespace
@@ -72,14 +105,16 @@ void DetectPulses(MeterCore& m, int32_t threshold) {
     int32_t pulsesInBlock = 0;
     BlockScanned scanned;
     for (int32_t i = 0; i < spans.frames; ++i) {
+        // The dead time's frames are not looked at; the countdown carries into the next block.
         if (st.deadCountdown > 0) {
-            --st.deadCountdown;
+            const int32_t skipped = std::min(st.deadCountdown, spans.frames - i);
+            st.deadCountdown -= skipped;
+            i += skipped - 1;
             continue;
         }
+        i = NextFrameAbove(h + n, i, spans.frames, threshold);
+        if (i == spans.frames) break;
         const int32_t o = n + i * kBlockAlign;
-        const int32_t left = ReadSample(h + o);
-        const int32_t right = ReadSample(h + o + kBlockAlign / 2);
-        if (left <= threshold && right <= threshold) continue;
 
         const uint32_t now = m.clock->NowMs();
         st.pulseInterval = ElapsedMs(now, st.lastPulseTime) * 0.001;

@@ -1,8 +1,34 @@
 #include "engine/sample_history.h"
 
+#include <bit>
 #include <cstring>
 
 namespace vx {
+
+namespace {
+
+// Offset before inversion, both in 16-bit two's complement: the sum wraps.
+void Condition(uint8_t* bytes, int32_t samples, uint16_t offset, bool invert) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The bytes are the samples as they stand: whole values, a loop the compiler vectorises.
+        for (int32_t i = 0; i < samples; ++i) {
+            uint16_t v;
+            std::memcpy(&v, bytes + i * 2, 2);
+            v = static_cast<uint16_t>(v + offset);
+            if (invert) v = static_cast<uint16_t>(0u - v);
+            std::memcpy(bytes + i * 2, &v, 2);
+        }
+    } else {
+        for (int32_t i = 0; i < samples; ++i) {
+            uint8_t* p = bytes + i * 2;
+            uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(ReadSample(p)) + offset);
+            if (invert) v = static_cast<uint16_t>(0u - v);
+            WriteSample(p, static_cast<int16_t>(v));
+        }
+    }
+}
+
+}  // namespace
 
 void ConditionBlock(CaptureBlock& block, SampleHistory& history, const CounterSettings& settings) {
     const int32_t n = block.byteCount;
@@ -11,17 +37,11 @@ void ConditionBlock(CaptureBlock& block, SampleHistory& history, const CounterSe
     std::memmove(h, h + n, 2 * static_cast<size_t>(n));
 
     const int32_t frames = n / kBlockAlign;
-    const uint16_t offset = static_cast<uint16_t>(settings.dcOffset);
+    const auto offset = static_cast<uint16_t>(settings.dcOffset);
     const bool invert = settings.polarityInverted == 1;
-    uint8_t* b = block.bytes.data();
-    for (int32_t i = 0; i < frames * 2; ++i) {
-        uint8_t* p = b + i * 2;
-        // Offset before inversion, both in 16-bit two's complement: the sum wraps.
-        uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(ReadSample(p)) + offset);
-        if (invert) v = static_cast<uint16_t>(0u - v);
-        WriteSample(p, static_cast<int16_t>(v));
-    }
-    std::memcpy(h + 2 * n, b, static_cast<size_t>(n));
+    // No offset and no inversion leave every sample as it is: nothing to go through.
+    if (offset != 0 || invert) Condition(block.bytes.data(), frames * 2, offset, invert);
+    std::memcpy(h + 2 * n, block.bytes.data(), static_cast<size_t>(n));
 }
 
 }  // namespace vx

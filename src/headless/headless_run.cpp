@@ -34,6 +34,7 @@ namespace vx {
 namespace {
 
 constexpr int kPollMs = 250;
+constexpr double kReplaySyncSeconds = 3.0;
 const LocalTime kEpoch{1970, 1, 1, 0, 0, 0};
 
 const char* SignalName(int signal) {
@@ -136,6 +137,10 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
           window_.ShowStatus(StatusField::LogWrite, n.status);
           if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
       }) {
+    // Ten texts a second that nobody reads: the report on stdout tells the counts.
+    station_.panels.SetLiveLinesShown(false);
+    // A replay can be run again: its records reach the disk together, every few seconds.
+    if (cl.fast) station_.logWriter.SyncInBatches(kReplaySyncSeconds);
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
@@ -267,6 +272,7 @@ void HeadlessRunner::MeasureReplay() {
         replayClock_.Advance(kMsPerBlock);
         OnBlockFilled(meter_, raw, kNothingToHandBack);
         ++blocks;
+        if (blocks % kBlocksPerMinute == 0) station_.logWriter.FlushIfDue();
         if (MinutesDone()) break;
         progress_->Update(blocks);
     }
@@ -329,7 +335,8 @@ int HeadlessRunner::Execute() {
     }
     OnStopClicked(station_);
     clock_.Release();
-    if (station_.logWriter.LostRecords()) Fail("records are missing from the log " + meter_.names.logFilePath);
+    if (station_.logWriter.LostRecords())
+        Fail("records are missing from the log " + meter_.names.logFilePath);
 
     device_->CloseDevice();
     // A failure is told through the status line.

@@ -96,6 +96,7 @@ void LogWriter::ReopenReplacedFile() {
     const bool ok = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (fd >= 0 && !ok) why = std::strerror(EWOULDBLOCK);
     if (ok) {
+        Flush();
         ::close(fd_);
         fd_ = fd;
     } else if (fd >= 0) {
@@ -127,26 +128,53 @@ void LogWriter::WriteLogRecord(std::string_view utf8Record) {
         ok = false;
         error = ENOENT;
     }
-    // A device that cannot sync (EINVAL, EROFS) has nothing to lose; any other failure has.
-    if (ok && ::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        error = errno;
-        ok = false;
+    if (!ok) {
+        ReportFailure(error);
+        return;
     }
-    if (!ok) ReportFailure(error);
+    if (unsynced_++ == 0) firstUnsynced_ = std::chrono::steady_clock::now();
+    FlushIfDue();
 }
 
-void LogWriter::ReportFailure(int error) {
-    ++lostRecords_;
+void LogWriter::FlushIfDue() {
+    if (unsynced_ == 0) return;
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - firstUnsynced_;
+    if (batchSeconds_ <= 0 || waited.count() >= batchSeconds_) Flush();
+}
+
+bool LogWriter::Sync(int* error) {
+    ++syncs_;
+    // A device that cannot sync (EINVAL, EROFS) has nothing to lose; any other failure has.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        *error = errno;
+        return false;
+    }
+    return true;
+}
+
+void LogWriter::Flush() {
+    if (fd_ < 0 || unsynced_ == 0) return;
+    const int records = unsynced_;
+    unsynced_ = 0;
+    int error = 0;
+    // Every record since the last sync may be lost.
+    if (!Sync(&error)) ReportFailure(error, records);
+}
+
+void LogWriter::ReportFailure(int error, int records) {
+    lostRecords_ += records;
     const std::string why = std::strerror(error);
     std::string status =
         "Log: " + std::to_string(lostRecords_) + " record(s) not saved (" + why + ")";
     std::string message;
-    if (lostRecords_ == 1) message = "Fail to write the log file.\n" + path_ + "\n(" + why + ")";
+    if (lostRecords_ == records)
+        message = "Fail to write the log file.\n" + path_ + "\n(" + why + ")";
     Tell(std::move(status), std::move(message));
 }
 
 void LogWriter::Close() {
     if (fd_ < 0) return;
+    Flush();
     ::close(fd_);  // also releases the lock
     fd_ = -1;
 }

@@ -83,6 +83,7 @@ void PanelPresenter::ShowLogCreateFailed(const std::string& path, const std::str
 }
 
 void PanelPresenter::OnBlockScanned(const BlockScanned& e) {
+    if (!liveLines_) return;
     WindowOps& w = window_;
     // At most once per block, with the interval and run place at its first pulse.
     if (e.anyPulse) {

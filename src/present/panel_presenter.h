@@ -45,6 +45,9 @@ class PanelPresenter final : public MeasurementListener {
     void ShowStopping();
     void ShowStopped(bool wasMeasuring, bool saved);
     void ShowBlink(bool on) { window_.SetEnabled(Control::LogLabel, on); }
+    // Whether the two live lines (interval, count) are shown at every block; a run without a
+    // window has no one to read them and leaves them out.
+    void SetLiveLinesShown(bool shown) { liveLines_ = shown; }
 
     const PanelTexts& texts() const { return texts_; }
     const PanelText& minuteList() const { return minuteList_; }
@@ -61,6 +64,7 @@ class PanelPresenter final : public MeasurementListener {
     PanelText minuteHistory_{kHistoryTextCapacity};
     PanelText runList_{kListTextCapacity};
     PanelText runHistory_{kHistoryTextCapacity};
+    bool liveLines_ = true;
 };
 
 }  // namespace vx

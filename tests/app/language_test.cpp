@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTranslator>
+#include <set>
 
 #include "../settings_ui/text_clearance.h"
 #include "app/client_area.h"
@@ -14,6 +16,7 @@
 #include "settings/dialog/dialog_template.h"
 #include "settings/dialog/ui_text.h"
 #include "settings/dialog_lists.h"
+#include "support/signals.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -175,6 +178,85 @@ TEST_P(BothLanguages, TheStoredFilesKeepTheirJapaneseKeysAndRecords) {
     EXPECT_NE(ini.find("[SETTING]"), std::string::npos);
     // "パルス形状=" in CP932.
     EXPECT_NE(ini.find("\x83\x70\x83\x8B\x83\x58\x8C\x60\x8F\xF3="), std::string::npos);
+}
+
+// A block with a click every `spacing` frames: far more than a GM tube gives.
+CaptureBlock DenseClicks(size_t spacing) {
+    const size_t frames = kBlockBytes / kBlockAlign + 1;
+    SignalBuilder signal(frames);
+    for (size_t at = 10; at + 2 < frames - 10; at += spacing) signal.Click(at, 2, 20000);
+    return CutBlocks(signal.Bytes()).front();
+}
+
+// The lines of the panels, frame captions and history boxes that run past their control, as
+// "control: line".
+std::set<std::string> LinesOutside(MainWindow& window, bool english) {
+    std::set<std::string> outside;
+    const MainControls& c = window.controls();
+    for (Control control : {Control::MinuteCountLine, Control::IntervalLine,
+                            Control::MinuteListPanel, Control::RunListPanel,
+                            Control::LogNameLine, Control::LogLabel, Control::TitleFrame,
+                            Control::FixedCountFrame, Control::GraphFrame,
+                            Control::MinuteHistoryBox, Control::RunHistoryBox}) {
+        QWidget* w = c[control];
+        QString text;
+        int room = w->width() - 2;
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            text = g->title();
+            room = w->width() - 16;
+        } else if (auto* l = qobject_cast<QLabel*>(w)) {
+            text = l->text();
+        } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+            text = e->toPlainText();
+            room = e->viewport()->width() - 2 * static_cast<int>(e->document()->documentMargin());
+        }
+        if (english) {
+            EXPECT_FALSE(HasJapanese(text)) << text.toStdString();
+        }
+        for (const QString& line : text.split('\n'))
+            if (w->fontMetrics().horizontalAdvance(line) > room)
+                outside.insert(w->objectName().toStdString() + ": " + line.toStdString());
+    }
+    return outside;
+}
+
+// Through a measurement of 1200 CPM (8 uSv/h, four-digit counts: a hot source for a GM tube)
+// with a scale-over note, in both languages: every English text lies inside its control, but for
+// lines that are the program's own formats, the same in Japanese, where they run past it too.
+TEST_F(WindowTest, EnglishPanelTextsFitWhereverTheJapaneseDo) {
+    auto run = [&](bool english) {
+        if (english) {
+            EXPECT_TRUE(InstallEnglishTexts());
+        }
+        EXPECT_EQ(StartUp(), StartupResult::Capturing);
+        std::set<std::string> outside;
+        auto look = [&] {
+            const std::set<std::string> now = LinesOutside(*window, english);
+            outside.insert(now.begin(), now.end());
+        };
+        // Ten counts a run at over 400 clicks a second: the block of ten runs is a scale over.
+        window->meter().settings.fixedCountTarget = 10;
+        Click(Control::StartButton);
+        Feed(DenseClicks(24), 30);
+        EXPECT_NE(Text(Control::RunListPanel).find("Scale over"), std::string::npos);
+        look();
+        window->meter().settings.fixedCountTarget = 100;
+        Feed(ClickBlock(2), 600 * 5 + 10);
+        look();
+        Click(Control::ReStartButton);
+        look();
+        Feed(ClickBlock(2), 600 + 10);
+        Click(Control::StopButton);
+        look();
+        window->RunClosing();
+        window.reset();
+        RemoveEnglishTexts();
+        return outside;
+    };
+    const std::set<std::string> japanese = run(false);
+    const std::set<std::string> english = run(true);
+    for (const std::string& line : english)
+        EXPECT_EQ(japanese.count(line), 1u) << "only the English runs past its control: " << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, BothLanguages, ::testing::Bool(),

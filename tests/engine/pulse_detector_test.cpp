@@ -243,6 +243,78 @@ TEST_F(DetectorTest, NegativeThresholdSpacesPulsesByDeadTime) {
     EXPECT_EQ(meter.state.minuteCount, 184);
 }
 
+// The detector's count against a plain frame-by-frame scan of the same blocks (the countdown
+// carried from block to block), for clicks at every place of a group of frames, on either
+// channel, at the block's edges and across them, with thresholds and dead times up to the ends of
+// their ranges.
+struct ScanCase {
+    int32_t threshold;
+    double deadMs;
+};
+
+class MatchesFrameByFrame : public DetectorTest, public ::testing::WithParamInterface<ScanCase> {};
+
+int64_t FrameByFrameCount(const std::vector<CaptureBlock>& blocks, int32_t threshold,
+                          int32_t deadFrames) {
+    int64_t pulses = 0;
+    int32_t countdown = 0;
+    for (const CaptureBlock& b : blocks) {
+        for (int32_t i = 0; i < b.byteCount / kBlockAlign; ++i) {
+            if (countdown > 0) {
+                --countdown;
+                continue;
+            }
+            const uint8_t* f = b.bytes.data() + i * kBlockAlign;
+            if (ReadSample(f) > threshold || ReadSample(f + 2) > threshold) {
+                ++pulses;
+                countdown = deadFrames;
+            }
+        }
+    }
+    return pulses;
+}
+
+TEST_P(MatchesFrameByFrame, CountsTheSamePulses) {
+    const auto c = GetParam();
+    meter.settings.triggerThreshold = c.threshold;
+    meter.settings.pulseDeadTimeMs = c.deadMs;
+    SignalBuilder s(kFramesPerBlock * 4);
+    for (size_t i = 0; i < s.Bytes().size() / 4; ++i) {
+        s.left(i) = static_cast<int16_t>((i * 7919) % 601) - 300;
+        s.right(i) = static_cast<int16_t>((i * 104729) % 601) - 300;
+    }
+    // One click at each place of 40 frames, on the left, the right or both, a little further
+    // apart each time; the last ones at the edges of blocks 1 and 2.
+    size_t at = 3;
+    for (int k = 0; k < 40; ++k, at += 40 + static_cast<size_t>(k)) {
+        const int16_t level = static_cast<int16_t>(k % 3 == 0 ? 32767 : 9000 + 500 * k);
+        s.Click(at, 1 + static_cast<size_t>(k % 4), level, k % 3 != 1, k % 3 != 2);
+    }
+    for (size_t edge : {kFramesPerBlock - 1, kFramesPerBlock, 2 * kFramesPerBlock + 1})
+        s.Click(edge, 2, 20000);
+    s.left(4 * kFramesPerBlock - 1) = 32767;
+    const std::vector<CaptureBlock> blocks = CutBlocks(s.Bytes());
+    FeedAll(blocks);
+    FeedSilence();
+    const int32_t deadFrames = ComputeSpans(meter.settings, kBlockBytes).deadFrames;
+    // The detector scans one block behind: first the history's zeros, then the blocks.
+    std::vector<CaptureBlock> scanned{CaptureBlock{}};
+    scanned.front().byteCount = kBlockBytes;
+    scanned.insert(scanned.end(), blocks.begin(), blocks.end());
+    EXPECT_EQ(meter.state.minuteCount, FrameByFrameCount(scanned, c.threshold, deadFrames));
+    if (c.threshold < 32767) {
+        EXPECT_GT(meter.state.minuteCount, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchesFrameByFrame,
+    ::testing::Values(ScanCase{8000, 0.5}, ScanCase{8000, 0.0}, ScanCase{8000, -1.0},
+                      ScanCase{8000, 30.0}, ScanCase{8000, 250.0}, ScanCase{299, 0.5},
+                      ScanCase{-300, 0.5}, ScanCase{-32768, 0.5}, ScanCase{-40000, 0.0},
+                      ScanCase{std::numeric_limits<int32_t>::min(), 2.0}, ScanCase{32766, 0.5},
+                      ScanCase{32767, 0.0}, ScanCase{std::numeric_limits<int32_t>::max(), 0.0}));
+
 TEST(TruncToInt, ClampsAndTruncates) {
     EXPECT_EQ(TruncToInt(2.9), 2);
     EXPECT_EQ(TruncToInt(-2.9), -2);

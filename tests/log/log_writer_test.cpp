@@ -46,6 +46,42 @@ TEST_F(LogWriterTest, WritesCp932BytesAndOneZeroAfterEveryRecord) {
     EXPECT_TRUE(window.messages.empty());
 }
 
+// A live run syncs every record; a replay's records wait (already in the file, written
+// unbuffered) until the oldest is a few seconds old, or the file is closed.
+TEST_F(LogWriterTest, SyncsEachRecordOrInBatches) {
+    ASSERT_TRUE(log.Create(path, nullptr));
+    log.WriteLogRecord("a");
+    log.WriteLogRecord("b");
+    EXPECT_EQ(log.SyncCount(), 2);
+    log.Close();
+    EXPECT_EQ(log.SyncCount(), 2);
+
+    LogWriter batched;
+    batched.SyncInBatches(3600);
+    ASSERT_TRUE(batched.Create(path, nullptr));
+    for (int i = 0; i < 50; ++i) batched.WriteLogRecord("r");
+    batched.FlushIfDue();
+    EXPECT_EQ(batched.SyncCount(), 0);
+    EXPECT_EQ(test::ReadWholeFile(path).size(), 100u);  // written, not yet synced
+    batched.Close();
+    EXPECT_EQ(batched.SyncCount(), 1);
+    std::string expected;
+    for (int i = 0; i < 50; ++i) expected += "r\0"s;
+    EXPECT_EQ(test::ReadWholeFile(path), expected);
+    EXPECT_FALSE(batched.LostRecords());
+
+    LogWriter due;
+    due.SyncInBatches(0.05);
+    ASSERT_TRUE(due.Create(path, nullptr));
+    due.WriteLogRecord("x");
+    EXPECT_EQ(due.SyncCount(), 0);
+    ::usleep(80000);
+    due.FlushIfDue();
+    EXPECT_EQ(due.SyncCount(), 1);
+    due.FlushIfDue();  // nothing new to sync
+    EXPECT_EQ(due.SyncCount(), 1);
+}
+
 TEST_F(LogWriterTest, DoesNothingWhenNoFileIsOpen) {
     log.WriteLogRecord("dropped");
     ASSERT_TRUE(log.Create(path, nullptr));
