@@ -9,6 +9,7 @@
 
 #include "app/data_folder.h"
 #include "engine/decimal_prefix.h"
+#include "fleet/fleet_outputs.h"
 
 namespace vx {
 
@@ -139,6 +140,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return usage("--device and --input both choose the input; give one of them");
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
+    if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
     cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
     return cl;
 }

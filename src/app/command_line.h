@@ -7,6 +7,7 @@
 
 #include "app/setting_options.h"
 #include "engine/clock.h"
+#include "fleet/fleet_options.h"
 
 namespace vx {
 
@@ -25,6 +26,7 @@ struct CommandLine {
     bool hasStartTime = false;
     LocalTime startTime;
     SettingOptions settings;  // applied over the settings file's values
+    FleetOptions fleet;       // alarms, MQTT and metrics
     std::string error;        // for UsageError
     std::string language;     // "ja" or "en" from --lang; empty: the locale's
     std::string plotFile;     // --plot: a data file to draw without a window
@@ -64,6 +66,8 @@ std::string UsageText();
 std::optional<int> AnswerWithoutRunning(const CommandLine& cl);
 
 inline constexpr const char* kVersionText = "Vextrion 1.05";
+// "1.05": the number alone, for the metrics and the broker.
+inline constexpr const char* kVersionNumber = kVersionText + 9;
 
 // The folder of the running program with its trailing "/", empty when it cannot be had.
 std::string ProgramFolder();

@@ -4,6 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/setting_options.h"
+#include "fleet/alarm_file.h"
 
 namespace vx {
 
@@ -146,6 +147,58 @@ const OptionRow kOptions[] = {
          const auto n = ParseWholeNumber(v, 1, 1'000'000);
          if (!n) return Refuse(error, "--target", "a whole number from 1 to 1000000", v);
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"warn-usv-h", "X",
+     "warning when a closed minute reaches X uSv/h, cleared\n"
+     "below 0.8 X (0: off; default: the level set in the window)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         double level = 0.0;
+         if (!ParseUsvH(v, &level))
+             return Refuse(error, "--warn-usv-h", "uSv/h from 0 to 1000000", v);
+         cl.fleet.warnUsvH = level;
+         return true;
+     }},
+    {"alarm-usv-h", "Y", "alarm when a closed minute reaches Y uSv/h, likewise",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         double level = 0.0;
+         if (!ParseUsvH(v, &level))
+             return Refuse(error, "--alarm-usv-h", "uSv/h from 0 to 1000000", v);
+         cl.fleet.alarmUsvH = level;
+         return true;
+     }},
+    {"mqtt", "URL",
+     "publish to the MQTT broker at mqtt://HOST[:PORT] or\n"
+     "mqtts://HOST[:PORT], with Home Assistant discovery",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttUrl = v;
+         return true;
+     }},
+    {"mqtt-ca", "FILE", "the CA certificate an mqtts:// broker is checked with",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttCa = v;
+         return true;
+     }},
+    {"mqtt-user", "NAME", "the user name on the broker",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttUser = v;
+         return true;
+     }},
+    {"mqtt-password-file", "FILE", "the broker password: the first line of FILE",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.mqttPasswordFile = v;
+         return true;
+     }},
+    {"id", "NAME",
+     "the counter's name in the MQTT topics (default: host\n"
+     "name and device tag, reduced to a-z, 0-9 and _)",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.id = v;
+         return true;
+     }},
+    {"metrics", "HOST:PORT", "serve Prometheus metrics at http://HOST:PORT/metrics",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.fleet.metrics = v;
          return true;
      }},
     {"lang", "ja|en",

@@ -27,6 +27,9 @@ void InitLibraryOnce() {
 
 std::string ErrorText(int rc) {
     if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
+    if (rc == MOSQ_ERR_TLS)
+        return "the TLS handshake failed: is the broker's certificate signed by the CA given "
+               "with --mqtt-ca, and made out to the host in --mqtt?";
     return mosquitto_strerror(rc);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
+#include "fleet/alarm_file.h"
+#include "fleet/fleet_outputs.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
@@ -100,6 +103,9 @@ class HeadlessRunner {
     void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
+    // Lines from the MQTT link's thread wait here until the counting thread can print them.
+    void NoteLater(const std::string& text);
+    void AfterBlocks();
     void Fail(const std::string& text) {
         Note(text);
         exitCode_ = kExitFailure;
@@ -120,6 +126,16 @@ class HeadlessRunner {
         void OnMinuteClosed(const MinuteClosed&) override { runner.OnMinuteClosed(); }
         HeadlessRunner& runner;
     } minuteWatch_{*this};
+    // An alarm's change is a line on stderr.
+    struct AlarmLines final : MeasurementListener {
+        explicit AlarmLines(HeadlessRunner& r) : runner(r) {}
+        void OnAlarm(const AlarmRaised& e) override { runner.Note(e.text); }
+        HeadlessRunner& runner;
+    } alarmLines_{*this};
+    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
+                        [this](const std::string& line) { NoteLater(line); }};
+    std::mutex notesMutex_;
+    std::vector<std::string> notes_;
     std::unique_ptr<CaptureDevice> device_;
     std::unique_ptr<RecordingReader> reader_;
     std::optional<ProgressBar> progress_;
@@ -143,6 +159,7 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     if (cl.fast) station_.logWriter.SyncInBatches(kReplaySyncSeconds);
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
+    meter_.events.AttachAddition(&alarmLines_);
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
@@ -163,6 +180,22 @@ void HeadlessRunner::Note(const std::string& text) {
     if (progress_) progress_->Clear();
     std::fprintf(stderr, "vextrion: %s\n", text.c_str());
     if (progress_) progress_->Restore();
+}
+
+void HeadlessRunner::NoteLater(const std::string& text) {
+    std::lock_guard lock(notesMutex_);
+    notes_.push_back(text);
+}
+
+void HeadlessRunner::AfterBlocks() {
+    fleet_.AfterBlocks();
+    std::vector<std::string> notes;
+    {
+        std::lock_guard lock(notesMutex_);
+        if (notes_.empty()) return;
+        notes.swap(notes_);
+    }
+    for (const std::string& n : notes) Note(n);
 }
 
 void HeadlessRunner::OnTextSet(Control control) {
@@ -233,6 +266,20 @@ bool HeadlessRunner::Startup() {
     ApplySettingOptions(cl_.settings, meter_.settings);
     SyncControlsFromSettings(meter_);
 
+    // Before the device opens: a broker or metrics address that cannot be used ends the run here.
+    if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
+                      meter_.names.deviceName, kVersionNumber, &error)) {
+        Note(error);
+        return false;
+    }
+    AfterBlocks();
+    fleet_.SetCaptureOverruns([this] {
+        const CaptureStats stats = device_->Stats();
+        return stats.blocksLost + stats.inputOverflows;
+    });
+    fleet_.SetLogWriteFailures(
+        [this] { return static_cast<uint64_t>(station_.logWriter.LostRecordCount()); });
+
     PrepareCapture(meter_);
     std::string reason;
     if (!OpenInput(index, &reason)) {
@@ -266,11 +313,13 @@ void HeadlessRunner::MeasureReplay() {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
             if (reader_->Error().empty()) ScanLastBlock(meter_);
+            AfterBlocks();
             break;
         }
         // The block's sound has just been recorded: the clock stands at its end.
         replayClock_.Advance(kMsPerBlock);
         OnBlockFilled(meter_, raw, kNothingToHandBack);
+        AfterBlocks();
         ++blocks;
         if (blocks % kBlocksPerMinute == 0) station_.logWriter.FlushIfDue();
         if (MinutesDone()) break;
@@ -295,6 +344,7 @@ void HeadlessRunner::MeasureLive() {
         if (StopSignals::Requested()) break;
         if (fds[0].revents & POLLIN) {
             const DrainResult drained = device_->Drain(meter_);
+            AfterBlocks();
             blocks += drained.blocks;
             if (MinutesDone()) break;
             if (drained.ended) {
@@ -309,6 +359,7 @@ void HeadlessRunner::MeasureLive() {
                  std::to_string(kStallLimitMs / 1000) + " s; the measurement ends");
             break;
         }
+        AfterBlocks();
         progress_->Update(blocks);
     }
 }
@@ -341,6 +392,9 @@ int HeadlessRunner::Execute() {
     device_->CloseDevice();
     // A failure is told through the status line.
     if (!SaveSettings(meter_)) exitCode_ = kExitFailure;
+    AfterBlocks();
+    fleet_.Finish();
+    AfterBlocks();
     return exitCode_;
 }
 

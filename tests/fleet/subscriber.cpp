@@ -4,7 +4,8 @@
 
 namespace vx::test {
 
-Subscriber::Subscriber(int port, std::string filter, std::string clientId, bool persistent)
+Subscriber::Subscriber(int port, std::string filter, std::string clientId, bool persistent,
+                       const std::string& user, const std::string& password)
     : filter_(std::move(filter)) {
     mosquitto_lib_init();
     mosq_ = mosquitto_new(clientId.empty() ? nullptr : clientId.c_str(), !persistent, this);
@@ -12,6 +13,7 @@ Subscriber::Subscriber(int port, std::string filter, std::string clientId, bool 
     mosquitto_subscribe_callback_set(mosq_, &Subscriber::OnSubscribe);
     mosquitto_message_callback_set(mosq_, &Subscriber::OnMessage);
     mosquitto_publish_callback_set(mosq_, &Subscriber::OnPublish);
+    if (!user.empty()) mosquitto_username_pw_set(mosq_, user.c_str(), password.c_str());
     mosquitto_reconnect_delay_set(mosq_, 1, 1, false);
     mosquitto_connect_async(mosq_, "127.0.0.1", port, 10);
     mosquitto_loop_start(mosq_);

@@ -23,7 +23,8 @@ struct Received {
 // meanwhile is missed.
 class Subscriber {
   public:
-    Subscriber(int port, std::string filter, std::string clientId = {}, bool persistent = false);
+    Subscriber(int port, std::string filter, std::string clientId = {}, bool persistent = false,
+               const std::string& user = {}, const std::string& password = {});
     ~Subscriber();
     Subscriber(const Subscriber&) = delete;
     Subscriber& operator=(const Subscriber&) = delete;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace vx {
+
+// What the command line asks of the fleet outputs; both programs take the same options.
+struct FleetOptions {
+    std::optional<double> warnUsvH;   // --warn-usv-h: over the stored level for this run
+    std::optional<double> alarmUsvH;  // --alarm-usv-h
+    std::string mqttUrl;              // --mqtt mqtt://HOST[:PORT] or mqtts://...
+    std::string mqttCa;               // --mqtt-ca FILE
+    std::string mqttUser;             // --mqtt-user NAME
+    std::string mqttPasswordFile;     // --mqtt-password-file FILE
+    std::string id;                   // --id NAME; empty: host name and device tag
+    std::string metrics;              // --metrics HOST:PORT
+};
+
+}  // namespace vx

@@ -1,0 +1,136 @@
+#include "fleet/fleet_outputs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+
+#include "fleet/mqtt_url.h"
+#include "log/device_tag.h"
+
+namespace vx {
+
+namespace {
+
+constexpr auto kFirstAnswerWait = std::chrono::seconds(5);
+constexpr size_t kMaxPasswordBytes = 4096;
+
+// The first line of the file, without its line end.
+bool ReadPassword(const std::string& path, std::string* password, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "MQTT password file \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.size() > kMaxPasswordBytes) {
+        *error = "MQTT password file \"" + path + "\" holds no password on its first line";
+        return false;
+    }
+    *password = std::move(line);
+    return true;
+}
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+}  // namespace
+
+std::string FleetUsageError(const FleetOptions& o) {
+    if (o.mqttUrl.empty()) {
+        if (!o.mqttCa.empty()) return "--mqtt-ca needs --mqtt mqtts://HOST[:PORT]";
+        if (!o.mqttUser.empty()) return "--mqtt-user needs --mqtt";
+        if (!o.mqttPasswordFile.empty()) return "--mqtt-password-file needs --mqtt";
+        if (!o.id.empty()) return "--id names the counter on the broker: it needs --mqtt";
+        return {};
+    }
+    std::string error;
+    const auto url = ParseMqttUrl(o.mqttUrl, &error);
+    if (!url) return "--mqtt: " + error;
+    if (!o.mqttCa.empty() && !url->tls) return "--mqtt-ca needs an mqtts:// broker";
+    if (!o.mqttPasswordFile.empty() && o.mqttUser.empty())
+        return "--mqtt-password-file needs --mqtt-user";
+    if (!o.id.empty() && ReduceFleetId(o.id).empty())
+        return "--id \"" + o.id + "\" has no letter, digit or \"_\" to name the counter by";
+    return {};
+}
+
+FleetOutputs::FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,
+                           std::function<void(const std::string&)> note)
+    : bus_(bus), settings_(settings), note_(std::move(note)), alarms_(settings, clock) {}
+
+FleetOutputs::~FleetOutputs() {
+    if (!attached_) return;
+    bus_.Detach(&alarms_);
+    if (publisher_) bus_.Detach(publisher_.get());
+    if (feeder_) bus_.Detach(feeder_.get());
+}
+
+bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
+                         const std::string& deviceName, const std::string& version,
+                         std::string* error) {
+    AlarmLevels levels = stored;
+    if (o.warnUsvH) levels.warnUsvH = *o.warnUsvH;
+    if (o.alarmUsvH) levels.alarmUsvH = *o.alarmUsvH;
+    alarms_.SetLevels(levels);
+
+    if (!o.metrics.empty()) {
+        const auto where = ParseHostPort(o.metrics, error);
+        if (!where) {
+            *error = "--metrics: " + *error;
+            return false;
+        }
+        metricsServer_ = std::make_unique<MetricsServer>(deviceName, version);
+        if (!metricsServer_->Start(*where, error)) return false;
+        if (note_) note_("metrics at " + metricsServer_->Url());
+    }
+
+    if (!o.mqttUrl.empty()) {
+        MqttOptions m;
+        const auto url = ParseMqttUrl(o.mqttUrl, error);
+        if (!url) return false;
+        m.url = *url;
+        m.caFile = o.mqttCa;
+        m.user = o.mqttUser;
+        if (!o.mqttPasswordFile.empty() && !ReadPassword(o.mqttPasswordFile, &m.password, error))
+            return false;
+        id_ =
+            o.id.empty() ? DefaultFleetId(HostName(), DeviceTag(deviceName)) : ReduceFleetId(o.id);
+        if (id_.empty()) id_ = "counter";
+        m.id = id_;
+        m.deviceName = deviceName;
+        m.version = version;
+        link_ = std::make_unique<MqttLink>(std::move(m), note_);
+        if (!link_->Start(kFirstAnswerWait, error)) return false;
+        publisher_ = std::make_unique<MqttPublisher>(*link_, alarms_);
+    }
+    if (metricsServer_) feeder_ = std::make_unique<MetricsFeeder>(*metricsServer_, settings_);
+
+    // The watcher first: the publisher reads the alarms a minute changed.
+    bus_.AttachAddition(&alarms_);
+    if (publisher_) bus_.AttachAddition(publisher_.get());
+    if (feeder_) bus_.AttachAddition(feeder_.get());
+    attached_ = true;
+    return true;
+}
+
+void FleetOutputs::SetCaptureOverruns(std::function<uint64_t()> read) {
+    if (feeder_) feeder_->captureOverruns = std::move(read);
+}
+
+void FleetOutputs::SetLogWriteFailures(std::function<uint64_t()> read) {
+    if (feeder_) feeder_->logWriteFailures = std::move(read);
+}
+
+void FleetOutputs::Finish(std::chrono::milliseconds timeout) {
+    if (link_) link_->Finish(timeout);
+}
+
+}  // namespace vx

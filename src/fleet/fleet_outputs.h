@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/counter_settings.h"
+#include "engine/measurement_events.h"
+#include "fleet/alarm_watcher.h"
+#include "fleet/fleet_options.h"
+#include "fleet/metrics_feeder.h"
+#include "fleet/metrics_server.h"
+#include "fleet/mqtt_link.h"
+#include "fleet/mqtt_publisher.h"
+
+namespace vx {
+
+// A usage mistake among the fleet options (a broker option without --mqtt, an unusable number),
+// or empty.
+std::string FleetUsageError(const FleetOptions& options);
+
+// The alarms, the broker and the metrics endpoint of one program, the window's or the headless
+// run's: listeners of the measurement events, attached after every other listener.
+class FleetOutputs {
+  public:
+    // `note` gets the lines a user should see: the broker lost and back, an alarm. It may be
+    // called on the MQTT link's thread.
+    FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,
+                 std::function<void(const std::string&)> note);
+    ~FleetOutputs();
+    FleetOutputs(const FleetOutputs&) = delete;
+    FleetOutputs& operator=(const FleetOutputs&) = delete;
+
+    // Applies the levels (the options over `stored`), reads the password file, binds the metrics
+    // address and reaches the broker; then attaches the listeners. False, with `error` set, when
+    // something the options name cannot be used: the program ends with exit code 1.
+    bool Start(const FleetOptions& options, const AlarmLevels& stored,
+               const std::string& deviceName, const std::string& version, std::string* error);
+
+    AlarmWatcher& alarms() { return alarms_; }
+    void SetLevels(const AlarmLevels& levels) { alarms_.SetLevels(levels); }
+
+    // After the engine's batch: the alarm changes it brought go out on the bus.
+    void AfterBlocks() {
+        if (alarms_.HasPending()) alarms_.PublishPending(bus_);
+    }
+
+    // Read on the counting thread, once per block.
+    void SetCaptureOverruns(std::function<uint64_t()> read);
+    void SetLogWriteFailures(std::function<uint64_t()> read);
+
+    // The broker gets what is queued (at most `timeout`) and "offline"; before the program ends.
+    void Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    const MetricsServer* metrics() const { return metricsServer_.get(); }
+    const MqttLink* mqtt() const { return link_.get(); }
+    const std::string& id() const { return id_; }
+
+  private:
+    MeasurementBus& bus_;
+    const CounterSettings& settings_;
+    std::function<void(const std::string&)> note_;
+    AlarmWatcher alarms_;
+    std::unique_ptr<MqttLink> link_;
+    std::unique_ptr<MqttPublisher> publisher_;
+    std::unique_ptr<MetricsServer> metricsServer_;
+    std::unique_ptr<MetricsFeeder> feeder_;
+    std::string id_;
+    bool attached_ = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/measurement_events.h"
+#include "fleet/alarm_watcher.h"
+#include "fleet/mqtt_link.h"
+
+namespace vx {
+
+// Hands the events to the MQTT link: a state per closed minute, every event as JSON. Runs on
+// the counting thread and only queues.
+class MqttPublisher final : public MeasurementListener {
+  public:
+    // `alarms` is attached before this publisher, so a minute's state shows the alarms that
+    // minute raised or cleared.
+    MqttPublisher(MqttLink& link, const AlarmWatcher& alarms) : link_(link), alarms_(alarms) {}
+
+    void OnMeasurementStarted(const MeasurementStarted& e) override;
+    void OnMinuteClosed(const MinuteClosed& e) override;
+    void OnMinuteBlockClosed(const MinuteBlockClosed& e) override;
+    void OnRunEnded(const RunEnded& e) override;
+    void OnRunBlockClosed(const RunBlockClosed& e) override;
+    void OnSummaryWritten(const SummaryWritten& e) override;
+    void OnMeasurementStopped(const MeasurementStopped& e) override;
+    void OnAlarm(const AlarmRaised& e) override;
+
+  private:
+    MqttLink& link_;
+    const AlarmWatcher& alarms_;
+    int64_t countsTotal_ = 0;
+};
+
+}  // namespace vx

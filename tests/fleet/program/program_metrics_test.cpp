@@ -1,0 +1,134 @@
+// The `vextrion` program's metrics endpoint: promtool accepts a scrape, and a Prometheus server
+// scraping three running programs answers the sum of their rates.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "../servers.h"
+#include "headless/child_process.h"
+#include "headless/run_support.h"
+#include "headless/temp_folder.h"
+
+namespace vx::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+int SimulatorNumber() {
+    const ChildResult list = RunVextrion({"--list-devices"});
+    for (const std::string& line : Lines(list.out)) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.substr(colon + 2) == "Simulated GM tube")
+            return std::stoi(line.substr(0, colon));
+    }
+    return -1;
+}
+
+// A live headless run on the simulated tube at `cpm`, serving metrics on `port`.
+std::unique_ptr<ChildProcess> LiveRun(const std::string& folder, int port, int cpm) {
+    std::filesystem::create_directories(folder);
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{kVextrion, "--headless", "--data-dir", folder, "--metrics",
+                                 "127.0.0.1:" + std::to_string(port),
+                                 std::to_string(SimulatorNumber())},
+        std::vector<std::string>{"TZ=UTC", "VX_SIM_CPM=" + std::to_string(cpm)});
+}
+
+uint64_t PulsesIn(const std::string& page) {
+    const std::string key = "vextrion_pulses_total{device=\"Simulated GM tube\"} ";
+    const size_t at = page.find(key);
+    return at == std::string::npos ? 0 : std::stoull(page.substr(at + key.size()));
+}
+
+TEST(ProgramMetrics, AScrapeOfARunningProgramPassesPromtool) {
+    TempFolder folder;
+    const int port = FreePort();
+    auto run = LiveRun(folder / "data", port, 3000);
+    ASSERT_TRUE(WaitForPort(port, 20s));
+    HttpReply reply;
+    for (int i = 0; i < 100 && PulsesIn(reply.body) == 0; ++i) {
+        std::this_thread::sleep_for(50ms);
+        reply = HttpGet(port, "/metrics");
+    }
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_GT(PulsesIn(reply.body), 0u) << reply.body;
+    EXPECT_NE(
+        reply.body.find("vextrion_build_info{device=\"Simulated GM tube\",version=\"1.05\"} 1"),
+        std::string::npos)
+        << reply.body;
+    const std::string page = folder / "page.txt";
+    std::ofstream(page, std::ios::binary) << reply.body;
+    EXPECT_EQ(std::system(("promtool check metrics < " + page).c_str()), 0) << reply.body;
+    run->Signal(SIGTERM);
+    const ChildResult result = run->Wait(20s);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// Prometheus's instant query through its HTTP API: the first sample's value, or -1.
+double Query(int port, const std::string& promql) {
+    const HttpReply reply = HttpGet(port, "/api/v1/query?query=" + UrlEncode(promql));
+    if (reply.status != 200) return -1;
+    const json j = json::parse(reply.body, nullptr, false);
+    if (j.is_discarded() || j["status"] != "success" || j["data"]["result"].empty()) return -1;
+    return std::stod(j["data"]["result"][0]["value"][1].get<std::string>());
+}
+
+TEST(ProgramMetrics, PrometheusSumsTheRatesOfThreePrograms) {
+    TempFolder folder;
+    const int kCpm[] = {600, 1200, 1800};  // 10, 20 and 30 pulses a second
+    std::vector<int> ports;
+    std::vector<std::unique_ptr<ChildProcess>> runs;
+    for (int i = 0; i < 3; ++i) {
+        ports.push_back(FreePort());
+        runs.push_back(LiveRun(folder / ("data" + std::to_string(i)), ports.back(), kCpm[i]));
+    }
+    for (int port : ports) ASSERT_TRUE(WaitForPort(port, 20s));
+
+    const int promPort = FreePort();
+    std::ofstream(folder / "prometheus.yml")
+        << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+        << "scrape_configs:\n  - job_name: vextrion\n    static_configs:\n      - targets: ["
+        << "'127.0.0.1:" << ports[0] << "', '127.0.0.1:" << ports[1] << "', '127.0.0.1:" << ports[2]
+        << "']\n";
+    ASSERT_EQ(
+        std::system(("promtool check config " + folder / "prometheus.yml" + " >/dev/null").c_str()),
+        0);
+    ServerProcess prometheus({"prometheus", "--config.file=" + folder / "prometheus.yml",
+                              "--storage.tsdb.path=" + folder / "tsdb",
+                              "--web.listen-address=127.0.0.1:" + std::to_string(promPort)},
+                             folder / "prometheus.log");
+    ASSERT_TRUE(WaitForPort(promPort, 30s)) << prometheus.Log();
+
+    const std::string sum = "sum(rate(vextrion_pulses_total[8s]))";
+    double up = -1, series = -1, total = -1;
+    for (int i = 0; i < 300; ++i) {
+        up = Query(promPort, "count(up{job=\"vextrion\"} == 1)");
+        series = Query(promPort, "count(rate(vextrion_pulses_total[8s]))");
+        // rate() divides by the whole window: wait until every series spans more than it.
+        if (up == 3 && series == 3 &&
+            Query(promPort, "min(count_over_time(vextrion_pulses_total[30s]))") >= 10) {
+            total = Query(promPort, sum);
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_EQ(up, 3) << prometheus.Log();
+    ASSERT_EQ(series, 3) << prometheus.Log();
+    // 60 pulses a second in all; eight seconds of Poisson counts stay well within a fifth of it.
+    std::string each;
+    for (int port : ports)
+        each += std::to_string(Query(promPort, "rate(vextrion_pulses_total{instance=\"127.0.0.1:" +
+                                                   std::to_string(port) + "\"}[8s])")) +
+                " ";
+    EXPECT_NEAR(total, 60.0, 12.0) << "each: " << each;
+    for (auto& r : runs) r->Signal(SIGTERM);
+    for (auto& r : runs) EXPECT_EQ(r->Wait(20s).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace vx::test
