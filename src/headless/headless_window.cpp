@@ -26,7 +26,10 @@ const char* StatusWord(StatusField field) {
             return "log";
         case StatusField::Viewer:
             return "open";
+        case StatusField::DataFiles:
+            return "data";
         case StatusField::Settings:
+        case StatusField::Count:
             break;
     }
     return "settings";
