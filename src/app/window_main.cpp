@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/device_choice.h"
+#include "app/display_check.h"
 #include "app/gui_font.h"
 #include "app/language.h"
 #include "app/main_window.h"
@@ -45,7 +47,9 @@ int main(int argc, char** argv) {
     options.listInChild = true;
     std::unique_ptr<vx::InputDevice> input = vx::MakeCaptureInput(cl.inputFile, options);
 
+    std::optional<vx::NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Vextrion"));
     // The stored files keep their Japanese keys and records whatever the window speaks.
     if (vx::LanguageNow(cl.language) == vx::Language::English && !vx::InstallEnglishTexts())
