@@ -69,6 +69,7 @@ enum CommandId : int {
     kIdMenuReadme = 40005,
     kIdMenuHistory = 40010,
     kIdMenuOpenLogFolder = 40011,
+    kIdMenuAlarmLevels = 40012,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -77,12 +78,14 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-// The History window and the log folder are additions to the File menu, before Exit.
-inline constexpr std::array<MenuItemDef, 6> kMenuTable = {{
+// The History window and the log folder are additions to the File menu, before Exit; the alarm
+// levels one to the Setting menu.
+inline constexpr std::array<MenuItemDef, 7> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
+    {"Setting", "Alarm levels", kIdMenuAlarmLevels},
     {"Help", "Readme", kIdMenuReadme},
     {"Help", "About", kIdMenuAbout},
 }};

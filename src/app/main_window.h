@@ -9,6 +9,7 @@
 #include "app/input_device.h"
 #include "app/main_controls.h"
 #include "app/qt_window_ops.h"
+#include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
 #include "engine/clock.h"
@@ -38,6 +39,7 @@ struct WindowSetup {
     MessagePresenter* messages = nullptr;
     FileViewer* viewer = nullptr;
     DialogRunner* dialogs = nullptr;
+    DesktopNotifier* notifier = nullptr;
     std::unique_ptr<InputDevice> input;
     int32_t deviceIndex = -1;        // --device chose this one; -1: the instance number's
     bool watchSignals = true;        // SIGTERM, SIGINT and SIGHUP close the window
@@ -62,6 +64,8 @@ class MainWindow final : public QMainWindow {
     // The closing sequence; runs once, whatever asks for it.
     void RunClosing();
     bool closed() const { return closed_; }
+    // 1 when an option named something unusable (a broker, a metrics address); else 0.
+    int exitCode() const { return exitCode_; }
 
     // The command handler: a control's or the menu's id with its notification code.
     void OnCommand(int id, int code);
@@ -86,6 +90,7 @@ class MainWindow final : public QMainWindow {
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
+    WindowFleet* fleet() { return fleet_.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -111,6 +116,7 @@ class MainWindow final : public QMainWindow {
     QtMessagePresenter qtMessages_;
     DesktopFileViewer desktopViewer_;
     ExecDialogRunner execDialogs_;
+    DesktopNotifier desktopNotifier_;
 
     Meter meter_;
 
@@ -126,10 +132,12 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<DialogHost> dialogHost_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
+    std::unique_ptr<WindowFleet> fleet_;
     StallWatch stallWatch_;
 
     bool settingsOpen_ = false;
     bool closed_ = false;
+    int exitCode_ = 0;
 };
 
 }  // namespace vx

@@ -72,6 +72,16 @@ StartupResult MainWindow::Startup() {
     ApplySettingOptions(cl.settings, m.settings);
     SyncControlsFromSettings(m);
 
+    fleet_ = std::make_unique<WindowFleet>(this, m, *ops_, *setup_.notifier, *setup_.clock);
+    std::string fleetError;
+    if (!fleet_->Start(cl.fleet, kVersionNumber, &fleetError)) {
+        std::fprintf(stderr, "vextrion: %s\n", fleetError.c_str());
+        ops_->ShowMessage(fleetError, "Error", MessageIcon::Error, false);
+        exitCode_ = 1;
+        RunClosing();
+        return StartupResult::Closed;
+    }
+
     show();
     m.state.scopeMarkerLevel =
         scope_->DrawScope(nullptr, -1, 0, 0, 0, m.settings.amplitudeZoom, 0, 0);
@@ -174,6 +184,8 @@ void MainWindow::RunClosing() {
     if (setup_.input && setup_.input->IsOpen()) setup_.input->CloseDevice();
 
     SaveSettings(m);
+    // The last minute's state and "offline" to the broker, briefly: the window is closing.
+    if (fleet_) fleet_->Finish();
     if (ops_) ops_->StopTimer(kBlinkTimerId);
     if (signals_) signals_->Disarm();
     hide();

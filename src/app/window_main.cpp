@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     setup.onClosed = [] { QCoreApplication::exit(0); };
 
     vx::MainWindow window(std::move(setup));
-    if (window.Startup() == vx::StartupResult::Closed) return 0;
+    if (window.Startup() == vx::StartupResult::Closed) return window.exitCode();
     if (window.closed()) return 0;
     return QApplication::exec();
 }

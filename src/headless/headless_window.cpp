@@ -24,6 +24,10 @@ const char* StatusWord(StatusField field) {
             return "capture";
         case StatusField::LogWrite:
             return "log";
+        case StatusField::Alarm:
+            return "alarm";
+        case StatusField::Broker:
+            return "mqtt";
         case StatusField::Settings:
             break;
     }
