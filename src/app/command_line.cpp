@@ -63,6 +63,7 @@ bool ReadOptions(int argc, const char* const* argv, CommandLine& cl) {
         if (code == 1) {
             if (std::string_view(argv[element]) == "--") continue;
             cl.instanceNumber = ReadInstanceNumber(argv[element]);
+            cl.lastArgument = argv[element];
             cl.hasInstanceArgument = true;
             continue;
         }
@@ -128,6 +129,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::ListDevices;
         return cl;
     }
+    if (cl.analyze) {
+        if (cl.headless || cl.fast || cl.minutes > 0 || cl.hasStartTime)
+            return usage("--analyze measures nothing: it takes no --headless, --fast, --minutes "
+                         "or --start-time");
+        if (!cl.plotOut.empty()) return usage("--analyze draws its picture with --plot FILE.png");
+        if (cl.inputFile.empty() && cl.deviceText.empty() && cl.hasInstanceArgument)
+            cl.inputFile = cl.lastArgument;
+        if (cl.inputFile.empty() == cl.deviceText.empty())
+            return usage("--analyze needs a recording FILE or --device N|TEXT");
+        cl.mode = RunMode::Analyze;
+        return cl;
+    }
+    if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze");
     if (!cl.plotOut.empty() && cl.plotFile.empty()) return usage("--plot-out needs --plot DATA.csv");
     if (!cl.plotFile.empty()) {
         if (cl.headless) return usage("--plot draws without measuring: leave out --headless");

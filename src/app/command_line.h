@@ -11,13 +11,14 @@
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Plot, Help, Version, UsageError };
+enum class RunMode { Window, Headless, ListDevices, Analyze, Plot, Help, Version, UsageError };
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
     // The last argument that is not an option, read as a decimal integer; 0 when none.
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
+    std::string lastArgument;  // that argument as typed: --analyze takes it as the recording
     std::string inputFile;   // a recording to use as the input device
     std::string dataDir;     // the log folder and the settings file go here instead
     std::string deviceText;  // --device: a device number or part of a device's name
@@ -29,14 +30,18 @@ struct CommandLine {
     FleetOptions fleet;       // alarms, MQTT and metrics
     std::string error;        // for UsageError
     std::string language;     // "ja" or "en" from --lang; empty: the locale's
-    std::string plotFile;     // --plot: a data file to draw without a window
+    std::string plotFile;     // --plot: a data file to draw without a window (--analyze: its
+                              // picture goes here)
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
+
+    int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
 
     // The options as given; `mode` is what they add up to.
     bool headless = false;
     bool listDevices = false;
     bool help = false;
     bool version = false;
+    bool analyze = false;
 };
 
 // One row per option: the parser, the usage text and the tests all read this table, so a new

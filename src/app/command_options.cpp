@@ -149,6 +149,18 @@ const OptionRow kOptions[] = {
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
          return true;
      }},
+    {"analyze", nullptr,
+     "look at a recording (--analyze FILE) or an input\n"
+     "(--analyze --device N|TEXT) and propose the settings",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.analyze = true; }},
+    {"seconds", "S", "with --analyze: listen for S seconds (default 30; a\n"
+                     "recording: its first S seconds, default 600)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, 3600);
+         if (!n) return Refuse(error, "--seconds", "a whole number from 1 to 3600", v);
+         cl.analyzeSeconds = static_cast<int>(*n);
+         return true;
+     }},
     {"warn-usv-h", "X",
      "warning when a closed minute reaches X uSv/h, cleared\n"
      "below 0.8 X (0: off; default: the level set in the window)",
@@ -214,7 +226,8 @@ const OptionRow kOptions[] = {
      }},
     {"plot", "DATA.csv",
      "draw a measurement's data file (CPM against time with\n"
-     "its 95 % band) into a PNG without a display, and exit",
+     "its 95 % band) into a PNG without a display, and exit;\n"
+     "with --analyze: FILE.png gets the heights and the clicks",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotFile = v;
          return true;

@@ -15,11 +15,21 @@
 #ifdef VX_HAVE_HEADLESS
 #include "headless/headless_run.h"
 #endif
+#ifdef VX_HAVE_ANALYSIS
+#include "analysis/analyze_run.h"
+#endif
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
     if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
     switch (cl.mode) {
+        case vx::RunMode::Analyze:
+#ifdef VX_HAVE_ANALYSIS
+            return vx::RunAnalyze(cl);
+#else
+            std::fputs("vextrion: this build has no signal analysis\n", stderr);
+            return 1;
+#endif
 #ifdef VX_HAVE_HEADLESS
         case vx::RunMode::Headless:
             return vx::RunHeadless(cl);

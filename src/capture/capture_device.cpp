@@ -239,6 +239,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
     for (; waiting > 0 && source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes);
          --waiting) {
+        if (tap_) tap_(ring.Front(kBlockBytes));
         OnBlockFilled(meter, ring.Front(kBlockBytes), handBack);
         ++blocksDelivered_;
         ++result.blocks;
@@ -247,6 +248,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     if (ended && source_ && source_->Ended() && !endReported_ && rest < kBlockBytes) {
         // An ended source's last bytes short of a block (a recording makes its last one whole).
         const auto handBackRest = [&ring, rest] { ring.Consume(rest); };
+        if (rest > 0 && tap_) tap_(ring.Front(rest));
         if (rest > 0 && OnBlockFilled(meter, ring.Front(rest), handBackRest)) {
             ++blocksDelivered_;
             ++result.blocks;

@@ -111,6 +111,11 @@ class CaptureDevice {
     // shows the losses through `meter.window` when they change.
     DrainResult Drain(Meter& meter);
 
+    // Sees every block as the device gave it, before the engine conditions it (a listen that
+    // looks at the raw sound); an empty one sees nothing.
+    using BlockTap = std::function<void(std::span<const uint8_t>)>;
+    void SetBlockTap(BlockTap tap) { tap_ = std::move(tap); }
+
     // Closes the device, prepares the buffers and the history anew and opens device `index`;
     // no sample of the old device reaches the engine after this.
     bool ReopenDevice(Meter& meter, int32_t index);
@@ -142,6 +147,7 @@ class CaptureDevice {
     bool endReported_ = false;
     CaptureStats shownStats_;
     uint64_t blocksDelivered_ = 0;
+    BlockTap tap_;
 };
 
 }  // namespace vx

@@ -23,6 +23,10 @@ expect_file libexec/vextrion/vextrion-window x
 expect_file share/applications/org.vextrion.Vextrion.desktop
 expect_file share/metainfo/org.vextrion.Vextrion.metainfo.xml
 expect_file share/doc/vextrion/readme.txt
+expect_file share/doc/vextrion/readme.en.txt
+# The Japanese readme beside the English one, both UTF-8 text.
+grep -q '設定' "$prefix/share/doc/vextrion/readme.txt" || fail "readme.txt is not the Japanese readme"
+grep -q 'WIRING A COUNTER' "$prefix/share/doc/vextrion/readme.en.txt" || fail "readme.en.txt"
 expect_file share/man/man1/vextrion.1
 for size in 16 22 24 32 48 64 128 256; do
     icon=share/icons/hicolor/${size}x${size}/apps/vextrion.png

@@ -1,0 +1,110 @@
+#include "analysis/analysis_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace vx {
+
+namespace {
+
+constexpr int kBins = 16;
+constexpr int kBarWidth = 40;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+std::string DeadTimeText(const ProposedSettings& p) {
+    return p.shape == PulseShape::Tone ? Format("%.0f", p.deadTimeMs)
+                                       : Format("%.1f", p.deadTimeMs);
+}
+
+}  // namespace
+
+std::string ProposalOptions(const ProposedSettings& p) {
+    return Format("--polarity %s --dc-offset %d --threshold %d --shape %s --dead-time %s",
+                  p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
+                  p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
+}
+
+std::string HeightHistogram(const SignalAnalysis& a) {
+    if (a.heights.empty()) return "";
+    const auto [lowest, highest] = std::minmax_element(a.heights.begin(), a.heights.end());
+    const double low = std::max(1, *lowest), high = std::max(*highest + 1, *lowest + 2);
+    // Log-spaced: the noise's excursions and the clicks lie decades apart.
+    std::array<int64_t, kBins> counts{};
+    const double step = std::log(high / low) / kBins;
+    auto binOf = [&](double v) {
+        return std::clamp(static_cast<int>(std::log(std::max(v, low) / low) / step), 0, kBins - 1);
+    };
+    for (int32_t h : a.heights) ++counts[static_cast<size_t>(binOf(h))];
+    const int64_t most = *std::max_element(counts.begin(), counts.end());
+    const int marked = a.pulsesFound ? binOf(a.proposal.threshold - a.baseline) : -1;
+    std::string text;
+    for (int b = 0; b < kBins; ++b) {
+        const auto from = static_cast<int64_t>(std::llround(low * std::exp(step * b)));
+        const auto to = static_cast<int64_t>(std::llround(low * std::exp(step * (b + 1)))) - 1;
+        const int64_t n = counts[static_cast<size_t>(b)];
+        const auto bar = static_cast<size_t>(most > 0 ? (n * kBarWidth + most - 1) / most : 0);
+        text += Format("  %6lld - %6lld | %-40s %6lld%s\n", static_cast<long long>(from),
+                       static_cast<long long>(std::max(from, to)), std::string(bar, '#').c_str(),
+                       static_cast<long long>(n), b == marked ? "  <- threshold" : "");
+    }
+    return text;
+}
+
+std::string AnalysisReport(const SignalAnalysis& a) {
+    std::string t;
+    t += Format("Length:          %.1f s\n", a.seconds);
+    t += Format("DC offset:       left %d, right %d (median sample)\n", a.channels[0].dc,
+                a.channels[1].dc);
+    t += Format("Noise:           left %.1f, right %.1f rms in the quietest stretches\n",
+                a.channels[0].noiseRms, a.channels[1].noiseRms);
+    t += a.humHz > 0 ? Format("Mains hum:       %.0f Hz, %.0f peak\n", a.humHz, a.humAmplitude)
+                     : std::string("Mains hum:       none that stands out\n");
+    const int64_t clipped = a.channels[0].clipped + a.channels[1].clipped;
+    t += clipped == 0
+             ? std::string("Clipping:        none\n")
+             : Format("Clipping:        %lld samples at full scale, %lld clicks reach it\n",
+                      static_cast<long long>(clipped), static_cast<long long>(a.clippedClicks));
+    if (!a.pulsesFound) {
+        t += "No pulses found: " + a.noPulsesReason + ".\n";
+        return t;
+    }
+    const ProposedSettings& p = a.proposal;
+    t += Format("Polarity:        clicks stand %.0f high as they come, %.0f inverted: %s\n",
+                a.positivePeak, a.negativePeak,
+                p.inverted ? "they go negative" : "they go positive");
+    t += Format("Noise ceiling:   %d above the baseline %d between the clicks\n", a.noiseCeiling,
+                a.baseline);
+    t += Format("Count rate:      %zu clicks in %.1f s, %.1f per minute\n", a.clickFrames.size(),
+                a.seconds, a.clicksPerMinute);
+    t += "Pulse heights above the baseline:\n" + HeightHistogram(a);
+    t += Format("Pulse width:     %.2f ms above half height (median)\n", a.halfHeightMs);
+    t += Format("Ringing:         above the threshold for %.2f ms after a click begins\n",
+                a.ringingMs);
+    t += Format(
+        "Short gaps:      %lld under 5 ms between excursions above the threshold, "
+        "%lld to a second click (close pairs)\n",
+        static_cast<long long>(a.shortGaps), static_cast<long long>(a.doublets));
+    t += Format(
+        "Proposal:        polarity %s, DC offset %d, threshold %d, shape %s, dead time %s ms\n",
+        p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
+        p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
+    t += Format("With these:      %lld counts, %.1f per minute\n",
+                static_cast<long long>(a.counted), a.countedPerMinute);
+    t += Format("Dead-time loss:  %.1f %% at that rate\n", 100.0 * a.deadTimeLoss);
+    t += "options: " + ProposalOptions(p) + "\n";
+    return t;
+}
+
+}  // namespace vx

@@ -1,0 +1,170 @@
+#include "analysis/signal_levels.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "engine/capture_format.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int64_t kWindowFrames = 110;  // 10 ms
+constexpr int64_t kBridgeFrames = 8;
+
+int16_t Sample(std::span<const uint8_t> stream, int64_t frame, int channel) {
+    return ReadSample(stream.data() + frame * kBlockAlign + channel * 2);
+}
+
+// The median of 16-bit values, exactly, through a histogram of all of them.
+template <typename Get>
+int32_t Median16(int64_t count, Get get) {
+    if (count <= 0) return 0;
+    std::vector<int64_t> histogram(65536, 0);
+    for (int64_t i = 0; i < count; ++i) ++histogram[static_cast<size_t>(get(i) + 32768)];
+    int64_t seen = 0;
+    for (size_t v = 0; v < histogram.size(); ++v) {
+        seen += histogram[v];
+        if (2 * seen >= count) return static_cast<int32_t>(v) - 32768;
+    }
+    return 0;
+}
+
+// RMS about `centre` and the largest rise above it, per 10 ms window.
+struct Window {
+    double rms = 0.0;
+    int32_t rise = 0;
+};
+
+template <typename Get>
+std::vector<Window> Windows(int64_t count, int32_t centre, Get get) {
+    std::vector<Window> windows;
+    for (int64_t at = 0; at + kWindowFrames <= count; at += kWindowFrames) {
+        double squares = 0.0;
+        int32_t rise = 0;
+        for (int64_t i = at; i < at + kWindowFrames; ++i) {
+            const int32_t d = get(i) - centre;
+            squares += static_cast<double>(d) * d;
+            rise = std::max(rise, d);
+        }
+        windows.push_back({std::sqrt(squares / kWindowFrames), rise});
+    }
+    return windows;
+}
+
+// The windows no click reaches: those about as quiet as the quietest fifth.
+std::vector<Window> QuietWindows(std::vector<Window> windows) {
+    if (windows.empty()) return windows;
+    std::vector<double> rms;
+    for (const Window& w : windows) rms.push_back(w.rms);
+    const size_t fifth = rms.size() / 5;
+    std::nth_element(rms.begin(), rms.begin() + static_cast<std::ptrdiff_t>(fifth), rms.end());
+    const double limit = 1.5 * rms[fifth] + 0.5;
+    std::erase_if(windows, [limit](const Window& w) { return w.rms > limit; });
+    return windows;
+}
+
+double QuietRms(const std::vector<Window>& quiet) {
+    if (quiet.empty()) return 0.0;
+    double squares = 0.0;
+    for (const Window& w : quiet) squares += w.rms * w.rms;
+    return std::sqrt(squares / static_cast<double>(quiet.size()));
+}
+
+// Goertzel's single-frequency amplitude of `x`.
+double Amplitude(const std::vector<float>& x, double hz) {
+    const double w = 2.0 * std::numbers::pi * hz / kSampleRate;
+    const double k = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (float v : x) {
+        const double s0 = v + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(x.size());
+}
+
+}  // namespace
+
+ChannelLevels MeasureChannel(std::span<const uint8_t> stream, int channel) {
+    ChannelLevels c;
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    auto get = [&](int64_t i) -> int32_t { return Sample(stream, i, channel); };
+    c.dc = Median16(frames, get);
+    c.noiseRms = QuietRms(QuietWindows(Windows(frames, c.dc, get)));
+    for (int64_t i = 0; i < frames; ++i) {
+        const int32_t v = get(i);
+        if (v >= 32767 || v <= -32768) ++c.clipped;
+        c.largest = std::max(c.largest, std::abs(v - c.dc));
+    }
+    return c;
+}
+
+SampleRange ChannelRange(std::span<const uint8_t> stream, int channel) {
+    SampleRange r{32767, -32768};
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    for (int64_t i = 0; i < frames; ++i) {
+        const int32_t v = Sample(stream, i, channel);
+        r.lowest = std::min(r.lowest, v);
+        r.highest = std::max(r.highest, v);
+    }
+    if (frames == 0) r = {};
+    return r;
+}
+
+Hum MeasureHum(std::span<const uint8_t> stream, const ChannelLevels (&channels)[2]) {
+    Hum hum;
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    if (frames < kSampleRate / 5) return hum;
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int c = 0; c < 2; ++c) {
+        // Clicks would spread over every frequency: cut them down to the noise's size first.
+        const double clip = std::max(1.0, 4.0 * channels[c].noiseRms);
+        for (int64_t i = 0; i < frames; ++i)
+            x[static_cast<size_t>(i)] = static_cast<float>(
+                std::clamp(double(Sample(stream, i, c) - channels[c].dc), -clip, clip));
+        // Frequencies between the mains ones tell how much any frequency holds.
+        const double floorLevel =
+            std::max({Amplitude(x, 41.0), Amplitude(x, 55.0), Amplitude(x, 69.0), 1.0});
+        for (double hz : {50.0, 60.0}) {
+            const double a = Amplitude(x, hz);
+            if (a > 4.0 * floorLevel && a > hum.amplitude) hum = {hz, a};
+        }
+    }
+    return hum;
+}
+
+ViewNoise MeasureViewNoise(std::span<const int16_t> view) {
+    ViewNoise n;
+    const auto count = static_cast<int64_t>(view.size());
+    auto get = [&](int64_t i) -> int32_t { return view[static_cast<size_t>(i)]; };
+    n.baseline = Median16(count, get);
+    const std::vector<Window> quiet = QuietWindows(Windows(count, n.baseline, get));
+    int32_t highest = 0;
+    for (const Window& w : quiet) highest = std::max(highest, w.rise);
+    // Gaussian noise passes 5.5 sigma about once in fifty million frames.
+    n.ceiling = std::max({highest, static_cast<int32_t>(std::ceil(5.5 * QuietRms(quiet))), 4});
+    return n;
+}
+
+std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t baseline,
+                                      int32_t level) {
+    std::vector<Excursion> out;
+    const auto count = static_cast<int64_t>(view.size());
+    for (int64_t i = 0; i < count; ++i) {
+        const int32_t d = view[static_cast<size_t>(i)] - baseline;
+        if (d <= level) continue;
+        if (!out.empty() && i - out.back().end <= kBridgeFrames) {
+            out.back().end = i;
+            out.back().peak = std::max(out.back().peak, d);
+        } else {
+            out.push_back({i, i, d});
+        }
+    }
+    return out;
+}
+
+}  // namespace vx

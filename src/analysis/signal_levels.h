@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "analysis/signal_analysis.h"
+
+namespace vx {
+
+// Levels of one channel (0 left, 1 right) of a 16-bit stereo byte stream.
+ChannelLevels MeasureChannel(std::span<const uint8_t> stream, int channel);
+
+struct SampleRange {
+    int32_t lowest = 0;
+    int32_t highest = 0;
+};
+SampleRange ChannelRange(std::span<const uint8_t> stream, int channel);
+
+struct Hum {
+    double hz = 0.0;  // 0: none stands out
+    double amplitude = 0.0;
+};
+
+// Mains hum at 50 or 60 Hz on either channel, pulses clipped off first so they do not count.
+Hum MeasureHum(std::span<const uint8_t> stream, const ChannelLevels (&channels)[2]);
+
+struct ViewNoise {
+    int32_t baseline = 0;  // median of the view
+    int32_t ceiling = 0;   // how far above it the noise and hum reach between the clicks
+};
+
+// The noise of the detector's view, from its quietest tenths of a hundredth of a second.
+ViewNoise MeasureViewNoise(std::span<const int16_t> view);
+
+// Runs of frames more than `level` above `baseline`; gaps of up to 8 frames (0.7 ms, half a
+// period of ringing at 700 Hz and up) are bridged.
+std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t baseline,
+                                      int32_t level);
+
+}  // namespace vx
