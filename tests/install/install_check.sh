@@ -28,6 +28,18 @@ expect_file share/doc/vextrion/readme.en.txt
 grep -q '設定' "$prefix/share/doc/vextrion/readme.txt" || fail "readme.txt is not the Japanese readme"
 grep -q 'WIRING A COUNTER' "$prefix/share/doc/vextrion/readme.en.txt" || fail "readme.en.txt"
 expect_file share/man/man1/vextrion.1
+expect_file lib/systemd/system/vextrion@.service
+grep -q "^ExecStart=.*/bin/vextrion --headless" "$prefix/lib/systemd/system/vextrion@.service" ||
+    fail "the unit's ExecStart"
+if command -v systemd-analyze >/dev/null 2>&1; then
+    # The unit names its program by the configured prefix; it is verified against this tree,
+    # its man page included.
+    sed "s|^ExecStart=[^ ]*|ExecStart=$prefix/bin/vextrion|" "$prefix/lib/systemd/system/vextrion@.service" \
+        >"$work/vextrion@.service"
+    (cd "$work" && MANPATH="$prefix/share/man" systemd-analyze verify ./vextrion@3.service) ||
+        fail "systemd-analyze verify vextrion@.service"
+    echo "ok  systemd-analyze verify"
+fi
 for size in 16 22 24 32 48 64 128 256; do
     icon=share/icons/hicolor/${size}x${size}/apps/vextrion.png
     expect_file "$icon"
@@ -37,7 +49,7 @@ done
 # Nothing but these: no test program, no build leftover.
 extra=$(cd "$prefix" && find . -type f | grep -v -e '^./bin/vextrion$' -e '^./libexec/vextrion/vextrion-window$' \
     -e '^./share/applications/' -e '^./share/metainfo/' -e '^./share/doc/vextrion/readme' \
-    -e '^./share/man/man1/vextrion.1$' -e '^./share/icons/hicolor/' -e 'systemd/system/vextrion@.service$' \
+    -e '^./share/man/man1/vextrion.1$' -e '^./share/icons/hicolor/' -e '^./lib/systemd/system/vextrion@.service$' \
     -e '^./share/vextrion/' || true)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
