@@ -33,6 +33,8 @@ struct CommandLine {
     std::string plotFile;     // --plot: a data file to draw without a window (--analyze: its
                               // picture goes here)
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
+    std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
+    bool noDataFile = false;  // --no-data-file: no .csv beside the log
 
     int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
 

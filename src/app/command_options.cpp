@@ -91,6 +91,19 @@ const OptionRow kOptions[] = {
              error = "--start-time needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
          return cl.hasStartTime;
      }},
+    {"events", "FILE",
+     "append every measurement event to FILE as a line of JSON\n"
+     "(\"-\": stdout; the report lines then go to stderr)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v.empty()) {
+             error = "--events needs a file name, or - for stdout";
+             return false;
+         }
+         cl.eventsFile = v;
+         return true;
+     }},
+    {"no-data-file", nullptr, "write no .csv data file beside each log",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.noDataFile = true; }},
     {"threshold", "N", "trigger threshold: a sample above N starts a click",
      [](CommandLine& cl, const std::string& v, std::string& error) {
          const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);

@@ -70,6 +70,12 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     station_ = std::make_unique<MeterStation>(
         meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
         WindowPanelTexts());
+    dataFile_ = std::make_unique<DataFileWriter>(
+        [this](const OutputNotice& n) { PostOutputNotice(n); },
+        [this] { return station_->log.created(); });
+    events_ = std::make_unique<JsonEvents>([this](const OutputNotice& n) { PostOutputNotice(n); });
+    if (!setup_.commandLine.noDataFile) meter_.events.AttachAddition(dataFile_.get());
+    if (!setup_.commandLine.eventsFile.empty()) meter_.events.AttachAddition(events_.get());
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });
@@ -80,6 +86,25 @@ MainWindow::~MainWindow() {
     // The engine must not reach the window while its parts go away.
     meter_.scope = nullptr;
     station_->SetTrendGraph(nullptr);
+    meter_.events.Detach(dataFile_.get());
+    meter_.events.Detach(events_.get());
+}
+
+bool MainWindow::OpenOutputs(std::string* reason) {
+    const std::string& path = setup_.commandLine.eventsFile;
+    return path.empty() || events_->Open(path, reason);
+}
+
+void MainWindow::PostOutputNotice(const OutputNotice& notice) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, notice] {
+            if (!ops_) return;
+            ops_->ShowStatus(StatusField::DataFiles, notice.status);
+            if (!notice.message.empty() && !closed_)
+                ops_->ShowMessage(notice.message, "", MessageIcon::Warning, true);
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::PostLogNotice(const LogNotice& notice) {

@@ -12,6 +12,8 @@
 #include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
+#include "outputs/data_file.h"
+#include "outputs/json_events.h"
 #include "engine/clock.h"
 #include "present/meter.h"
 #include "session/measurement_control.h"
@@ -59,6 +61,9 @@ class MainWindow final : public QMainWindow {
     explicit MainWindow(WindowSetup setup);
     ~MainWindow() override;
 
+    // Opens `--events FILE`; false, with the reason, when it cannot be (the program then ends
+    // before the window shows).
+    bool OpenOutputs(std::string* reason);
     // The startup sequence; shows the window unless F1 or F2 ends it.
     StartupResult Startup();
     // The closing sequence; runs once, whatever asks for it.
@@ -110,6 +115,7 @@ class MainWindow final : public QMainWindow {
     void OnSignal(int signal);
     // A log writer's notice, shown once the handler that caused it (a batch of blocks) is done.
     void PostLogNotice(const LogNotice& notice);
+    void PostOutputNotice(const OutputNotice& notice);
 
     WindowSetup setup_;
     SystemClock systemClock_;
@@ -125,6 +131,8 @@ class MainWindow final : public QMainWindow {
     MainControls controls_;
     std::unique_ptr<QtWindowOps> ops_;
     std::unique_ptr<MeterStation> station_;
+    std::unique_ptr<DataFileWriter> dataFile_;
+    std::unique_ptr<JsonEvents> events_;
     std::unique_ptr<ScopeView> scope_;
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<QSocketNotifier> captureNotifier_;

@@ -84,6 +84,11 @@ int main(int argc, char** argv) {
     setup.onClosed = [] { QCoreApplication::exit(0); };
 
     vx::MainWindow window(std::move(setup));
+    std::string reason;
+    if (!window.OpenOutputs(&reason)) {
+        std::fprintf(stderr, "vextrion: --events %s: %s\n", cl.eventsFile.c_str(), reason.c_str());
+        return 1;
+    }
     if (window.Startup() == vx::StartupResult::Closed) return window.exitCode();
     if (window.closed()) return 0;
     return QApplication::exec();

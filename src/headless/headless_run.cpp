@@ -28,6 +28,8 @@
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
 #include "headless/stop_signals.h"
+#include "outputs/data_file.h"
+#include "outputs/json_events.h"
 #include "session/measurement_control.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
@@ -103,6 +105,10 @@ class HeadlessRunner {
     void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
+    void TellOutput(const OutputNotice& n) {
+        window_.ShowStatus(StatusField::DataFiles, n.status);
+        if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
+    }
     // Lines from the MQTT link's thread wait here until the counting thread can print them.
     void NoteLater(const std::string& text);
     void AfterBlocks();
@@ -119,7 +125,10 @@ class HeadlessRunner {
     HeadlessWindow window_;
     Meter meter_;
     MeterStation station_;
-    MeasurementReport report_{stdout};
+    DataFileWriter dataFile_;
+    JsonEvents events_;
+    // With the events on stdout, the report's lines go to stderr.
+    MeasurementReport report_;
     // A live run stops its device at the last minute, before another block arrives.
     struct MinuteWatch final : MeasurementListener {
         explicit MinuteWatch(HeadlessRunner& r) : runner(r) {}
@@ -146,17 +155,27 @@ class HeadlessRunner {
 HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     : cl_(cl),
       replayClock_(kReplayStartMs, cl.hasStartTime
-                                       ? cl.startTime
+                                       ? WithLocalOffset(cl.startTime)
                                        : FileModificationTime(cl.inputFile).value_or(kEpoch)),
       clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_),
       station_(meter_, window_, clock_, [this](const LogNotice& n) {
           window_.ShowStatus(StatusField::LogWrite, n.status);
           if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
-      }) {
+      }),
+      dataFile_([this](const OutputNotice& n) { TellOutput(n); },
+                [this] { return station_.log.created(); }),
+      events_([this](const OutputNotice& n) { TellOutput(n); }),
+      report_(cl.eventsFile == "-" ? stderr : stdout) {
     // Ten texts a second that nobody reads: the report on stdout tells the counts.
     station_.panels.SetLiveLinesShown(false);
     // A replay can be run again: its records reach the disk together, every few seconds.
-    if (cl.fast) station_.logWriter.SyncInBatches(kReplaySyncSeconds);
+    if (cl.fast) {
+        station_.logWriter.SyncInBatches(kReplaySyncSeconds);
+        dataFile_.file().SyncInBatches(kReplaySyncSeconds);
+        events_.file().SyncInBatches(kReplaySyncSeconds);
+    }
+    if (!cl.noDataFile) meter_.events.AttachAddition(&dataFile_);
+    if (!cl.eventsFile.empty()) meter_.events.AttachAddition(&events_);
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     meter_.events.AttachAddition(&alarmLines_);
@@ -170,7 +189,7 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
         if (progress_) progress_->Restore();
     };
     // stdout elsewhere than the terminal needs no room on it.
-    if (::isatty(STDOUT_FILENO) == 1) {
+    if (::isatty(cl.eventsFile == "-" ? STDERR_FILENO : STDOUT_FILENO) == 1) {
         report_.beforeLine = window_.beforeMessage;
         report_.afterLine = window_.afterMessage;
     }
@@ -228,6 +247,13 @@ bool HeadlessRunner::OpenInput(int32_t index, std::string* reason) {
 }
 
 bool HeadlessRunner::Startup() {
+    if (!cl_.eventsFile.empty()) {
+        std::string reason;
+        if (!events_.Open(cl_.eventsFile, &reason)) {
+            Note("--events " + cl_.eventsFile + ": " + reason);
+            return false;
+        }
+    }
     ApplyStartupSettings(meter_.settings);
     SyncControlsFromSettings(meter_);
 
@@ -321,7 +347,11 @@ void HeadlessRunner::MeasureReplay() {
         OnBlockFilled(meter_, raw, kNothingToHandBack);
         AfterBlocks();
         ++blocks;
-        if (blocks % kBlocksPerMinute == 0) station_.logWriter.FlushIfDue();
+        if (blocks % kBlocksPerMinute == 0) {
+            station_.logWriter.FlushIfDue();
+            dataFile_.file().FlushIfDue();
+            events_.file().FlushIfDue();
+        }
         if (MinutesDone()) break;
         progress_->Update(blocks);
     }
@@ -388,6 +418,8 @@ int HeadlessRunner::Execute() {
     clock_.Release();
     if (station_.logWriter.LostRecords())
         Fail("records are missing from the log " + meter_.names.logFilePath);
+    for (const OutputFile* f : {&dataFile_.file(), &events_.file()})
+        if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
 
     device_->CloseDevice();
     // A failure is told through the status line.

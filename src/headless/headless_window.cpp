@@ -24,11 +24,14 @@ const char* StatusWord(StatusField field) {
             return "capture";
         case StatusField::LogWrite:
             return "log";
+        case StatusField::DataFiles:
+            return "data";
         case StatusField::Alarm:
             return "alarm";
         case StatusField::Broker:
             return "mqtt";
         case StatusField::Settings:
+        case StatusField::Count:
             break;
     }
     return "settings";

@@ -55,7 +55,7 @@ class HeadlessWindow final : public WindowOps {
 
     std::FILE* messages_;
     std::array<ControlState, static_cast<size_t>(Control::Count)> controls_{};
-    std::array<std::string, kStatusFieldCount> status_{};
+    std::array<std::string, static_cast<size_t>(StatusField::Count)> status_{};
     int messageCount_ = 0;
 };
 

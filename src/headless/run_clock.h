@@ -34,6 +34,9 @@ class HeldClock final : public Clock {
     LocalTime heldTime_;
 };
 
+// `t` read as a local time of this machine's zone, with that zone's UTC offset at `t`.
+LocalTime WithLocalOffset(LocalTime t);
+
 // The local time of a file's last modification; nothing when the file cannot be looked at.
 std::optional<LocalTime> FileModificationTime(const std::string& path);
 

@@ -6,11 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace vx {
+#include "outputs/data_file_format.h"
 
-// The first line of a measurement's data file (gc-<tag>-HHMMSS.csv beside its log).
-inline constexpr std::string_view kDataFileHeader =
-    "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high";
+namespace vx {
 
 // A moment as the data file writes it: ISO 8601 with the writer's offset from UTC.
 struct FileTime {

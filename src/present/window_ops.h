@@ -42,8 +42,7 @@ enum class MessageIcon { Error, Warning, Information };
 enum class RepaintArea { Scope, ScopeMarker, Graph, Window };
 
 // What the status line below the panels shows, one field each.
-enum class StatusField { Input, LostSamples, LogWrite, Settings, Alarm, Broker };
-inline constexpr size_t kStatusFieldCount = 6;
+enum class StatusField { Input, LostSamples, LogWrite, Settings, DataFiles, Alarm, Broker, Count };
 
 inline constexpr int kBlinkTimerId = 500;
 inline constexpr int kBlinkPeriodMs = 500;

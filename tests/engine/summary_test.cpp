@@ -131,6 +131,29 @@ TEST_F(SummaryTest, SpoiledOpenBlockIsReportedWithoutValues) {
     EXPECT_EQ(records[2], "10:02:20    Break [定確度] -> average = 3.4286μSv/hr\r\n");
 }
 
+TEST_F(SummaryTest, AShortRunStillInProgressLeavesTheRecordedRunsOfItsBlock) {
+    Start(true);
+    Runs({30, 31, 29});
+    // The fourth run reaches its target within 200 ms: scale over, but it has not ended.
+    for (int i = 0; i < meter.settings.fixedCountTarget; ++i) CountRunPulse(meter);
+    ASSERT_TRUE(meter.state.scaleOver);
+    ASSERT_EQ(meter.state.runIndex, 3);
+    Stop();
+    EXPECT_EQ(Text(Control::RunListPanel),
+              " 30.00     ( 200.0 )    1.3333\r\n 31.00     ( 193.5 )    1.2903\r\n"
+              " 29.00     ( 206.9 )    1.3793\r\n"
+              "Stop------------------\n  3[-] av.= 200.0 [cpm]\n  1.3333 [μSv/hr]\n");
+    EXPECT_EQ(Text(Control::RunHistoryBox),
+              std::string(kHistoryHeader) +
+                  "10:00:00      1.3333\r\n"
+                  "--------------<Stop>\r\ntotal ave.= 1.3333μSv/hr\r\n---------------\r\n\r\n");
+    const auto records = Records();
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0],
+              "10:00:00     -> 30.00 31.00 29.00  --   --   --   --   --   --   --    "
+              "1.3333μSv/hr \r\n");
+}
+
 TEST_F(SummaryTest, StopWithNothingMeasuredWritesOnlyAveragesAndTotals) {
     Start(true);
     Block(3);

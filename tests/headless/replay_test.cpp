@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <sstream>
 
 #include "click_recording.h"
 #include "run_support.h"
@@ -37,7 +39,16 @@ struct ReplayCase {
     std::vector<std::string> stdoutLines;  // every line, in order; the last may be a prefix
     std::vector<std::string> records;      // records after the header, in order
     bool wholeLog;                         // `records` is all of it
+    int64_t frames = kSevenMinutes;        // the recording's length
 };
+
+// 3-frame clicks that begin in the last frame of a block and go on into the next one, at the
+// boundaries of blocks 20, 30, ... (even blocks: a boundary on a whole frame).
+std::vector<int64_t> StraddlingClicks(int64_t blocks) {
+    std::vector<int64_t> clicks;
+    for (int64_t b = 20; b < blocks; b += 10) clicks.push_back(b * 2205 / 2 - 1);
+    return clicks;
+}
 
 // The detector scans the block before the newest: a minute of 600 blocks holds the clicks of
 // the recording's blocks 600m - 1 … 600m + 598; the recording's last block is scanned after its
@@ -87,6 +98,30 @@ std::vector<ReplayCase> Cases() {
          {"10:07:00    Start ～ Stop までの　総カウント数 = 2 ,  総時間[sec] = 420 "
           "\r\n\r\n\r\n"},
          false},
+        // Each click is counted once, in the minute of the block it begins in: the dead time
+        // goes on into the next block.
+        {"straddling_clicks",
+         StraddlingClicks(7 * kBlocksPerMinute),
+         {"10:01:00 minute 1 58 cpm 0.3867 uSv/h", "10:02:00 minute 2 60 cpm 0.4000 uSv/h",
+          "10:03:00 minute 3 60 cpm 0.4000 uSv/h", "10:04:00 minute 4 60 cpm 0.4000 uSv/h",
+          "10:05:00 minute 5 60 cpm 0.4000 uSv/h", "10:05:00 5min 1 59.6 cpm 0.3973 uSv/h",
+          "10:06:00 minute 6 60 cpm 0.4000 uSv/h", "10:07:00 minute 7 60 cpm 0.4000 uSv/h",
+          "10:07:00 total 418 counts 420 s 7 min 0.3981 uSv/h 4 runs "},
+         {"10:00:00　　 ==  58  60  60  60  60   0.3973μSv/hr \r\n",
+          "10:05:00     ==   60   60   --   --   --   0.4000μSv/hr \r\n"},
+         false},
+        // The recording ends half-way through minute 8: its clicks go into the totals only.
+        {"stop_inside_a_minute",
+         ClicksPerMinute({120, 130, 125, 118, 122, 140, 100, 57}),
+         {"10:01:00 minute 1 120 cpm 0.8000 uSv/h", "10:02:00 minute 2 130 cpm 0.8667 uSv/h",
+          "10:03:00 minute 3 125 cpm 0.8333 uSv/h", "10:04:00 minute 4 118 cpm 0.7867 uSv/h",
+          "10:05:00 minute 5 122 cpm 0.8133 uSv/h", "10:05:00 5min 1 123.0 cpm 0.8200 uSv/h",
+          "10:06:00 minute 6 140 cpm 0.9333 uSv/h", "10:07:00 minute 7 100 cpm 0.6667 uSv/h",
+          "10:07:30 total 884 counts 450 s 7 min 0.8143 uSv/h 8 runs "},
+         {"10:05:00     ==   140   100   --   --   --   0.8000μSv/hr \r\n",
+          "10:07:30    Start ～ Stop までの　総カウント数 = 884 ,  総時間[sec] = 450 "
+          "\r\n\r\n\r\n"},
+         false, 4500 * 2205 / 2},
     };
 }
 
@@ -94,19 +129,40 @@ class Replay : public ::testing::TestWithParam<ReplayCase> {
   protected:
     void SetUp() override {
         ASSERT_FALSE(folder.path().empty());
-        ASSERT_TRUE(WriteClickRecording(recording, kSevenMinutes, GetParam().clicks));
+        ASSERT_TRUE(WriteClickRecording(recording, GetParam().frames, GetParam().clicks));
     }
 
     ChildResult RunReplay(const std::string& dataDir, bool withStartTime = true) {
-        std::vector<std::string> args{"--headless", "--fast",     "--input",
-                                      recording,    "--data-dir", dataDir};
+        std::vector<std::string> args{"--headless", "--fast",     "--input",  recording,
+                                      "--data-dir", dataDir,      "--events", events};
         if (withStartTime) args.insert(args.end(), {"--start-time", kStart});
         return RunVextrion(args);
     }
 
     TempFolder folder;
     std::string recording = folder / "rec.wav";
+    std::string events = folder / "events.jsonl";
 };
+
+// The minute counts the log's 5-minute records and partial records hold, in order.
+std::vector<int> LogMinuteCounts(const std::vector<std::string>& records) {
+    std::vector<int> counts;
+    for (const std::string& r : records) {
+        const size_t at = r.find("== ");
+        if (at == std::string::npos || r.find("average") != std::string::npos) continue;
+        std::istringstream in(r.substr(at + 3));
+        for (std::string word; in >> word && word.find('.') == std::string::npos;)
+            if (word != "--") counts.push_back(std::stoi(word));
+    }
+    return counts;
+}
+
+std::vector<std::string> CsvFields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::istringstream in(row);
+    for (std::string f; std::getline(in, f, ',');) fields.push_back(f);
+    return fields;
+}
 
 TEST_P(Replay, GivesTheCountsOnStdoutAndInTheLog) {
     const ReplayCase& c = GetParam();
@@ -138,6 +194,46 @@ TEST_P(Replay, GivesTheCountsOnStdoutAndInTheLog) {
     if (c.wholeLog) {
         EXPECT_EQ(Joined(body), Joined(c.records));
     }
+
+    // The data file beside the log: a row per closed minute, the log's own minutes.
+    const std::vector<int> logCounts = LogMinuteCounts(body);
+    ASSERT_EQ(logCounts.size(), LinesOfKind(run.out, "minute").size());
+    const std::vector<std::string> rows =
+        Lines(ReadBytes(folder / "gc20240115/gc-rec.wav-100000.csv"));
+    ASSERT_EQ(rows.size(), logCounts.size() + 1);
+    EXPECT_EQ(rows[0],
+              "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,"
+              "usv_h_high");
+    const std::vector<std::string> minuteLines = LinesOfKind(run.out, "minute");
+    for (size_t i = 0; i < logCounts.size(); ++i) {
+        const std::vector<std::string> f = CsvFields(rows[i + 1]);
+        ASSERT_EQ(f.size(), 10u) << rows[i + 1];
+        EXPECT_EQ(f[0], "2024-01-15T10:0" + std::to_string(i + 1) + ":00+00:00");
+        EXPECT_EQ(f[1], std::to_string(i + 1));
+        EXPECT_EQ(f[2], std::to_string(logCounts[i]));
+        EXPECT_NE(minuteLines[i].find(" minute " + f[1] + " " + f[2] + " cpm "), std::string::npos)
+            << minuteLines[i];
+    }
+
+    // The events: the same minutes, between a start and a stop.
+    const std::vector<std::string> eventLines = Lines(ReadBytes(events));
+    ASSERT_GE(eventLines.size(), 3u);
+    EXPECT_EQ(eventLines.front().rfind("{\"event\":\"start\",\"time\":\"2024-01-15T10:00:00+00:00\"", 0),
+              0u)
+        << eventLines.front();
+    EXPECT_EQ(eventLines.back().rfind("{\"event\":\"stop\",", 0), 0u) << eventLines.back();
+    size_t minute = 0;
+    for (const std::string& e : eventLines) {
+        if (e.rfind("{\"event\":\"minute\",", 0) != 0) continue;
+        ASSERT_LT(minute, logCounts.size());
+        const std::vector<std::string> f = CsvFields(rows[minute + 1]);
+        EXPECT_NE(e.find("\"minute\":" + f[1] + ",\"counts\":" + f[2] + ",\"cpm\":" + f[3] +
+                         ",\"cpm_low\":" + f[4] + ",\"cpm_high\":" + f[5]),
+                  std::string::npos)
+            << e << "\n" << rows[minute + 1];
+        ++minute;
+    }
+    EXPECT_EQ(minute, logCounts.size());
 }
 
 TEST_P(Replay, GivesTheSameLogBytesOnEveryRun) {
@@ -158,6 +254,26 @@ TEST_P(Replay, GivesTheSameLogBytesOnEveryRun) {
 
 INSTANTIATE_TEST_SUITE_P(Recordings, Replay, ::testing::ValuesIn(Cases()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ReplayEnd, ARecordingOneBlockShortOfTwoMinutesClosesOnlyTheFirst) {
+    // 1199 blocks: the silent block that scans the last one is no block of the recording, so
+    // the second minute stays open (and goes into the summary's totals, not a minute line).
+    TempFolder folder;
+    const std::string recording = folder / "rec.wav";
+    constexpr int64_t kBlocks = 2 * kBlocksPerMinute - 1;
+    const std::vector<int64_t> clicks = ClickEveryBlocks(5, 10, kBlocks);
+    ASSERT_TRUE(WriteClickRecording(recording, kBlocks * 2205 / 2, clicks));
+    const ChildResult run = RunVextrion({"--headless", "--fast", "--input", recording,
+                                         "--data-dir", folder.path(), "--start-time", kStart});
+    ASSERT_TRUE(run.exited) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(LinesOfKind(run.out, "minute").size(), 1u) << run.out;
+    const std::vector<std::string> totals = LinesOfKind(run.out, "total");
+    ASSERT_EQ(totals.size(), 1u) << run.out;
+    EXPECT_NE(totals[0].find(" " + std::to_string(clicks.size()) + " counts 119 s 1 min "),
+              std::string::npos)
+        << totals[0];
+}
 
 struct MinutesCase {
     int minutes;

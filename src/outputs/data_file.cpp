@@ -1,0 +1,38 @@
+#include "outputs/data_file.h"
+
+#include "outputs/minute_figures.h"
+#include "outputs/number_text.h"
+
+namespace vx {
+
+std::string DataFileRow(const MinuteClosed& e) {
+    const MinuteFigures f = FiguresOf(e);
+    std::string row = IsoTime(e.time);
+    for (const std::string& field :
+         {std::to_string(e.number), std::to_string(e.count), DecimalText(f.cpm),
+          DecimalText(f.cpmLow), DecimalText(f.cpmHigh),
+          f.cpmDeadTimeCorrected ? DecimalText(*f.cpmDeadTimeCorrected) : std::string(),
+          DecimalText(f.usvH), DecimalText(f.usvHLow), DecimalText(f.usvHHigh)}) {
+        row += ',';
+        row += field;
+    }
+    row += '\n';
+    return row;
+}
+
+void DataFileWriter::OnMeasurementStarted(const MeasurementStarted& e) {
+    file_.Close();
+    if (logCreated_ && !logCreated_()) return;
+    if (!file_.Open(e.logFolder + "/" + e.logBaseName + ".csv", true)) return;
+    file_.WriteLine(std::string(kDataFileHeader) + "\n");
+}
+
+void DataFileWriter::OnMinuteClosed(const MinuteClosed& e) {
+    file_.WriteLine(DataFileRow(e));
+}
+
+void DataFileWriter::OnMeasurementStopped(const MeasurementStopped&) {
+    file_.Close();
+}
+
+}  // namespace vx

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+// What an output file has to tell the user: its status line (empty clears it) and, for its
+// first failure, the text of a message box (empty for none). The owner shows it after the batch.
+struct OutputNotice {
+    std::string status;
+    std::string message;
+};
+using OutputNoticeSink = std::function<void(const OutputNotice&)>;
+
+// One text file of lines beside the log: opened only when its path names a regular file of its
+// own (never through a link, never blocking on a FIFO), every line written whole and synced at
+// once. A line that cannot be written is counted and the first failure is told; later lines are
+// still tried. Or stdout, flushed per line.
+class OutputFile {
+  public:
+    // `what` names the file in the notices ("Data file", "Events").
+    OutputFile(std::string what, OutputNoticeSink notices)
+        : what_(std::move(what)), notices_(std::move(notices)) {}
+    ~OutputFile() { Close(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Opens `path` for writing at its end; `empty` first empties an existing file. False, with
+    // the reason, when it cannot be had; that is told too unless the caller takes `reason`.
+    bool Open(const std::string& path, bool empty, std::string* reason = nullptr);
+    // Writes to stdout instead.
+    void UseStdout();
+    bool IsOpen() const { return fd_ >= 0 || stdout_; }
+
+    // One line; `line` ends in "\n". Nothing when closed, but counted as lost when the file
+    // could not be opened.
+    void WriteLine(std::string_view line);
+    // Lines are synced together once the oldest unsynced one is `seconds` old (looked at as
+    // lines are written and at FlushIfDue), and at Close: for a replay, which can be run again.
+    // 0 (the default) syncs each line as it is written.
+    void SyncInBatches(double seconds) { batchSeconds_ = seconds; }
+    void FlushIfDue();
+    void Close();
+
+    int LostLines() const { return lost_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    void Fail(int error, int lines = 1);
+    void Flush();
+
+    std::string what_;
+    OutputNoticeSink notices_;
+    std::string path_;
+    int fd_ = -1;
+    bool stdout_ = false;
+    bool broken_ = false;  // the last Open failed: what comes is lost
+    bool told_ = false;    // a message box was shown for this file
+    int lost_ = 0;
+    double batchSeconds_ = 0;
+    int unsynced_ = 0;
+    std::chrono::steady_clock::time_point firstUnsynced_;
+};
+
+}  // namespace vx
