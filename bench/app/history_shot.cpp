@@ -1,7 +1,7 @@
 // Draws the History window offscreen over a data folder and saves it as a picture, to look at
 // the list, the overlaid plots and the read-out.
 //
-//   history_shot DATA_FOLDER OUT.png [en]
+//   history_shot DATA_FOLDER OUT.png [en|ja] [aligned]
 #include <QApplication>
 #include <cstdlib>
 #include <string>
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     std::vector<int> all;
     for (int i = 0; i < static_cast<int>(window.measurements().size()); ++i) all.push_back(i);
     window.SelectRows(all);
+    if (argc > 4) window.SetAlignStarts(true);
     window.show();
     QCoreApplication::processEvents();
     window.plot().HoverAt(window.plot().plotArea().center().x());

@@ -272,6 +272,14 @@
         <translation>Time</translation>
     </message>
     <message>
+        <source>開始をそろえる</source>
+        <translation>Align starts</translation>
+    </message>
+    <message>
+        <source>開始からの時間</source>
+        <translation>Time since start</translation>
+    </message>
+    <message>
         <source>計測データがありません: %1</source>
         <translation>No measurements in %1</translation>
     </message>

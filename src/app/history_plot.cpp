@@ -34,6 +34,12 @@ QString ClockText(double t, int offsetSeconds, bool withDate) {
     return withDate ? full.mid(5, 11) : full.mid(11, 5);
 }
 
+// "1:30" for an hour and a half since the start.
+QString ElapsedText(double seconds) {
+    const long long minutes = std::llround(seconds / 60);
+    return QStringLiteral("%1:%2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
 }  // namespace
 
 PlotSeries SeriesOf(const DataFile& file, PlotUnit unit, const QString& label, QColor color) {
@@ -53,6 +59,14 @@ PlotSeries SeriesOf(const DataFile& file, PlotUnit unit, const QString& label, Q
     std::stable_sort(s.points.begin(), s.points.end(),
                      [](const PlotPoint& a, const PlotPoint& b) { return a.t < b.t; });
     return s;
+}
+
+void AlignStarts(std::vector<PlotSeries>& series) {
+    for (PlotSeries& s : series) {
+        if (s.points.empty()) continue;
+        s.shift = s.points.front().t - kEdgeSeconds;
+        for (PlotPoint& p : s.points) p.t -= s.shift;
+    }
 }
 
 QColor SeriesColor(size_t n) {
@@ -82,9 +96,10 @@ AxisRange ValueRangeIn(const std::vector<PlotSeries>& series, AxisRange x, PlotU
     return ValueRangeFor(top, unit == PlotUnit::Cpm ? 10 : 0.05);
 }
 
-PlotView FitView(const std::vector<PlotSeries>& series, PlotUnit unit) {
+PlotView FitView(const std::vector<PlotSeries>& series, PlotUnit unit, bool elapsed) {
     PlotView v;
     v.unit = unit;
+    v.elapsed = elapsed;
     v.x = TimeLimits(series);
     v.y = ValueRangeIn(series, v.x, unit);
     return v;
@@ -130,7 +145,7 @@ std::optional<PlotHit> NearestPoint(const std::vector<PlotSeries>& series, const
 QString ReadoutText(const PlotSeries& series, const PlotPoint& p, PlotUnit unit) {
     const double step = unit == PlotUnit::Cpm ? 0.1 : 0.0001;
     FileTime ft;
-    ft.utcSeconds = static_cast<int64_t>(std::llround(p.t));
+    ft.utcSeconds = static_cast<int64_t>(std::llround(p.t + series.shift));
     ft.offsetMinutes = series.offsetSeconds / 60;
     return QStringLiteral("%1  %2  %3 %4  (95 %: %5 - %6)")
         .arg(series.label, QString::fromStdString(ft.LocalText()), ValueText(p.value, unit, step),
@@ -143,7 +158,8 @@ void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSer
     painter.fillRect(bounds, Qt::white);
     const QRect area = PlotArea(bounds);
     const QFontMetrics fm = painter.fontMetrics();
-    const int offset = series.empty() ? 0 : series.front().offsetSeconds;
+    // Aligned starts count hours and minutes from 0; otherwise the first writer's clock.
+    const int offset = series.empty() || view.elapsed ? 0 : series.front().offsetSeconds;
 
     // The grid and the value labels.
     const double valueStep = NiceStep(view.y.span(), kValueTicks);
@@ -156,21 +172,21 @@ void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSer
         const QString text = ValueText(v, view.unit, valueStep);
         painter.drawText(area.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2, text);
     }
-    const bool withDate = view.x.span() > 86400 ||
-                          ClockText(view.x.lo, offset, true).left(5) !=
-                              ClockText(view.x.hi, offset, true).left(5);
+    const bool withDate = !view.elapsed && (view.x.span() > 86400 ||
+                                            ClockText(view.x.lo, offset, true).left(5) !=
+                                                ClockText(view.x.hi, offset, true).left(5));
     for (double t : TimeTicks(view.x, kTimeTicks, offset)) {
         const int x = static_cast<int>(std::lround(PixelOfTime(area, view, t)));
         painter.setPen(QColor(225, 225, 225));
         painter.drawLine(x, area.top(), x, area.bottom());
         painter.setPen(Qt::black);
-        const QString text = ClockText(t, offset, withDate);
+        const QString text = view.elapsed ? ElapsedText(t) : ClockText(t, offset, withDate);
         painter.drawText(x - fm.horizontalAdvance(text) / 2, area.bottom() + 4 + fm.ascent(), text);
     }
     painter.setPen(Qt::black);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.drawText(bounds.left() + 6, bounds.top() + 4 + fm.ascent(), UnitName(view.unit));
-    const QString timeLabel = UiText("時刻");
+    const QString timeLabel = view.elapsed ? UiText("開始からの時間") : UiText("時刻");
     painter.drawText(area.right() - fm.horizontalAdvance(timeLabel),
                      bounds.bottom() - 4, timeLabel);
 

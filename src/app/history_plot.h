@@ -26,24 +26,30 @@ struct PlotSeries {
     QString label;
     QColor color;
     int offsetSeconds = 0;  // the writer's clock, east of UTC, for the time labels
+    double shift = 0;       // subtracted from the times when the starts are aligned
     std::vector<PlotPoint> points;  // in time order
 };
 
 struct PlotView {
-    AxisRange x;  // UTC seconds
+    AxisRange x;  // UTC seconds, or seconds since the start when the starts are aligned
     AxisRange y;
     PlotUnit unit = PlotUnit::Cpm;
+    bool elapsed = false;  // the time axis counts from each measurement's start
 };
 
 // The series of a data file's rows in the unit, in time order.
 PlotSeries SeriesOf(const DataFile& file, PlotUnit unit, const QString& label, QColor color);
+
+// Moves every series to begin at 0 (its first minute's start), so measurements of other days lie
+// over each other; their real times stay for the read-out.
+void AlignStarts(std::vector<PlotSeries>& series);
 
 // The n-th colour of the plots, distinct for a few overlaid measurements.
 QColor SeriesColor(size_t n);
 
 // Every point of every series in view: the whole time span, the values from 0 to a little
 // above the highest upper bound.
-PlotView FitView(const std::vector<PlotSeries>& series, PlotUnit unit);
+PlotView FitView(const std::vector<PlotSeries>& series, PlotUnit unit, bool elapsed = false);
 // The time span of all series (a little room at both ends); {0, 1} when there is no point.
 AxisRange TimeLimits(const std::vector<PlotSeries>& series);
 // The value range for the points inside `x`.

@@ -1,5 +1,6 @@
 #include "app/history_window.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -59,6 +60,8 @@ HistoryWindow::HistoryWindow(std::string dataFolder, QWidget* parent)
     connect(unit_, &QComboBox::activated, this, [this](int index) {
         SetUnit(index == 0 ? PlotUnit::Cpm : PlotUnit::DoseRate);
     });
+    align_ = new QCheckBox(UiText("開始をそろえる"));
+    connect(align_, &QCheckBox::toggled, this, [this] { ShowSelection(); });
     auto* autoscale = new QPushButton(UiText("自動スケール"));
     connect(autoscale, &QPushButton::clicked, plot_, [this] { plot_->Autoscale(); });
     auto* png = new QPushButton(UiText("PNG保存…"));
@@ -75,6 +78,7 @@ HistoryWindow::HistoryWindow(std::string dataFolder, QWidget* parent)
     auto* tools = new QHBoxLayout;
     tools->addWidget(new QLabel(UiText("単位")));
     tools->addWidget(unit_);
+    tools->addWidget(align_);
     tools->addWidget(autoscale);
     tools->addStretch();
     tools->addWidget(png);
@@ -141,6 +145,11 @@ void HistoryWindow::SetUnit(PlotUnit unit) {
     ShowSelection();
 }
 
+void HistoryWindow::SetAlignStarts(bool align) {
+    align_->setChecked(align);
+    ShowSelection();
+}
+
 void HistoryWindow::ShowSelection() {
     const PlotUnit unit = unit_->currentIndex() == 0 ? PlotUnit::Cpm : PlotUnit::DoseRate;
     std::vector<PlotSeries> series;
@@ -152,7 +161,9 @@ void HistoryWindow::ShowSelection() {
         if (!m->problems.empty())
             notes << FileNameOf(m->dataPath) + ": " + ProblemsText(m->problems, QStringLiteral("; "));
     }
-    plot_->SetSeries(std::move(series), unit);
+    const bool align = align_->isChecked();
+    if (align) AlignStarts(series);
+    plot_->SetSeries(std::move(series), unit, align);
     notes_->setText(notes.isEmpty() ? UiText("ホイール: 拡大縮小　ドラッグ: 移動　ダブルクリック: 全体")
                                     : notes.join('\n'));
 }

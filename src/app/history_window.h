@@ -8,6 +8,7 @@
 #include "app/history_plot.h"
 #include "history/history_list.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QTreeWidget;
@@ -32,6 +33,8 @@ class HistoryWindow final : public QWidget {
     // Selects the listed measurements at these rows (0 is the newest) and plots them.
     void SelectRows(const std::vector<int>& rows);
     void SetUnit(PlotUnit unit);
+    // Every chosen measurement drawn from its own start, to compare measurements of other days.
+    void SetAlignStarts(bool align);
     // Empty on success, otherwise why not.
     QString ExportPng(const QString& path);
     QString ExportCsv(const QString& path);
@@ -53,6 +56,7 @@ class HistoryWindow final : public QWidget {
     QTreeWidget* list_ = nullptr;
     PlotWidget* plot_ = nullptr;
     QComboBox* unit_ = nullptr;
+    QCheckBox* align_ = nullptr;
     QLabel* notes_ = nullptr;
 };
 

@@ -20,15 +20,15 @@ PlotWidget::PlotWidget(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PlotWidget::SetSeries(std::vector<PlotSeries> series, PlotUnit unit) {
+void PlotWidget::SetSeries(std::vector<PlotSeries> series, PlotUnit unit, bool elapsed) {
     series_ = std::move(series);
     hover_.reset();
-    view_ = FitView(series_, unit);
+    view_ = FitView(series_, unit, elapsed);
     update();
 }
 
 void PlotWidget::Autoscale() {
-    view_ = FitView(series_, view_.unit);
+    view_ = FitView(series_, view_.unit, view_.elapsed);
     update();
 }
 

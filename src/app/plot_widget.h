@@ -15,7 +15,7 @@ class PlotWidget final : public QWidget {
   public:
     explicit PlotWidget(QWidget* parent = nullptr);
 
-    void SetSeries(std::vector<PlotSeries> series, PlotUnit unit);
+    void SetSeries(std::vector<PlotSeries> series, PlotUnit unit, bool elapsed = false);
     void Autoscale();
     // factor < 1 zooms in, about the time at pixel column `px`.
     void ZoomAt(double px, double factor);

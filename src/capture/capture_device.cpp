@@ -121,7 +121,7 @@ bool CaptureDevice::OpenDevice(int32_t index) {
     BlockRing& ring = *parts_->ring;
     switch (KindOf(index)) {
         case DeviceKind::SoundCard:
-            source_ = parts_->host->Open(index, ring, &lastOpenError_);
+            source_ = parts_->host->Open(index, ring, &lastOpenError_, &conversionNote_);
             break;
         case DeviceKind::Simulator: {
             TubeSettings tube;
@@ -200,9 +200,9 @@ bool CaptureDevice::IsOpen() const {
 CaptureStats CaptureDevice::Stats() const {
     CaptureStats s;
     s.blocksDelivered = blocksDelivered_;
-    s.bytesLost = parts_->ring->BytesLost();
+    s.bytesLost = parts_->ring->BytesLost() + (source_ ? source_->BytesLost() : 0);
     s.blocksLost = (s.bytesLost + kBlockBytes - 1) / kBlockBytes;
-    s.inputOverflows = parts_->ring->InputOverflows();
+    s.inputOverflows = parts_->ring->InputOverflows() + (source_ ? source_->InputOverflows() : 0);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ class CaptureSource {
     virtual bool Ended() const { return false; }
     // Why it ended early, when it did.
     virtual std::string Error() const { return {}; }
+    // Losses on the way to the ring (a conversion's own ring), in bytes of the delivered
+    // stream, and the overflows the sound system reported there.
+    virtual uint64_t BytesLost() const { return 0; }
+    virtual uint64_t InputOverflows() const { return 0; }
 };
 
 // Produces the next block; false at the end, with `error` set when a read failed.

@@ -1,5 +1,7 @@
 #include "capture/portaudio_host.h"
 
+#include "capture/rate_stage.h"
+
 #include <fcntl.h>
 #include <portaudio.h>
 #include <unistd.h>
@@ -39,26 +41,37 @@ int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallba
 
 class PortAudioSource final : public CaptureSource {
   public:
-    explicit PortAudioSource(PaStream* stream) : stream_(stream) {}
+    // `stage`: the conversion of a card recording at a format of its own; null for none.
+    PortAudioSource(PaStream* stream, std::unique_ptr<RateStage> stage)
+        : stream_(stream), stage_(std::move(stage)) {}
     ~PortAudioSource() override { Stop(); }
 
     bool Start() override {
         if (stream_ == nullptr) return false;
         if (Pa_IsStreamActive(stream_) == 1) return true;
+        if (stage_) stage_->Start();
         return Pa_StartStream(stream_) == paNoError;
     }
 
     void Stop() override {
-        if (stream_ == nullptr) return;
-        // Abort drops what the host still buffers; after close the callback never runs again.
-        Pa_AbortStream(stream_);
-        Pa_CloseStream(stream_);
-        stream_ = nullptr;
+        if (stream_ != nullptr) {
+            // Abort drops what the host still buffers; after close the callback never runs.
+            Pa_AbortStream(stream_);
+            Pa_CloseStream(stream_);
+            stream_ = nullptr;
+        }
+        if (stage_) stage_->Stop();
     }
+
+    uint64_t BytesLost() const override { return stage_ ? stage_->BytesLost() : 0; }
+    uint64_t InputOverflows() const override { return stage_ ? stage_->InputOverflows() : 0; }
 
   private:
     PaStream* stream_;
+    std::unique_ptr<RateStage> stage_;
 };
+
+std::string ChannelsText(int channels) { return channels == 1 ? "mono" : "stereo"; }
 
 }  // namespace
 
@@ -103,7 +116,9 @@ void PortAudioHost::Refresh() {
     Initialise();
 }
 
-std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, std::string* error) {
+std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, std::string* error,
+                                                   std::string* note) {
+    if (note) note->clear();
     if (!ready_ || n < 0 || n >= InputCount()) {
         if (error) *error = "no such sound input";
         return nullptr;
@@ -115,18 +130,38 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     params.channelCount = kChannelCount;
     params.sampleFormat = paInt16;
     params.suggestedLatency = info != nullptr ? info->defaultHighInputLatency : 0.1;
-    PaStream* stream = nullptr;
-    PaError result;
-    {
+    auto open = [&](double rate, void* user, PaStream** stream) {
         QuietStderr quiet;
-        result = Pa_OpenStream(&stream, &params, nullptr, kSampleRate, paFramesPerBufferUnspecified,
-                               paClipOff | paDitherOff, OnAudio, &ring);
+        if (Pa_IsFormatSupported(&params, nullptr, rate) != paFormatIsSupported)
+            return static_cast<PaError>(paInvalidSampleRate);
+        return Pa_OpenStream(stream, &params, nullptr, rate, paFramesPerBufferUnspecified,
+                             paClipOff | paDitherOff, OnAudio, user);
+    };
+    PaStream* stream = nullptr;
+    const PaError result = open(kSampleRate, &ring, &stream);
+    if (result == paNoError) return std::make_unique<PortAudioSource>(stream, nullptr);
+
+    // Most USB cards record only at 44.1 or 48 kHz: record at the card's own rate (its
+    // default first) and convert, as a recording at that rate is converted.
+    const int channels = info != nullptr && info->maxInputChannels == 1 ? 1 : 2;
+    params.channelCount = channels;
+    // Four bytes a frame either way, as the rings carry them.
+    params.sampleFormat = channels == 1 ? paFloat32 : paInt16;
+    std::vector<double> rates;
+    if (info != nullptr && info->defaultSampleRate >= 1000) rates.push_back(info->defaultSampleRate);
+    for (double r : {48000.0, 44100.0, 96000.0, 32000.0, 22050.0, 16000.0, 8000.0, 192000.0})
+        if (rates.empty() || r != rates.front()) rates.push_back(r);
+    for (double rate : rates) {
+        const DeviceFormat format{static_cast<int32_t>(rate), channels};
+        std::unique_ptr<RateStage> stage = RateStage::Create(format, ring, nullptr);
+        if (!stage || open(rate, &stage->Input(), &stream) != paNoError) continue;
+        if (note)
+            *note = "the card records " + std::to_string(format.sampleRate) + " Hz " +
+                    ChannelsText(channels) + ", converted to 11025 Hz 16-bit stereo";
+        return std::make_unique<PortAudioSource>(stream, std::move(stage));
     }
-    if (result != paNoError) {
-        if (error) *error = input.name + ": " + Pa_GetErrorText(result);
-        return nullptr;
-    }
-    return std::make_unique<PortAudioSource>(stream);
+    if (error) *error = input.name + ": " + Pa_GetErrorText(result);
+    return nullptr;
 }
 
 }  // namespace vx

@@ -30,9 +30,12 @@ class PortAudioHost {
     int32_t InputCount() const { return static_cast<int32_t>(inputs_.size()); }
     const std::string& InputName(int32_t n) const { return inputs_[static_cast<size_t>(n)].name; }
 
-    // Opens input `n` for 11025 Hz 16-bit stereo, its callback feeding `ring`. Null with
-    // `error` set when PortAudio refuses.
-    std::unique_ptr<CaptureSource> Open(int32_t n, BlockRing& ring, std::string* error);
+    // Opens input `n` for 11025 Hz 16-bit stereo, its callback feeding `ring`. A card that
+    // refuses that format records at a rate and channel count of its own, converted to it;
+    // `note` then says so (it is emptied otherwise). Null with `error` set when PortAudio
+    // refuses every format.
+    std::unique_ptr<CaptureSource> Open(int32_t n, BlockRing& ring, std::string* error,
+                                        std::string* note = nullptr);
 
   private:
     struct Input {

@@ -277,3 +277,32 @@ TEST_F(HistoryTest, PlotCommandOnBrokenFiles) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+TEST_F(HistoryTest, AlignedStartsLayMeasurementsOfOtherTimesOverEachOther) {
+    HistoryWindow w(folder.Slash());
+    w.resize(900, 640);
+    w.show();
+    w.SelectRows({4, 5});  // 12:00 for 20 minutes, 09:00 for an hour
+    w.SetAlignStarts(true);
+    const PlotWidget& p = w.plot();
+    ASSERT_EQ(p.series().size(), 2u);
+    EXPECT_TRUE(p.view().elapsed);
+    // Both begin at 0 and their first minutes close at 60 s.
+    EXPECT_DOUBLE_EQ(p.series()[0].points.front().t, 60);
+    EXPECT_DOUBLE_EQ(p.series()[1].points.front().t, 60);
+    EXPECT_DOUBLE_EQ(p.view().x.lo, 0);
+    EXPECT_DOUBLE_EQ(p.view().x.hi, 60 * 60 + 60);  // the longer one, and a minute of room
+    // The read-out still tells the real time of the minute.
+    EXPECT_NE(ReadoutText(p.series()[0], p.series()[0].points[0], PlotUnit::Cpm)
+                  .indexOf("2026-01-02 12:01:00"),
+              -1);
+    w.SetAlignStarts(false);
+    EXPECT_FALSE(w.plot().view().elapsed);
+    EXPECT_DOUBLE_EQ(w.plot().series()[1].points.front().t, kDay + 60);
+}
+
+}  // namespace
+}  // namespace vx::test
