@@ -189,6 +189,9 @@ void MainWindow::OnCommand(int id, int code) {
         case kIdMenuHistory:
             ShowHistory();
             break;
+        case kIdMenuAnalyze:
+            StartSignalAnalysis();
+            break;
         case kIdMenuAlarmLevels:
             if (fleet_) fleet_->EditLevels(*setup_.dialogs);
             break;
