@@ -102,7 +102,10 @@ class MainWindow final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    class Front;
     void BuildMenu();
+    // The alarms, the broker and the metrics; false (told) when an option cannot be used.
+    bool StartFleet();
     void RepaintArea(vx::RepaintArea area);
     void WatchCapture();
     void ShowInputStatus(bool opened);
