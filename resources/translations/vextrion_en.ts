@@ -372,5 +372,29 @@ This data is not recorded.&#13;
 Choose a target count&#13;
 above %d.</translation>
     </message>
+    <message>
+        <source>信号を解析...</source>
+        <translation>Analyse the signal...</translation>
+    </message>
+    <message>
+        <source>信号の解析</source>
+        <translation>Signal analysis</translation>
+    </message>
+    <message>
+        <source>聞く秒数</source>
+        <translation>Seconds to listen</translation>
+    </message>
+    <message>
+        <source>この設定にする</source>
+        <translation>Use these settings</translation>
+    </message>
+    <message>
+        <source>信号を聞いています</source>
+        <translation>Listening to the signal for the analysis</translation>
+    </message>
+    <message>
+        <source>入力デバイスが開いていません</source>
+        <translation>The input device is not open.</translation>
+    </message>
 </context>
 </TS>

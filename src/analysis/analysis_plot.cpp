@@ -28,26 +28,34 @@ void DrawHistogram(Canvas& c, const SignalAnalysis& a, Rect area) {
     c.DrawRectangle(area, kInk, kPaper);
     if (a.heights.empty()) return;
     const auto [lo, hi] = std::minmax_element(a.heights.begin(), a.heights.end());
-    const double low = std::max(1, *lo), high = std::max(*hi + 1, *lo + 2);
-    const int bins = area.width() - 2;
+    const int32_t level = a.pulsesFound ? a.proposal.threshold - a.baseline : *lo;
+    const double low = std::max(1.0, 0.8 * std::min(*lo, level));
+    const double high = std::max(1.05 * *hi, low * 2);
+    // Bars four pixels wide: a few dozen of them read as a histogram.
+    const int bins = (area.width() - 2) / 4;
     const double step = std::log(high / low) / bins;
     auto column = [&](double v) {
         return std::clamp(static_cast<int>(std::log(std::max(v, low) / low) / step), 0, bins - 1);
     };
     std::vector<int> counts(static_cast<size_t>(bins), 0);
+    const int barWidth = (area.width() - 2) / bins;
     for (int32_t h : a.heights) ++counts[static_cast<size_t>(column(h))];
     const int most = std::max(1, *std::max_element(counts.begin(), counts.end()));
     const int floor = area.bottom - 2, room = area.height() - 4;
-    for (int x = 0; x < bins; ++x) {
-        const int h = counts[static_cast<size_t>(x)] * room / most;
-        if (h > 0) Line(c, area.left + 1 + x, floor, area.left + 1 + x, floor - h, kBar);
+    for (int b = 0; b < bins; ++b) {
+        const int h = counts[static_cast<size_t>(b)] * room / most;
+        if (h > 0)
+            c.FillRect({area.left + 1 + b * barWidth, floor - h, area.left + (b + 1) * barWidth,
+                        floor + 1},
+                       kBar);
     }
     if (a.pulsesFound) {
-        const int x = area.left + 1 + column(a.proposal.threshold - a.baseline);
+        const int x = area.left + 1 + column(level) * barWidth + barWidth / 2;
         Line(c, x, area.top + 1, x, area.bottom - 2, kThreshold);
     }
-    DrawText(c, ScaleDigitFont(), area.left + 2, area.bottom + 4, std::to_string(*lo), kInk);
-    const std::string top = std::to_string(*hi);
+    DrawText(c, ScaleDigitFont(), area.left + 2, area.bottom + 4,
+             std::to_string(static_cast<int>(low)), kInk);
+    const std::string top = std::to_string(static_cast<int>(high));
     DrawText(c, ScaleDigitFont(), area.right - TextWidth(ScaleDigitFont(), top) - 2,
              area.bottom + 4, top, kInk);
 }

@@ -39,7 +39,10 @@ std::string ProposalOptions(const ProposedSettings& p) {
 std::string HeightHistogram(const SignalAnalysis& a) {
     if (a.heights.empty()) return "";
     const auto [lowest, highest] = std::minmax_element(a.heights.begin(), a.heights.end());
-    const double low = std::max(1, *lowest), high = std::max(*highest + 1, *lowest + 2);
+    // The threshold's place is shown too, and clicks all of one height get room around them.
+    const int32_t level = a.pulsesFound ? a.proposal.threshold - a.baseline : *lowest;
+    const double low = std::max(1.0, 0.8 * std::min(*lowest, level));
+    const double high = std::max(1.05 * *highest, low * 2);
     // Log-spaced: the noise's excursions and the clicks lie decades apart.
     std::array<int64_t, kBins> counts{};
     const double step = std::log(high / low) / kBins;

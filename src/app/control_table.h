@@ -69,6 +69,7 @@ enum CommandId : int {
     kIdMenuReadme = 40005,
     kIdMenuHistory = 40010,
     kIdMenuOpenLogFolder = 40011,
+    kIdMenuAnalyze = 40012,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -78,11 +79,13 @@ struct MenuItemDef {
     int id;
 };
 // The History window and the log folder are additions to the File menu, before Exit.
-inline constexpr std::array<MenuItemDef, 6> kMenuTable = {{
+// The signal analysis follows Setting in its menu.
+inline constexpr std::array<MenuItemDef, 7> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
+    {"Setting", "信号を解析...", kIdMenuAnalyze},
     {"Help", "Readme", kIdMenuReadme},
     {"Help", "About", kIdMenuAbout},
 }};

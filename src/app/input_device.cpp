@@ -29,6 +29,7 @@ class CaptureInput final : public InputDevice {
     }
     uint64_t BlocksDelivered() const override { return device_.Stats().blocksDelivered; }
     std::string RecordingError() const override { return device_.RecordingError(); }
+    void SetBlockTap(CaptureDevice::BlockTap tap) override { device_.SetBlockTap(std::move(tap)); }
 
   private:
     CaptureDevice device_;

@@ -39,6 +39,8 @@ class InputDevice {
     // Blocks that reached the engine since the last open.
     virtual uint64_t BlocksDelivered() const = 0;
     virtual std::string RecordingError() const = 0;
+    // Sees every block as the device gives it, before the engine; an empty tap sees nothing.
+    virtual void SetBlockTap(CaptureDevice::BlockTap tap) = 0;
 };
 
 // The device layer itself, with `recording` (if not empty) listed as the last input device.

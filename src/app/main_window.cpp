@@ -188,6 +188,9 @@ void MainWindow::OnCommand(int id, int code) {
         case kIdMenuHistory:
             ShowHistory();
             break;
+        case kIdMenuAnalyze:
+            StartSignalAnalysis();
+            break;
         default:
             break;
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/input_device.h"
@@ -107,6 +108,9 @@ class MainWindow final : public QMainWindow {
     void ShowReadmeFile();
     void ShowLogFolder();
     void ShowHistory();
+    // The Setting menu's signal analysis: listen, then report and propose.
+    void StartSignalAnalysis();
+    void FinishSignalAnalysis();
     void OnSignal(int signal);
     // A log writer's notice, shown once the handler that caused it (a batch of blocks) is done.
     void PostLogNotice(const LogNotice& notice);
@@ -134,6 +138,9 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<DialogHost> dialogHost_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
+    bool listening_ = false;                   // the signal analysis is collecting sound
+    size_t listenWanted_ = 0;                  // bytes it wants
+    std::vector<uint8_t> listened_;
     StallWatch stallWatch_;
 
     bool settingsOpen_ = false;

@@ -51,6 +51,7 @@ DrainResult ScriptedDevice::Drain(Meter& meter) {
         const CaptureBlock block = queue_.front();
         const std::span<const uint8_t> bytes(block.bytes.data(),
                                              static_cast<size_t>(block.byteCount));
+        if (tap_ && !bytes.empty()) tap_(bytes);
         if (OnBlockFilled(meter, bytes, [this] { queue_.pop_front(); })) {
             ++delivered;
             ++deliveredSinceOpen_;

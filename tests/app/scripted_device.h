@@ -33,6 +33,7 @@ class ScriptedDevice final : public InputDevice {
     bool IsLive() const override { return IsOpen() && live; }
     uint64_t BlocksDelivered() const override { return deliveredSinceOpen_; }
     std::string RecordingError() const override { return {}; }
+    void SetBlockTap(CaptureDevice::BlockTap tap) override { tap_ = std::move(tap); }
 
     std::vector<std::string> names;
     bool failOpen = false;
@@ -50,6 +51,7 @@ class ScriptedDevice final : public InputDevice {
     bool openPending_ = false;
     uint64_t deliveredSinceOpen_ = 0;
     std::deque<CaptureBlock> queue_;
+    CaptureDevice::BlockTap tap_;
 };
 
 }  // namespace vx::test
