@@ -40,7 +40,7 @@ class NullPresenter final : public vx::MessagePresenter {
 };
 class NullViewer final : public vx::FileViewer {
   public:
-    void Open(const std::string&) override {}
+    bool Open(const std::string&) override { return true; }
 };
 
 void PerBlock(benchmark::State& state, int clicks, bool measuring) {

@@ -26,7 +26,7 @@ class NoBoxes final : public vx::MessagePresenter {
 };
 class NoViewer final : public vx::FileViewer {
   public:
-    void Open(const std::string&) override {}
+    bool Open(const std::string&) override { return true; }
 };
 
 // A block with Poisson clicks of about `cpm` per minute.

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -50,9 +51,11 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     statusLine_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     statusLine_->setGeometry(2, kClientHeight, kClientWidth - 4, kStatusLineHeight - 2);
     statusLine_->setFont(GuiFont());
-    // The controls keep their pixel positions; a maximised window only shows more background.
-    central->setMinimumSize(kClientWidth, kClientHeight + kStatusLineHeight);
+    // The controls keep their pixel positions: a larger window would only show grey space, so
+    // the frame has no sizing border and the window keeps the size of what it holds.
+    central->setFixedSize(kClientWidth, kClientHeight + kStatusLineHeight);
     setCentralWidget(central);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     controls_ = CreateMainControls(
         client_, GuiFont(), [this](int id, int code) { OnCommand(id, code); },

@@ -147,7 +147,12 @@ int QtWindowOps::TimerPeriod(int id) const {
 }
 
 void QtWindowOps::OpenWithShell(const std::string& path) {
-    viewer_.Open(path);
+    // Nothing would happen on the screen: the status line says why.
+    if (viewer_.Open(path))
+        ShowStatus(StatusField::Viewer, "");
+    else
+        ShowStatus(StatusField::Viewer,
+                   "Cannot open " + path + ": no desktop program to open files (xdg-open)");
 }
 
 void QtWindowOps::ShowStatus(StatusField field, std::string_view text) {

@@ -3,12 +3,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/device_choice.h"
+#include "app/display_check.h"
 #include "app/program_places.h"
 #include "app/gui_font.h"
 #include "app/language.h"
@@ -39,7 +41,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::optional<vx::NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Vextrion"));
     // The stored files keep their Japanese keys and records whatever the window speaks.
     if (vx::LanguageNow(cl.language) == vx::Language::English && !vx::InstallEnglishTexts())

@@ -37,8 +37,8 @@ void ExecDialogRunner::Run(QDialog& dialog) {
     dialog.exec();
 }
 
-void DesktopFileViewer::Open(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+bool DesktopFileViewer::Open(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 }  // namespace vx

@@ -19,11 +19,12 @@ class MessagePresenter {
                       MessageIcon icon) = 0;
 };
 
-// Hands a file to the desktop's viewer; the answer is not used.
+// Hands a file to the desktop's viewer. False when no program could be started to open it
+// (no desktop opener installed); what the viewer does with it is not known.
 class FileViewer {
   public:
     virtual ~FileViewer() = default;
-    virtual void Open(const std::string& path) = 0;
+    virtual bool Open(const std::string& path) = 0;
 };
 
 // Runs a modal dialog (the settings dialog, the About box) and returns when it has ended; tests
@@ -50,7 +51,7 @@ class QtMessagePresenter final : public MessagePresenter {
 // QDesktopServices with a file URL: the desktop's "open", never a shell command line.
 class DesktopFileViewer final : public FileViewer {
   public:
-    void Open(const std::string& path) override;
+    bool Open(const std::string& path) override;
 };
 
 // The caption a message box without one of its own gets.

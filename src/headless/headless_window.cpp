@@ -24,6 +24,8 @@ const char* StatusWord(StatusField field) {
             return "capture";
         case StatusField::LogWrite:
             return "log";
+        case StatusField::Viewer:
+            return "open";
         case StatusField::DataFiles:
             return "data";
         case StatusField::Settings:

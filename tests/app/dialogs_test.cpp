@@ -177,3 +177,27 @@ TEST_F(DialogsTest, HistoryOpensOverTheDataFolderAndReadsItAgainWhenAskedAgain) 
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// Without a desktop program to open files nothing would show on the screen: the status line
+// says so, and the next open that works clears it.
+TEST_F(DialogsTest, AMissingDesktopOpenerIsToldInTheStatusLine) {
+    for (const int command : {kIdMenuReadme, kIdMenuOpenLogFolder}) {
+        viewer.works = false;
+        window->OnCommand(command, kNotifyClicked);
+        ASSERT_FALSE(viewer.opened.empty());
+        const QString status = window->statusLine().text();
+        EXPECT_NE(status.indexOf("Cannot open " + QString::fromStdString(viewer.opened.back())), -1)
+            << status.toStdString();
+        EXPECT_NE(status.indexOf("xdg-open"), -1) << status.toStdString();
+        viewer.works = true;
+        window->OnCommand(command, kNotifyClicked);
+        EXPECT_EQ(window->statusLine().text().indexOf("Cannot open"), -1);
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace vx::test

@@ -173,5 +173,20 @@ TEST_F(WindowTest, FrameHasTheCaptionIconAndMaximiseBoxAndKeepsTheClientSize) {
     EXPECT_GE(window->centralWidget()->minimumHeight(), kClientHeight + kStatusLineHeight);
 }
 
+TEST_F(WindowTest, TheWindowHasAFixedSize) {
+    Make();
+    window->show();
+    QApplication::processEvents();
+    const QSize size = window->size();
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->minimumSize(), size);
+    EXPECT_GE(size.height(), kClientHeight + kStatusLineHeight);
+    window->resize(size + QSize(200, 150));
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->centralWidget()->size(),
+              QSize(kClientWidth, kClientHeight + kStatusLineHeight));
+}
+
 }  // namespace
 }  // namespace vx::test

@@ -41,8 +41,12 @@ class RecordingPresenter final : public MessagePresenter {
 
 class RecordingViewer final : public FileViewer {
   public:
-    void Open(const std::string& path) override { opened.push_back(path); }
+    bool Open(const std::string& path) override {
+        opened.push_back(path);
+        return works;
+    }
     std::vector<std::string> opened;
+    bool works = true;  // false: as on a desktop without an opener
 };
 
 inline const LocalTime kTestStart{2012, 8, 15, 10, 0, 0};

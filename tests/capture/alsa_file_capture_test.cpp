@@ -10,6 +10,7 @@
 #include "capture/capture_device.h"
 #include "capture_fixtures.h"
 #include "support/meter_fixture.h"
+#include "support/prerequisite.h"
 
 namespace vx {
 namespace {
@@ -21,7 +22,7 @@ constexpr int kRecordingBlocks = 40;  // fits in the ring: the plugin runs as fa
 class AlsaFileCapture : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(test::kSystemAlsaConf)) GTEST_SKIP() << "no alsa.conf";
+        VX_SKIP_UNLESS(std::filesystem::exists(test::kSystemAlsaConf), "no alsa.conf");
         // A pattern that never repeats within the recording, so any slip or loss shows.
         bytes.resize(kRecordingBlocks * kBlockBytes);
         for (size_t i = 0; i < bytes.size(); i += 2) {

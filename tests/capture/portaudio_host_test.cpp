@@ -13,6 +13,7 @@
 
 #include "capture/capture_device.h"
 #include "capture_fixtures.h"
+#include "support/prerequisite.h"
 
 namespace vx {
 namespace {
@@ -34,7 +35,7 @@ std::string Stderr(const test::ScratchFolder& folder, const std::function<void()
 }
 
 TEST(PortAudioHost, StartUpNoiseStaysOutOfTheTerminal) {
-    if (!std::filesystem::exists(test::kSystemAlsaConf)) GTEST_SKIP() << "no alsa.conf";
+    VX_SKIP_UNLESS(std::filesystem::exists(test::kSystemAlsaConf), "no alsa.conf");
     test::ScratchFolder folder;
     // A device the ALSA probing cannot find, so there is noise to keep out on any machine.
     const std::string conf = folder.File("asound.conf");

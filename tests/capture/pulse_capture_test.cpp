@@ -16,6 +16,7 @@
 #include "capture_fixtures.h"
 #include "child_process.h"
 #include "support/meter_fixture.h"
+#include "support/prerequisite.h"
 
 namespace vx {
 namespace {
@@ -44,7 +45,7 @@ std::string ReadText(const std::string& path) {
 class PulseCapture : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::filesystem::exists(test::kSystemAlsaConf)) GTEST_SKIP() << "no alsa.conf";
+        VX_SKIP_UNLESS(std::filesystem::exists(test::kSystemAlsaConf), "no alsa.conf");
         const std::string run = folder.File("run"), home = folder.File("home");
         std::filesystem::create_directories(run);
         std::filesystem::create_directories(home);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "run_support.h"
+#include "support/prerequisite.h"
 #include "temp_folder.h"
 
 namespace vx::test {
@@ -57,8 +58,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST(DeviceLoss, AKilledSoundServerEndsTheRunWithItsSummaryAndExit1) {
-    if (::access("/usr/bin/pulseaudio", X_OK) != 0) GTEST_SKIP() << "no pulseaudio";
-    if (!std::filesystem::exists(kAlsaConf)) GTEST_SKIP() << "no alsa.conf";
+    VX_SKIP_UNLESS(::access("/usr/bin/pulseaudio", X_OK) == 0, "no pulseaudio");
+    VX_SKIP_UNLESS(std::filesystem::exists(kAlsaConf), "no alsa.conf");
     TempFolder folder;
     const std::string run = folder / "run", data = folder / "data";
     std::filesystem::create_directories(run);
@@ -83,14 +84,13 @@ TEST(DeviceLoss, AKilledSoundServerEndsTheRunWithItsSummaryAndExit1) {
          "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
         env);
     ASSERT_TRUE(server.started());
-    if (!WaitFor([&] { return CanConnect(socket); }, 15s))
-        GTEST_SKIP() << "the server did not start";
+    VX_SKIP_UNLESS(WaitFor([&] { return CanConnect(socket); }, 15s), "the server did not start");
 
     int number = -1;
     for (const std::string& line : Lines(RunVextrion({"--list-devices"}, env).out))
         if (line.size() > 9 && line.substr(line.size() - 9) == ": vxpulse")
             number = std::stoi(line);
-    if (number < 0) GTEST_SKIP() << "PortAudio does not list vxpulse";
+    VX_SKIP_UNLESS(number >= 0, "PortAudio does not list vxpulse");
 
     ChildProcess child({kVextrion, "--headless", "--data-dir", data, std::to_string(number)}, env);
     ASSERT_TRUE(child.started());

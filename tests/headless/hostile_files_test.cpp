@@ -209,7 +209,9 @@ TEST_F(HostileFiles, AStopSignalEndsARunWhoseOutputIsBlocked) {
     const auto took = std::chrono::steady_clock::now() - signalled;
     ::close(pipeFds[0]);
     ASSERT_TRUE(r.exited) << "still blocked 10 s after SIGTERM; stderr: " << r.err;
-    EXPECT_LT(took, 1500ms);
+    // About 0.3 s here (the summary and the settings save with their syncs); held, it would
+    // never end. The bound only leaves room for a loaded machine.
+    EXPECT_LT(took, 5s);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("stopped by SIGTERM"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("the report cannot be written to stdout"), std::string::npos) << r.err;

@@ -15,9 +15,15 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+# Without a prerequisite the trials skip, except under CI, where scripts/setup installed them all.
+skip() {
+    echo "stall_trials: skipped ($1)"
+    [ -z "${CI:-}" ] || { echo "FAIL: missing under CI: $1" >&2; exit 1; }
+    exit 0
+}
 command -v pulseaudio >/dev/null && command -v paplay >/dev/null ||
-    { echo "stall_trials: skipped (no pulseaudio or paplay)"; exit 0; }
-[ -f /usr/share/alsa/alsa.conf ] || { echo "stall_trials: skipped (no alsa.conf)"; exit 0; }
+    skip "no pulseaudio or paplay"
+[ -f /usr/share/alsa/alsa.conf ] || skip "no alsa.conf"
 
 mkdir -p "$WORK/run" "$WORK/home"
 export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run"
@@ -28,12 +34,12 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm
     >"$WORK/pulse.log" 2>&1 &
 SERVER=$!
 for _ in $(seq 1 100); do [ -S "$WORK/run/native" ] && break; sleep 0.1; done
-[ -S "$WORK/run/native" ] || { echo "stall_trials: skipped (the server did not start)"; exit 0; }
+[ -S "$WORK/run/native" ] || skip "the server did not start"
 printf 'pcm.vxpulse {\n    type pulse\n    server "unix:%s"\n    device "vxnull.monitor"\n}\n' \
     "$WORK/run/native" >"$WORK/asound.conf"
 export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$WORK/asound.conf"
 DEVICE=$("$BIN/vextrion" --list-devices | awk -F: '/^[0-9]+: vxpulse$/ {print $1; exit}')
-[ -n "$DEVICE" ] || { echo "stall_trials: skipped (PortAudio does not list vxpulse)"; exit 0; }
+[ -n "$DEVICE" ] || skip "PortAudio does not list vxpulse"
 
 # 40 s of clicks at 120 CPM over a little noise, and its count from an unbroken replay.
 "$BIN/vx_make_long_recording" "$WORK/clicks.wav" 0.0111 120 5 2 >"$WORK/made.txt"
