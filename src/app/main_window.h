@@ -100,6 +100,7 @@ class MainWindow final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    class Front;
     void BuildMenu();
     void RepaintArea(vx::RepaintArea area);
     void WatchCapture();

@@ -10,6 +10,7 @@
 #include "capture/capture_device.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
+#include "session/startup_sequence.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
 
@@ -17,10 +18,6 @@ namespace vx {
 
 namespace {
 
-constexpr const char* kNoDevicesText = "No input devices !";
-constexpr const char* kNoDevicesCaption = "Error";
-constexpr const char* kNoProgramPathText = "ファイルが読めません";
-constexpr const char* kNoProgramPathCaption = "Error 9999";
 constexpr int kStallLookMs = 1000;
 
 std::string FileNameOf(const std::string& path) {
@@ -29,6 +26,34 @@ std::string FileNameOf(const std::string& path) {
 }
 
 }  // namespace
+
+// The window's own steps of the startup sequence.
+class MainWindow::Front final : public StartupFront {
+  public:
+    explicit Front(MainWindow& w) : w_(w) {}
+    uint32_t DeviceCount() override { return w_.setup_.input->DeviceCount(); }
+    std::string DeviceName(int32_t index) override { return w_.setup_.input->DeviceName(index); }
+    void ApplyOptions(CounterSettings& s) override {
+        ApplySettingOptions(w_.setup_.commandLine.settings, s);
+    }
+    bool BeforeCapture() override {
+        w_.show();
+        Meter& m = w_.meter_;
+        m.state.scopeMarkerLevel =
+            w_.scope_->DrawScope(nullptr, -1, 0, 0, 0, m.settings.amplitudeZoom, 0, 0);
+        return true;
+    }
+    bool OpenInput(int32_t index, std::string*) override {
+        PrepareCapture(w_.meter_);
+        w_.WatchCapture();
+        const bool opened = w_.setup_.input->OpenDevice(index);
+        w_.WatchForStall();
+        return opened;
+    }
+
+  private:
+    MainWindow& w_;
+};
 
 StartupResult MainWindow::Startup() {
     Meter& m = meter_;
@@ -43,51 +68,31 @@ StartupResult MainWindow::Startup() {
     station_->SetTrendGraph(trend_.get());
     client_->SetViews(scope_.get(), trend_.get());
 
-    ApplyStartupSettings(m.settings);
-    SyncControlsFromSettings(m);
-
-    m.settings.deviceIndex = cl.hasInstanceArgument ? cl.instanceNumber : 0;
-    if (setup_.deviceIndex >= 0) m.settings.deviceIndex = setup_.deviceIndex;
+    int32_t index = cl.hasInstanceArgument ? cl.instanceNumber : 0;
+    if (setup_.deviceIndex >= 0) index = setup_.deviceIndex;
     // A recording named on the command line is the input, whatever the number says.
-    if (!cl.inputFile.empty() && input.RecordingIndex() >= 0)
-        m.settings.deviceIndex = input.RecordingIndex();
+    if (!cl.inputFile.empty() && input.RecordingIndex() >= 0) index = input.RecordingIndex();
 
-    if (input.DeviceCount() == 0) {
-        ops_->ShowMessage(kNoDevicesText, kNoDevicesCaption, MessageIcon::Error, false);
-        RunClosing();
-        return StartupResult::Closed;
-    }
-    m.names.deviceName = input.DeviceName(m.settings.deviceIndex);
-
-    if (setup_.programFolder.empty()) {
-        ops_->ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning, true);
-        RunClosing();
-        return StartupResult::Closed;
-    }
-    // The folder the program keeps its files in: the settings dialog forms the settings path in it.
-    m.names.programFolder = setup_.dataFolder;
-
-    FormStartupNames(*station_, setup_.dataFolder);
-    LoadSettings(m);
-    ApplySettingOptions(cl.settings, m.settings);
-    SyncControlsFromSettings(m);
-
-    show();
-    m.state.scopeMarkerLevel =
-        scope_->DrawScope(nullptr, -1, 0, 0, 0, m.settings.amplitudeZoom, 0, 0);
-
-    PrepareCapture(m);
-    WatchCapture();
-    const bool opened = input.OpenDevice(m.settings.deviceIndex);
-    WatchForStall();
-    if (!opened) {
-        ShowInputStatus(false);
-        ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
-        return StartupResult::WithoutCapture;
+    Front front(*this);
+    // Without the program's own folder there is nowhere to keep the files.
+    const std::string dataFolder = setup_.programFolder.empty() ? "" : setup_.dataFolder;
+    switch (RunStartup(*station_, front, index, dataFolder)) {
+        case StartupOutcome::NoDataFolder:
+            ops_->ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,
+                              true);
+            [[fallthrough]];
+        case StartupOutcome::NoDevices:
+        case StartupOutcome::Ended:
+            RunClosing();
+            return StartupResult::Closed;
+        case StartupOutcome::WithoutCapture:
+            ShowInputStatus(false);
+            ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
+            return StartupResult::WithoutCapture;
+        case StartupOutcome::Capturing:
+            break;
     }
     ShowInputStatus(true);
-
-    ShowInitialState(*station_);
     return StartupResult::Capturing;
 }
 

@@ -237,7 +237,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     // Only the blocks waiting now: a source faster than the engine must not keep the caller
     // here for ever. Blocks that come meanwhile wake the descriptor again.
     size_t waiting = ring.Readable() / kBlockBytes;
-    // Each step re-checks the device: the engine may run a nested event loop that closes it.
+    // Each step re-checks the device: a listener may close it (the headless minute limit).
     const auto handBack = [&ring] { ring.Consume(kBlockBytes); };
     for (; waiting > 0 && source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes);
          --waiting) {

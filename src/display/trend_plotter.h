@@ -4,12 +4,9 @@
 
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
+#include "present/trend_graph_sink.h"
 
 namespace vx {
-
-enum class Trace { Minute = 0, FixedCount = 1 };
-
-inline constexpr int kGraphMinutes = 1440;
 
 // Where the two traces of the 24-hour graph stand.
 struct TrendPositions {
@@ -18,15 +15,6 @@ struct TrendPositions {
     int minuteTraceLastHeight = 0;
     int fixedTraceLastX = 0;
     int fixedTraceLastHeight = 0;
-};
-
-// What the plotter draws on the trend graph.
-class TrendGraphSink {
-  public:
-    virtual ~TrendGraphSink() = default;
-    virtual void DrawTraceSegment(Trace trace, int fromX, int toX, int fromHeight,
-                                  int toHeight) = 0;
-    virtual void DrawUnitChangeMarker() = 0;
 };
 
 // One new point of a trace at `x`: drawn from the trace's last point when the trace is plotted;

@@ -31,6 +31,7 @@
 #include "outputs/data_file.h"
 #include "outputs/json_events.h"
 #include "session/measurement_control.h"
+#include "session/startup_sequence.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
 
@@ -97,7 +98,9 @@ class HeadlessRunner {
     int Execute();
 
   private:
+    class Front;
     bool Startup();
+    bool StartFleet();
     bool OpenInput(int32_t index, std::string* reason);
     void MeasureReplay();
     void MeasureLive();
@@ -246,6 +249,41 @@ bool HeadlessRunner::OpenInput(int32_t index, std::string* reason) {
     return reader_ != nullptr;
 }
 
+// The headless run's own steps of the startup sequence.
+class HeadlessRunner::Front final : public StartupFront {
+  public:
+    explicit Front(HeadlessRunner& r) : r_(r) {}
+    uint32_t DeviceCount() override { return r_.device_->DeviceCount(); }
+    std::string DeviceName(int32_t index) override { return r_.device_->DeviceName(index); }
+    void ApplyOptions(CounterSettings& s) override { ApplySettingOptions(r_.cl_.settings, s); }
+    bool BeforeCapture() override { return r_.StartFleet(); }
+    bool OpenInput(int32_t index, std::string* reason) override {
+        PrepareCapture(r_.meter_);
+        return r_.OpenInput(index, reason);
+    }
+
+  private:
+    HeadlessRunner& r_;
+};
+
+bool HeadlessRunner::StartFleet() {
+    std::string error;
+    // Before the device opens: a broker or metrics address that cannot be used ends the run here.
+    if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
+                      meter_.names.deviceName, kVersionNumber, &error)) {
+        Note(error);
+        return false;
+    }
+    AfterBlocks();
+    fleet_.SetCaptureOverruns([this] {
+        const CaptureStats stats = device_->Stats();
+        return stats.blocksLost + stats.inputOverflows;
+    });
+    fleet_.SetLogWriteFailures(
+        [this] { return static_cast<uint64_t>(station_.logWriter.LostRecordCount()); });
+    return true;
+}
+
 bool HeadlessRunner::Startup() {
     if (!cl_.eventsFile.empty()) {
         std::string reason;
@@ -254,9 +292,6 @@ bool HeadlessRunner::Startup() {
             return false;
         }
     }
-    ApplyStartupSettings(meter_.settings);
-    SyncControlsFromSettings(meter_);
-
     CaptureOptions options = CaptureOptionsFromEnvironment();
     // A replay never touches the sound system.
     if (cl_.fast) options.listSoundCards = false;
@@ -272,48 +307,28 @@ bool HeadlessRunner::Startup() {
         }
         index = choice.index;
     }
-    meter_.settings.deviceIndex = index;
-    if (device_->DeviceCount() == 0) {
-        window_.ShowMessage("No input devices !", "Error", MessageIcon::Error, false);
-        return false;
-    }
-    meter_.names.deviceName = device_->DeviceName(index);
 
-    std::string error;
-    const std::string dataFolder = DataFolder(cl_, &error);
-    if (dataFolder.empty()) {
-        if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
-            window_.ShowMessage("ファイルが読めません", "Error 9999", MessageIcon::Warning, true);
-        Note(error);
-        return false;
-    }
-    FormStartupNames(station_, dataFolder);
-    LoadSettings(meter_);
-    ApplySettingOptions(cl_.settings, meter_.settings);
-    SyncControlsFromSettings(meter_);
-
-    // Before the device opens: a broker or metrics address that cannot be used ends the run here.
-    if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
-                      meter_.names.deviceName, kVersionNumber, &error)) {
-        Note(error);
-        return false;
-    }
-    AfterBlocks();
-    fleet_.SetCaptureOverruns([this] {
-        const CaptureStats stats = device_->Stats();
-        return stats.blocksLost + stats.inputOverflows;
-    });
-    fleet_.SetLogWriteFailures(
-        [this] { return static_cast<uint64_t>(station_.logWriter.LostRecordCount()); });
-
-    PrepareCapture(meter_);
+    std::string folderError;
+    const std::string dataFolder = DataFolder(cl_, &folderError);
+    Front front(*this);
     std::string reason;
-    if (!OpenInput(index, &reason)) {
-        window_.ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
-        if (!reason.empty()) Note(reason);
-        return false;
+    switch (RunStartup(station_, front, index, dataFolder, &reason)) {
+        case StartupOutcome::NoDataFolder:
+            if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
+                window_.ShowMessage(kNoProgramPathText, kNoProgramPathCaption,
+                                    MessageIcon::Warning, true);
+            Note(folderError);
+            return false;
+        case StartupOutcome::WithoutCapture:
+            window_.ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
+            if (!reason.empty()) Note(reason);
+            return false;
+        case StartupOutcome::NoDevices:
+        case StartupOutcome::Ended:
+            return false;
+        case StartupOutcome::Capturing:
+            break;
     }
-    ShowInitialState(station_);
 
     const std::string& note = reader_ ? reader_->ConversionNote() : device_->ConversionNote();
     if (!note.empty()) Note(note);

@@ -5,10 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "display/trend_plotter.h"
 #include "log/device_tag.h"
 #include "log/log_folder.h"
 #include "log/time_text.h"
+#include "present/trend_graph_sink.h"
 #include "settings/dialog_lists.h"
 #include "settings/settings_store.h"
 

@@ -1,0 +1,39 @@
+#include "session/startup_sequence.h"
+
+#include "session/measurement_control.h"
+#include "settings/settings_store.h"
+#include "settings/sync_controls.h"
+
+namespace vx {
+
+StartupOutcome RunStartup(MeterStation& station, StartupFront& front, int32_t deviceIndex,
+                          const std::string& dataFolder, std::string* openError) {
+    Meter& m = station.meter;
+    ApplyStartupSettings(m.settings);
+    SyncControlsFromSettings(m);
+    m.settings.deviceIndex = deviceIndex;
+    if (front.DeviceCount() == 0) {
+        m.window->ShowMessage(kNoDevicesText, kNoDevicesCaption, MessageIcon::Error, false);
+        return StartupOutcome::NoDevices;
+    }
+    m.names.deviceName = front.DeviceName(deviceIndex);
+    if (dataFolder.empty()) return StartupOutcome::NoDataFolder;
+
+    // The folder the program keeps its files in: the settings dialog forms the settings path in it.
+    m.names.programFolder = dataFolder;
+    FormStartupNames(station, dataFolder);
+    LoadSettings(m);
+    front.ApplyOptions(m.settings);
+    SyncControlsFromSettings(m);
+    if (!front.BeforeCapture()) return StartupOutcome::Ended;
+
+    std::string reason;
+    if (!front.OpenInput(deviceIndex, &reason)) {
+        if (openError) *openError = reason;
+        return StartupOutcome::WithoutCapture;
+    }
+    ShowInitialState(station);
+    return StartupOutcome::Capturing;
+}
+
+}  // namespace vx
