@@ -70,6 +70,7 @@ enum CommandId : int {
     kIdMenuHistory = 40010,
     kIdMenuOpenLogFolder = 40011,
     kIdMenuAnalyze = 40012,
+    kIdMenuAlarmLevels = 40013,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -79,13 +80,14 @@ struct MenuItemDef {
     int id;
 };
 // The History window and the log folder are additions to the File menu, before Exit.
-// The signal analysis follows Setting in its menu.
-inline constexpr std::array<MenuItemDef, 7> kMenuTable = {{
+// The signal analysis and the alarm levels follow Setting in its menu.
+inline constexpr std::array<MenuItemDef, 8> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
     {"Setting", "信号を解析...", kIdMenuAnalyze},
+    {"Setting", "Alarm levels", kIdMenuAlarmLevels},
     {"Help", "Readme", kIdMenuReadme},
     {"Help", "About", kIdMenuAbout},
 }};

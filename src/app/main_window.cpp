@@ -29,6 +29,7 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     if (!setup_.messages) setup_.messages = &qtMessages_;
     if (!setup_.viewer) setup_.viewer = &desktopViewer_;
     if (!setup_.dialogs) setup_.dialogs = &execDialogs_;
+    if (!setup_.notifier) setup_.notifier = &desktopNotifier_;
     if (!setup_.input) setup_.input = MakeCaptureInput(setup_.commandLine.inputFile);
     if (setup_.dataFolder.empty()) setup_.dataFolder = setup_.programFolder;
     if (setup_.readmeFolder.empty()) setup_.readmeFolder = setup_.programFolder;
@@ -198,6 +199,9 @@ void MainWindow::OnCommand(int id, int code) {
         case kIdMenuAnalyze:
             StartSignalAnalysis();
             break;
+        case kIdMenuAlarmLevels:
+            if (fleet_) fleet_->EditLevels(*setup_.dialogs);
+            break;
         default:
             break;
     }
@@ -222,6 +226,7 @@ void MainWindow::WatchCapture() {
 void MainWindow::DrainCapture() {
     if (closed_) return;
     const DrainResult result = setup_.input->Drain(meter_);
+    if (fleet_) fleet_->AfterBlocks();
     if (result.ended) {
         std::string text = "Recording ended";
         const std::string error = setup_.input->RecordingError();

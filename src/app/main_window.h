@@ -10,6 +10,7 @@
 #include "app/input_device.h"
 #include "app/main_controls.h"
 #include "app/qt_window_ops.h"
+#include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
 #include "outputs/data_file.h"
@@ -41,6 +42,7 @@ struct WindowSetup {
     MessagePresenter* messages = nullptr;
     FileViewer* viewer = nullptr;
     DialogRunner* dialogs = nullptr;
+    DesktopNotifier* notifier = nullptr;
     std::unique_ptr<InputDevice> input;
     // Run with --list-devices to count the devices anew while one is open; empty: the device
     // layer's own list is used.
@@ -71,6 +73,8 @@ class MainWindow final : public QMainWindow {
     // The closing sequence; runs once, whatever asks for it.
     void RunClosing();
     bool closed() const { return closed_; }
+    // 1 when an option named something unusable (a broker, a metrics address); else 0.
+    int exitCode() const { return exitCode_; }
 
     // The command handler: a control's or the menu's id with its notification code.
     void OnCommand(int id, int code);
@@ -95,6 +99,7 @@ class MainWindow final : public QMainWindow {
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
+    WindowFleet* fleet() { return fleet_.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +107,8 @@ class MainWindow final : public QMainWindow {
   private:
     class Front;
     void BuildMenu();
+    // The alarms, the broker and the metrics; false (told) when an option cannot be used.
+    bool StartFleet();
     void RepaintArea(vx::RepaintArea area);
     void WatchCapture();
     void ShowInputStatus(bool opened);
@@ -125,6 +132,7 @@ class MainWindow final : public QMainWindow {
     QtMessagePresenter qtMessages_;
     DesktopFileViewer desktopViewer_;
     ExecDialogRunner execDialogs_;
+    DesktopNotifier desktopNotifier_;
 
     Meter meter_;
 
@@ -141,6 +149,7 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
+    std::unique_ptr<WindowFleet> fleet_;
     bool listening_ = false;                   // the signal analysis is collecting sound
     size_t listenWanted_ = 0;                  // bytes it wants
     std::vector<uint8_t> listened_;
@@ -148,6 +157,7 @@ class MainWindow final : public QMainWindow {
 
     bool settingsOpen_ = false;
     bool closed_ = false;
+    int exitCode_ = 0;
 };
 
 }  // namespace vx

@@ -167,6 +167,10 @@ void QtWindowOps::ShowStatus(StatusField field, std::string_view text) {
         line += UiMessage(t);
     }
     statusLine_->setText(line);
+    // An active alarm turns the whole line red.
+    const bool alarm = status_.count(StatusField::Alarm) > 0;
+    statusLine_->setStyleSheet(
+        alarm ? QStringLiteral("QLabel { color: #d00000; font-weight: bold; }") : QString());
 }
 
 }  // namespace vx

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/client_area.h"
 #include "app/history_window.h"
@@ -37,6 +38,7 @@ class MainWindow::Front final : public StartupFront {
         ApplySettingOptions(w_.setup_.commandLine.settings, s);
     }
     bool BeforeCapture() override {
+        if (!w_.StartFleet()) return false;
         w_.show();
         Meter& m = w_.meter_;
         m.state.scopeMarkerLevel =
@@ -54,6 +56,17 @@ class MainWindow::Front final : public StartupFront {
   private:
     MainWindow& w_;
 };
+
+bool MainWindow::StartFleet() {
+    fleet_ = std::make_unique<WindowFleet>(this, meter_, *ops_, *setup_.notifier, *setup_.clock);
+    std::string error;
+    if (fleet_->Start(setup_.commandLine.fleet, kVersionNumber, &error)) return true;
+    // A broker or metrics address that cannot be used: the window does not open.
+    std::fprintf(stderr, "vextrion: %s\n", error.c_str());
+    ops_->ShowMessage(error, "Error", MessageIcon::Error, false);
+    exitCode_ = 1;
+    return false;
+}
 
 StartupResult MainWindow::Startup() {
     Meter& m = meter_;
@@ -179,6 +192,8 @@ void MainWindow::RunClosing() {
     if (setup_.input && setup_.input->IsOpen()) setup_.input->CloseDevice();
 
     SaveSettings(m);
+    // The last minute's state and "offline" to the broker, briefly: the window is closing.
+    if (fleet_) fleet_->Finish();
     if (ops_) ops_->StopTimer(kBlinkTimerId);
     if (signals_) signals_->Disarm();
     hide();

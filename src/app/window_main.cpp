@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vextrion: --events %s: %s\n", cl.eventsFile.c_str(), reason.c_str());
         return 1;
     }
-    if (window.Startup() == vx::StartupResult::Closed) return 0;
+    if (window.Startup() == vx::StartupResult::Closed) return window.exitCode();
     if (window.closed()) return 0;
     return QApplication::exec();
 }

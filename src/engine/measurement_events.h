@@ -166,6 +166,18 @@ struct MeasurementStopped {
 
 enum class AlarmLevel { Warning, Alarm, Fault };
 
+inline const char* AlarmLevelName(AlarmLevel level) {
+    switch (level) {
+        case AlarmLevel::Warning:
+            return "warning";
+        case AlarmLevel::Alarm:
+            return "alarm";
+        case AlarmLevel::Fault:
+            break;
+    }
+    return "fault";
+}
+
 // A level crossed (or a fault seen, or gone). Not the engine's: the alarm watcher publishes it
 // on the same bus, so every listener hears it in the same order.
 struct AlarmRaised {

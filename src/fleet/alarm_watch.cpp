@@ -4,18 +4,6 @@
 
 namespace vx {
 
-const char* AlarmLevelName(AlarmLevel level) {
-    switch (level) {
-        case AlarmLevel::Warning:
-            return "warning";
-        case AlarmLevel::Alarm:
-            return "alarm";
-        case AlarmLevel::Fault:
-            return "fault";
-    }
-    return "fault";
-}
-
 double FaultSilenceSeconds(int32_t conversionFactor) {
     if (conversionFactor <= 0) return kFaultMinSeconds;
     return std::max(kFaultMinSeconds, kFaultSecondsTimesFactor / conversionFactor);

@@ -11,7 +11,6 @@ namespace vx {
 // The three conditions of AlarmLevel: Warning, Alarm, Fault.
 inline constexpr size_t kAlarmLevelCount = 3;
 
-const char* AlarmLevelName(AlarmLevel level);  // "warning", "alarm", "fault"
 
 // Dose-rate levels in µSv/h; 0 (or less) is off.
 struct AlarmLevels {

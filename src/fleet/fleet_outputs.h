@@ -40,6 +40,7 @@ class FleetOutputs {
                const std::string& deviceName, const std::string& version, std::string* error);
 
     AlarmWatcher& alarms() { return alarms_; }
+    const AlarmWatcher& alarms() const { return alarms_; }
     void SetLevels(const AlarmLevels& levels) { alarms_.SetLevels(levels); }
 
     // After the engine's batch: the alarm changes it brought go out on the bus.

@@ -1,7 +1,8 @@
 #include "fleet/mqtt_payloads.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "outputs/number_text.h"
 
 namespace vx {
 
@@ -76,19 +77,14 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
     return configs;
 }
 
-double RoundTo4(double value) {
-    if (!std::isfinite(value)) return 0.0;
-    return std::round(value * 10000.0) / 10000.0;
-}
-
 std::string StatePayload(const MinuteState& s) {
     const json state = {{"time", s.time},
                         {"minute", s.minute},
                         {"counts", s.counts},
-                        {"cpm", RoundTo4(s.cpm)},
-                        {"cpm_low", RoundTo4(s.cpmLow)},
-                        {"cpm_high", RoundTo4(s.cpmHigh)},
-                        {"usv_h", RoundTo4(s.usvH)},
+                        {"cpm", RoundedTo(s.cpm)},
+                        {"cpm_low", RoundedTo(s.cpmLow)},
+                        {"cpm_high", RoundedTo(s.cpmHigh)},
+                        {"usv_h", RoundedTo(s.usvH)},
                         {"counts_total", s.countsTotal},
                         {"alarm", s.alarm}};
     return Dump(state);

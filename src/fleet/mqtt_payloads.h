@@ -42,7 +42,4 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
 
 std::string StatePayload(const MinuteState& state);
 
-// Four decimals, as the log and the data file give them.
-double RoundTo4(double value);
-
 }  // namespace vx

@@ -28,6 +28,10 @@ const char* StatusWord(StatusField field) {
             return "open";
         case StatusField::DataFiles:
             return "data";
+        case StatusField::Alarm:
+            return "alarm";
+        case StatusField::Broker:
+            return "mqtt";
         case StatusField::Settings:
         case StatusField::Count:
             break;

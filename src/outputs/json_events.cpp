@@ -39,18 +39,6 @@ std::string Line(const ordered_json& j) {
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
-const char* LevelWord(AlarmLevel level) {
-    switch (level) {
-        case AlarmLevel::Warning:
-            return "warning";
-        case AlarmLevel::Alarm:
-            return "alarm";
-        case AlarmLevel::Fault:
-            break;
-    }
-    return "fault";
-}
-
 }  // namespace
 
 std::string StartedJson(const MeasurementStarted& e) {
@@ -161,8 +149,8 @@ std::string StoppedJson(const MeasurementStopped& e) {
 
 std::string AlarmJson(const AlarmRaised& e) {
     ordered_json j = Event("alarm", e.time);
-    j["level"] = LevelWord(e.level);
-    j["active"] = e.active;
+    j["level"] = AlarmLevelName(e.level);
+    j["state"] = e.active ? "on" : "off";
     j["value"] = Number(e.value);
     j["threshold"] = Number(e.threshold);
     j["text"] = e.text;

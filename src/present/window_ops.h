@@ -42,7 +42,17 @@ enum class MessageIcon { Error, Warning, Information };
 enum class RepaintArea { Scope, ScopeMarker, Graph, Window };
 
 // What the status line below the panels shows, one field each.
-enum class StatusField { Input, LostSamples, LogWrite, Settings, Viewer, DataFiles, Count };
+enum class StatusField {
+    Input,
+    LostSamples,
+    LogWrite,
+    Settings,
+    Viewer,
+    DataFiles,
+    Alarm,
+    Broker,
+    Count
+};
 
 inline constexpr int kBlinkTimerId = 500;
 inline constexpr int kBlinkPeriodMs = 500;

@@ -154,6 +154,7 @@ TEST_F(WindowTest, MenuHoldsFileSettingHelpWithTheirCommandIds) {
     EXPECT_EQ(seen.join(' '), QStringLiteral("File/履歴=40010 File/ログフォルダを開く=40011 "
                                              "File/Exit=40001 Setting/Setting=40002 "
                                              "Setting/信号を解析...=40012 "
+                                             "Setting/Alarm levels=40013 "
                                              "Help/Readme=40005 Help/About=40003"));
 }
 

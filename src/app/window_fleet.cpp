@@ -1,0 +1,146 @@
+#include "app/window_fleet.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <cstdio>
+
+#include "app/window_services.h"
+#include "fleet/alarm_file.h"
+#include "present/meter.h"
+#include "present/window_ops.h"
+
+namespace vx {
+
+namespace {
+
+std::string LevelText(double v) {
+    if (v <= 0.0) return "0";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+}  // namespace
+
+void DesktopNotifier::Notify(const std::string& summary, const std::string& body) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    call << QStringLiteral("Vextrion") << 0u << QStringLiteral("dialog-warning")
+         << QString::fromStdString(summary) << QString::fromStdString(body) << QStringList()
+         << QVariantMap() << -1;
+    // Sent, not called: no notification service means no answer, and nobody waits for one.
+    bus.send(call);
+}
+
+WindowFleet::WindowFleet(QWidget* window, Meter& meter, WindowOps& ops, DesktopNotifier& notifier,
+                         Clock& clock)
+    : window_(window),
+      meter_(meter),
+      ops_(ops),
+      notifier_(notifier),
+      outputs_(meter.events, meter.settings, clock, [this](const std::string& line) {
+          // From the broker's thread: shown on the window's own.
+          QPointer<WindowFleet> self(this);
+          QMetaObject::invokeMethod(
+              this,
+              [self, line] {
+                  if (self) self->ShowBroker(line);
+              },
+              Qt::QueuedConnection);
+      }) {}
+
+WindowFleet::~WindowFleet() {
+    if (attached_) meter_.events.Detach(this);
+}
+
+bool WindowFleet::Start(const FleetOptions& options, const std::string& version,
+                        std::string* error) {
+    alarmFile_ = AlarmFilePath(meter_.names.settingsFilePath);
+    if (!outputs_.Start(options, LoadAlarmLevels(alarmFile_), meter_.names.deviceName, version,
+                        error))
+        return false;
+    meter_.events.AttachAddition(this);
+    attached_ = true;
+    return true;
+}
+
+// Briefly: the window is closing, and a broker that is away should not hold it open.
+void WindowFleet::Finish() {
+    outputs_.Finish(std::chrono::seconds(2));
+}
+
+void WindowFleet::OnAlarm(const AlarmRaised& e) {
+    ShowAlarms();
+    if (e.active) notifier_.Notify("Vextrion: " + std::string(AlarmLevelName(e.level)), e.text);
+}
+
+void WindowFleet::ShowAlarms() {
+    const AlarmWatch& w = outputs_.alarms().watch();
+    std::string text;
+    for (size_t i = 0; i < kAlarmLevelCount; ++i) {
+        if (!w.active[i]) continue;
+        text += text.empty() ? "" : ", ";
+        text += AlarmLevelName(static_cast<AlarmLevel>(i));
+    }
+    ops_.ShowStatus(StatusField::Alarm, text.empty() ? std::string() : "ALARM: " + text);
+}
+
+void WindowFleet::ShowBroker(const std::string& line) {
+    ops_.ShowStatus(StatusField::Broker, line);
+}
+
+void WindowFleet::EditLevels(DialogRunner& dialogs) {
+    QDialog dialog(window_);
+    dialog.setObjectName(QStringLiteral("alarmLevelsDialog"));
+    dialog.setWindowTitle(QStringLiteral("Alarm levels"));
+    auto* form = new QFormLayout(&dialog);
+    auto* warn = new QLineEdit(QString::fromStdString(LevelText(levels().warnUsvH)), &dialog);
+    auto* alarm = new QLineEdit(QString::fromStdString(LevelText(levels().alarmUsvH)), &dialog);
+    warn->setObjectName(QStringLiteral("warnLevel"));
+    alarm->setObjectName(QStringLiteral("alarmLevel"));
+    form->addRow(QString::fromUtf8("Warning [\u00B5Sv/h]"), warn);
+    form->addRow(QString::fromUtf8("Alarm [\u00B5Sv/h]"), alarm);
+    auto* note = new QLabel(QStringLiteral("Raised when a minute reaches the level, cleared below "
+                                           "0.8 \u00D7 it; 0 is off."),
+                            &dialog);
+    note->setWordWrap(true);
+    form->addRow(note);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        double w = 0, a = 0;
+        if (!ParseUsvH(warn->text().trimmed().toStdString(), &w) ||
+            !ParseUsvH(alarm->text().trimmed().toStdString(), &a)) {
+            note->setText(
+                QStringLiteral("A level is a number from 0 to 1000000 (\".\" as the "
+                               "decimal point)."));
+            return;
+        }
+        dialog.setProperty("warn", w);
+        dialog.setProperty("alarm", a);
+        dialog.accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    dialogs.Run(dialog);
+    if (dialog.result() != QDialog::Accepted) return;
+    const AlarmLevels chosen{dialog.property("warn").toDouble(),
+                             dialog.property("alarm").toDouble()};
+    outputs_.SetLevels(chosen);
+    std::string error;
+    if (!SaveAlarmLevels(alarmFile_, chosen, &error))
+        ops_.ShowStatus(StatusField::Settings, "Alarm levels not saved: " + error);
+}
+
+}  // namespace vx

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <string>
+
+#include "fleet/alarm_watch.h"
+#include "fleet/fleet_outputs.h"
+
+class QWidget;
+
+namespace vx {
+
+class DialogRunner;
+class WindowOps;
+struct Meter;
+
+// The freedesktop notification service over D-Bus, where the session has one; without one a
+// notification is simply not shown. Never waits for an answer.
+class DesktopNotifier {
+  public:
+    virtual ~DesktopNotifier() = default;
+    virtual void Notify(const std::string& summary, const std::string& body);
+};
+
+// The window's alarms, broker and metrics: the fleet outputs with the status line, the desktop
+// notification and the alarm-level dialog of the Setting menu.
+class WindowFleet final : public QObject, private MeasurementListener {
+  public:
+    WindowFleet(QWidget* window, Meter& meter, WindowOps& ops, DesktopNotifier& notifier,
+                Clock& clock);
+    ~WindowFleet() override;
+
+    // After the settings file is read: the stored levels, the options over them, the broker and
+    // the metrics address. False with `error` set when an option names something unusable.
+    bool Start(const FleetOptions& options, const std::string& version, std::string* error);
+    void AfterBlocks() { outputs_.AfterBlocks(); }
+    // The closing: the broker gets what is queued.
+    void Finish();
+
+    // Setting - Alarm levels: a small dialog; OK applies and stores the levels.
+    void EditLevels(DialogRunner& dialogs);
+    const AlarmLevels& levels() const { return outputs_.alarms().levels(); }
+    const std::string& alarmFilePath() const { return alarmFile_; }
+
+  private:
+    void OnAlarm(const AlarmRaised& e) override;
+    void ShowAlarms();
+    void ShowBroker(const std::string& line);
+
+    QWidget* window_;
+    Meter& meter_;
+    WindowOps& ops_;
+    DesktopNotifier& notifier_;
+    FleetOutputs outputs_;
+    std::string alarmFile_;
+    bool attached_ = false;
+};
+
+}  // namespace vx

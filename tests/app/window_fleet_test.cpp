@@ -1,0 +1,163 @@
+// The window's alarms: the red status line, the desktop notification over a real D-Bus daemon,
+// and the alarm-level dialog of the Setting menu with its own file.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <cstdlib>
+
+#include "fleet/alarm_file.h"
+#include "window_fixture.h"
+
+namespace vx::test {
+namespace {
+
+class RecordingNotifier final : public DesktopNotifier {
+  public:
+    void Notify(const std::string& summary, const std::string& body) override {
+        shown.emplace_back(summary, body);
+    }
+    std::vector<std::pair<std::string, std::string>> shown;
+};
+
+class WindowAlarms : public WindowTest {
+  protected:
+    void StartWith(const std::vector<std::string>& args) {
+        ASSERT_EQ(StartUp(args, [this](WindowSetup& s) { s.notifier = &notifier; }),
+                  StartupResult::Capturing);
+    }
+    // One minute of 600 blocks with a click every `every` blocks.
+    void Minute(int every) {
+        for (int b = 0; b < 600; ++b)
+            Feed(every > 0 && b % every == 0 ? ClickBlock(1) : QuietBlock());
+    }
+    RecordingNotifier notifier;
+};
+
+TEST_F(WindowAlarms, AnAlarmIsRedInTheStatusLineAndANotification) {
+    // Factor 150: a click every 10 blocks is 60 CPM, 0.4 µSv/h.
+    StartWith({"--warn-usv-h", "0.3"});
+    Click(Control::StartButton);
+    Minute(10);
+    const QString line = window->statusLine().text();
+    EXPECT_TRUE(line.contains(QStringLiteral("ALARM: warning"))) << line.toStdString();
+    EXPECT_TRUE(window->statusLine().styleSheet().contains(QStringLiteral("#d00000")));
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].first, "Vextrion: warning");
+    EXPECT_NE(notifier.shown[0].second.find("0.4000"), std::string::npos);
+
+    Minute(0);  // quiet: below 0.8 x the level
+    EXPECT_FALSE(window->statusLine().text().contains(QStringLiteral("ALARM")));
+    EXPECT_TRUE(window->statusLine().styleSheet().isEmpty());
+    EXPECT_EQ(notifier.shown.size(), 1u) << "a cleared level is no notification";
+}
+
+// Works the dialog it is given instead of running its loop.
+class LevelDialogs final : public DialogRunner {
+  public:
+    void Run(QDialog& dialog) override {
+        auto* warn = dialog.findChild<QLineEdit*>(QStringLiteral("warnLevel"));
+        auto* alarm = dialog.findChild<QLineEdit*>(QStringLiteral("alarmLevel"));
+        ASSERT_TRUE(warn && alarm);
+        shownWarn = warn->text().toStdString();
+        warn->setText(QString::fromStdString(typedWarn));
+        alarm->setText(QString::fromStdString(typedAlarm));
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    std::string typedWarn, typedAlarm, shownWarn;
+};
+
+TEST_F(WindowAlarms, TheDialogStoresTheLevelsInTheirOwnFile) {
+    LevelDialogs dialogs;
+    ASSERT_EQ(StartUp({},
+                      [&](WindowSetup& s) {
+                          s.notifier = &notifier;
+                          s.dialogs = &dialogs;
+                      }),
+              StartupResult::Capturing);
+    const std::string settingsFile = window->meter().names.settingsFilePath;
+    const std::string alarmFile = window->fleet()->alarmFilePath();
+    EXPECT_EQ(alarmFile, AlarmFilePath(settingsFile));
+
+    dialogs.typedWarn = "lots";  // refused: the dialog stays open, nothing changes
+    dialogs.typedAlarm = "1";
+    window->OnCommand(kIdMenuAlarmLevels, kNotifyClicked);
+    EXPECT_EQ(window->fleet()->levels(), AlarmLevels{});
+
+    dialogs.typedWarn = "0.5";
+    dialogs.typedAlarm = "1.25";
+    window->OnCommand(kIdMenuAlarmLevels, kNotifyClicked);
+    EXPECT_EQ(window->fleet()->levels(), (AlarmLevels{0.5, 1.25}));
+    EXPECT_EQ(LoadAlarmLevels(alarmFile), (AlarmLevels{0.5, 1.25}));
+    window->OnCommand(kIdMenuAlarmLevels, kNotifyClicked);
+    EXPECT_EQ(dialogs.shownWarn, "0.5") << "the dialog opens with the levels in force";
+
+    window->close();
+    // The settings file holds its own keys only.
+    const std::string settings = ReadWholeFile(settingsFile);
+    EXPECT_FALSE(settings.empty());
+    EXPECT_EQ(settings.find("usv"), std::string::npos);
+    EXPECT_EQ(settings.find("ALARM"), std::string::npos);
+}
+
+// A notification service of the test's own on a real D-Bus daemon: it records each Notify.
+class NotificationService final : public QDBusVirtualObject {
+  public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QStringLiteral("Notify")) return false;
+        calls.push_back(message.arguments());
+        connection.send(message.createReply(QVariant::fromValue(1u)));
+        return true;
+    }
+    std::vector<QList<QVariant>> calls;
+};
+
+TEST(DesktopNotifierTest, ReachesTheSessionsNotificationServiceAndNeverWaits) {
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                  QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(daemon.waitForStarted(5000));
+    ASSERT_TRUE(daemon.waitForReadyRead(5000));
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    // Before the first use of the session bus in this process (each test runs in its own).
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8().constData(), 1);
+
+    DesktopNotifier notifier;
+    QElapsedTimer timer;
+    timer.start();
+    notifier.Notify("Vextrion: alarm", "nobody listens yet");
+    EXPECT_LT(timer.elapsed(), 1000) << "no service: nothing waits";
+
+    QDBusConnection service = QDBusConnection::connectToBus(address, QStringLiteral("service"));
+    ASSERT_TRUE(service.isConnected());
+    NotificationService object;
+    ASSERT_TRUE(
+        service.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &object));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    notifier.Notify("Vextrion: alarm", "alarm: 1.2000 \u00B5Sv/h reached the level");
+    QElapsedTimer waited;
+    waited.start();
+    while (object.calls.empty() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(object.calls.size(), 1u);
+    const QList<QVariant>& args = object.calls[0];
+    ASSERT_EQ(args.size(), 8);
+    EXPECT_EQ(args[0].toString(), QStringLiteral("Vextrion"));
+    EXPECT_EQ(args[3].toString(), QStringLiteral("Vextrion: alarm"));
+    EXPECT_EQ(args[4].toString(), QString::fromUtf8("alarm: 1.2000 \u00B5Sv/h reached the level"));
+    service.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace vx::test
