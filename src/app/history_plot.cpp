@@ -228,8 +228,11 @@ void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSer
         painter.drawEllipse(at, 4, 4);
         painter.setClipping(false);
         const QString text = ReadoutText(s, p, view.unit);
-        const QRect box(area.left() + 6, area.top() + 6, fm.horizontalAdvance(text) + 10,
-                        fm.height() + 6);
+        // The read-out stays off the point it reads: at the top, or at the bottom for a high one.
+        const int height = fm.height() + 6;
+        const int top = at.y() < area.top() + height + 16 ? area.bottom() - height - 6
+                                                          : area.top() + 6;
+        const QRect box(area.left() + 6, top, fm.horizontalAdvance(text) + 10, height);
         painter.setPen(Qt::black);
         painter.setBrush(QColor(255, 255, 240));
         painter.drawRect(box);
