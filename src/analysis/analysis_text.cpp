@@ -84,8 +84,10 @@ std::string AnalysisReport(const SignalAnalysis& a) {
         return t;
     }
     const ProposedSettings& p = a.proposal;
-    t += Format("Polarity:        clicks stand %.0f high as they come, %.0f inverted: %s\n",
-                a.positivePeak, a.negativePeak,
+    // A median of 0 means no clicks stood out that way at all.
+    auto height = [](double h) { return h > 0 ? Format("%.0f", h) : std::string("none"); };
+    t += Format("Polarity:        median click height %s as they come, %s inverted: %s\n",
+                height(a.positivePeak).c_str(), height(a.negativePeak).c_str(),
                 p.inverted ? "they go negative" : "they go positive");
     t += Format("Noise ceiling:   %d above the baseline %d between the clicks\n", a.noiseCeiling,
                 a.baseline);

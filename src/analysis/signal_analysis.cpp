@@ -43,10 +43,10 @@ struct Click {
     bool Single() const { return later.empty(); }
 };
 
-// The frame after `from` where the view, having fallen below half of `peak`, rises again to
-// 70 % of it; -1 when it does not before `to`. Ringing only dies away; a new click rises.
+// The frame after `from` where the view, having fallen below `fall`, rises again to `rise`;
+// -1 when it does not before `to`. Ringing only dies away; a new click rises.
 int64_t SecondRise(std::span<const int16_t> view, int32_t baseline, int64_t from, int64_t to,
-                   int32_t peak) {
+                   int32_t fall, int32_t rise) {
     // An envelope over 8 frames: a burst near 5 kHz sampled at 11025 Hz beats slowly.
     constexpr int64_t kEnvelope = 8;
     bool fell = false;
@@ -54,10 +54,10 @@ int64_t SecondRise(std::span<const int16_t> view, int32_t baseline, int64_t from
         int32_t envelope = 0;
         for (int64_t k = i; k < i + kEnvelope; ++k)
             envelope = std::max(envelope, view[static_cast<size_t>(k)] - baseline);
-        if (!fell && envelope < peak / 2) fell = true;
-        if (fell && envelope >= peak * 7 / 10) {
+        if (!fell && envelope < fall) fell = true;
+        if (fell && envelope >= rise) {
             for (int64_t k = i; k < i + kEnvelope; ++k)
-                if (view[static_cast<size_t>(k)] - baseline >= peak * 7 / 10) return k;
+                if (view[static_cast<size_t>(k)] - baseline >= rise) return k;
         }
     }
     return -1;
@@ -65,17 +65,25 @@ int64_t SecondRise(std::span<const int16_t> view, int32_t baseline, int64_t from
 
 std::vector<Click> FindClicks(std::span<const int16_t> view, int32_t baseline, int32_t level) {
     std::vector<Click> clicks;
+    std::vector<int32_t> firstPeaks;
     for (const Excursion& e : FindExcursions(view, baseline, level)) {
         if (!clicks.empty() && e.start - clicks.back().end < kClusterGap) {
             clicks.back().end = e.end;
+            clicks.back().peak = std::max(clicks.back().peak, e.peak);
             continue;
         }
         clicks.push_back({e.start, e.end, e.peak, {}});
+        firstPeaks.push_back(e.peak);
     }
-    for (Click& c : clicks) {
-        int32_t peak = c.peak;
+    // A click close behind another rises to most of a typical click's height, out of the
+    // first one's ringing, which by then has fallen below half of that one's top.
+    const int32_t typical = Quantile(firstPeaks, 0.5);
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        Click& c = clicks[i];
+        int32_t peak = firstPeaks[i];
         for (int64_t from = c.start; from <= c.end;) {
-            const int64_t at = SecondRise(view, baseline, from, c.end + 1, peak);
+            const int64_t at = SecondRise(view, baseline, from, c.end + 1, peak / 2,
+                                          std::min(peak, typical) * 7 / 10);
             if (at < 0) break;
             c.later.push_back(at);
             // The next one is looked for from this one's top on.
@@ -296,7 +304,10 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     int best = chosen;
     double bestScore = 1e300;
     for (int i = chosen; i < kLevels; ++i) {
-        const double steep = std::abs(at(i + 1) - at(i)) + std::abs(at(i) - at(i - 1));
+        // The fall over four steps around it, a chance flat step between them not counting; at
+        // the ends of the ladder, over the steps there are, scaled to four.
+        const int from = std::max(chosen, i - 2), to = std::min(kLevels - 1, i + 2);
+        const double steep = to > from ? std::abs(at(to) - at(from)) * 4.0 / (to - from) : 0.0;
         const double off = std::abs(at(i) - expected) / std::max(1.0, expected);
         // Far from the clicks the analysis counted, a flat stretch is the noise or nothing.
         const double score =

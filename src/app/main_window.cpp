@@ -72,13 +72,8 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
                                          *setup_.viewer, std::move(hooks));
     station_ = std::make_unique<MeterStation>(
         meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
-        WindowPanelTexts());
-    dataFile_ = std::make_unique<DataFileWriter>(
-        [this](const OutputNotice& n) { PostOutputNotice(n); },
-        [this] { return station_->log.created(); });
-    events_ = std::make_unique<JsonEvents>([this](const OutputNotice& n) { PostOutputNotice(n); });
-    if (!setup_.commandLine.noDataFile) meter_.events.AttachAddition(dataFile_.get());
-    if (!setup_.commandLine.eventsFile.empty()) meter_.events.AttachAddition(events_.get());
+        WindowPanelTexts(), [this](const OutputNotice& n) { PostOutputNotice(n); });
+    station_->AttachOutputs(!setup_.commandLine.noDataFile, !setup_.commandLine.eventsFile.empty());
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });
@@ -89,13 +84,11 @@ MainWindow::~MainWindow() {
     // The engine must not reach the window while its parts go away.
     meter_.scope = nullptr;
     station_->SetTrendGraph(nullptr);
-    meter_.events.Detach(dataFile_.get());
-    meter_.events.Detach(events_.get());
 }
 
 bool MainWindow::OpenOutputs(std::string* reason) {
     const std::string& path = setup_.commandLine.eventsFile;
-    return path.empty() || events_->Open(path, reason);
+    return path.empty() || station_->OpenEvents(path, reason);
 }
 
 void MainWindow::PostOutputNotice(const OutputNotice& notice) {

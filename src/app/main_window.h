@@ -13,8 +13,6 @@
 #include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
-#include "outputs/data_file.h"
-#include "outputs/json_events.h"
 #include "engine/clock.h"
 #include "present/meter.h"
 #include "session/measurement_control.h"
@@ -138,8 +136,6 @@ class MainWindow final : public QMainWindow {
     MainControls controls_;
     std::unique_ptr<QtWindowOps> ops_;
     std::unique_ptr<MeterStation> station_;
-    std::unique_ptr<DataFileWriter> dataFile_;
-    std::unique_ptr<JsonEvents> events_;
     std::unique_ptr<ScopeView> scope_;
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<QSocketNotifier> captureNotifier_;

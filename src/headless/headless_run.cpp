@@ -28,8 +28,6 @@
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
 #include "headless/stop_signals.h"
-#include "outputs/data_file.h"
-#include "outputs/json_events.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
@@ -128,8 +126,6 @@ class HeadlessRunner {
     HeadlessWindow window_;
     Meter meter_;
     MeterStation station_;
-    DataFileWriter dataFile_;
-    JsonEvents events_;
     // With the events on stdout, the report's lines go to stderr.
     MeasurementReport report_;
     // A live run stops its device at the last minute, before another block arrives.
@@ -164,21 +160,17 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
       station_(meter_, window_, clock_, [this](const LogNotice& n) {
           window_.ShowStatus(StatusField::LogWrite, n.status);
           if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
-      }),
-      dataFile_([this](const OutputNotice& n) { TellOutput(n); },
-                [this] { return station_.log.created(); }),
-      events_([this](const OutputNotice& n) { TellOutput(n); }),
+      }, {}, [this](const OutputNotice& n) { TellOutput(n); }),
       report_(cl.eventsFile == "-" ? stderr : stdout) {
     // Ten texts a second that nobody reads: the report on stdout tells the counts.
     station_.panels.SetLiveLinesShown(false);
     // A replay can be run again: its records reach the disk together, every few seconds.
     if (cl.fast) {
         station_.logWriter.SyncInBatches(kReplaySyncSeconds);
-        dataFile_.file().SyncInBatches(kReplaySyncSeconds);
-        events_.file().SyncInBatches(kReplaySyncSeconds);
+        station_.dataFile.file().SyncInBatches(kReplaySyncSeconds);
+        station_.events.file().SyncInBatches(kReplaySyncSeconds);
     }
-    if (!cl.noDataFile) meter_.events.AttachAddition(&dataFile_);
-    if (!cl.eventsFile.empty()) meter_.events.AttachAddition(&events_);
+    station_.AttachOutputs(!cl.noDataFile, !cl.eventsFile.empty());
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     meter_.events.AttachAddition(&alarmLines_);
@@ -287,7 +279,7 @@ bool HeadlessRunner::StartFleet() {
 bool HeadlessRunner::Startup() {
     if (!cl_.eventsFile.empty()) {
         std::string reason;
-        if (!events_.Open(cl_.eventsFile, &reason)) {
+        if (!station_.OpenEvents(cl_.eventsFile, &reason)) {
             Note("--events " + cl_.eventsFile + ": " + reason);
             return false;
         }
@@ -364,8 +356,8 @@ void HeadlessRunner::MeasureReplay() {
         ++blocks;
         if (blocks % kBlocksPerMinute == 0) {
             station_.logWriter.FlushIfDue();
-            dataFile_.file().FlushIfDue();
-            events_.file().FlushIfDue();
+            station_.dataFile.file().FlushIfDue();
+            station_.events.file().FlushIfDue();
         }
         if (MinutesDone()) break;
         progress_->Update(blocks);
@@ -433,7 +425,7 @@ int HeadlessRunner::Execute() {
     clock_.Release();
     if (station_.logWriter.LostRecords())
         Fail("records are missing from the log " + meter_.names.logFilePath);
-    for (const OutputFile* f : {&dataFile_.file(), &events_.file()})
+    for (const OutputFile* f : {&station_.dataFile.file(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
 
     device_->CloseDevice();

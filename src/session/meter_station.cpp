@@ -3,12 +3,14 @@
 namespace vx {
 
 MeterStation::MeterStation(Meter& m, WindowOps& window, Clock& clock, LogNoticeSink logNotices,
-                           PanelTexts texts)
+                           PanelTexts texts, OutputNoticeSink outputNotices)
     : meter(m),
       panels(window, std::move(texts)),
       logWriter(std::move(logNotices)),
       log(logWriter),
-      plotter(meter.settings, nullptr) {
+      plotter(meter.settings, nullptr),
+      dataFile(outputNotices, [this] { return log.created(); }),
+      events(outputNotices) {
     meter.window = &window;
     meter.clock = &clock;
     meter.events.Attach(ListenerSlot::Presenter, &panels);
@@ -20,6 +22,13 @@ MeterStation::~MeterStation() {
     meter.events.Detach(&panels);
     meter.events.Detach(&log);
     meter.events.Detach(&plotter);
+    meter.events.Detach(&dataFile);
+    meter.events.Detach(&events);
+}
+
+void MeterStation::AttachOutputs(bool withDataFile, bool withEvents) {
+    if (withDataFile) meter.events.AttachAddition(&dataFile);
+    if (withEvents) meter.events.AttachAddition(&events);
 }
 
 void MeterStation::SetTrendGraph(TrendGraphSink* graph) {

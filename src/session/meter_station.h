@@ -3,6 +3,8 @@
 #include "display/trend_plotter.h"
 #include "log/log_writer.h"
 #include "log/spec_log.h"
+#include "outputs/data_file.h"
+#include "outputs/json_events.h"
 #include "present/meter.h"
 #include "present/panel_presenter.h"
 
@@ -20,7 +22,7 @@ struct MeasurementController {
 class MeterStation {
   public:
     MeterStation(Meter& meter, WindowOps& window, Clock& clock, LogNoticeSink logNotices = {},
-                 PanelTexts texts = {});
+                 PanelTexts texts = {}, OutputNoticeSink outputNotices = {});
     ~MeterStation();
     MeterStation(const MeterStation&) = delete;
     MeterStation& operator=(const MeterStation&) = delete;
@@ -28,12 +30,22 @@ class MeterStation {
     // The graph the plotter draws on and the settings dialog marks; null for none.
     void SetTrendGraph(TrendGraphSink* graph);
 
+    // The first additions: the data file beside each log (unless `dataFile` is false) and the
+    // events (when `eventsFile` is given; OpenEvents opens it). Before every other addition.
+    void AttachOutputs(bool dataFile, bool events);
+    // "-" is stdout; false, with the reason, when the file cannot be opened.
+    bool OpenEvents(const std::string& path, std::string* reason) {
+        return events.Open(path, reason);
+    }
+
     Meter& meter;
     MeasurementController controller;
     PanelPresenter panels;
     LogWriter logWriter;
     SpecLog log;
     TrendPlotter plotter;
+    DataFileWriter dataFile;
+    JsonEvents events;
 };
 
 }  // namespace vx

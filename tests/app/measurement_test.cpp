@@ -5,6 +5,7 @@
 
 #include "log/cp932.h"
 #include "log/log_writer.h"
+#include "support/file_size_limit.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -158,6 +159,29 @@ TEST_F(MeasurementTest, CommandsActOnlyOnTheirNotificationCodes) {
     EXPECT_EQ(window->meter().settings.fixedCountTarget, 7);
     window->OnCommand(kIdTargetCount, kNotifySelChange);
     EXPECT_EQ(window->meter().settings.fixedCountTarget, 100);
+}
+
+TEST_F(MeasurementTest, AFailedWriteIsShownAfterTheBatchThatCausedItNeverInsideIt) {
+    Click(Control::StartButton);
+    ASSERT_TRUE(window->log().IsOpen());
+    {
+        const FileSizeLimit noRoom(0);
+        // Five minutes of blocks in one batch: the data file's rows and the 5-minute record fail
+        // inside it.
+        device->Push(ClickBlock(1), 3001);
+        window->DrainCapture();
+        EXPECT_EQ(window->meter().state.minutesTotal, 5);
+        EXPECT_TRUE(messages.shown.empty());  // no box opened inside the engine
+        Spin(50);                              // the posted notices
+    }
+    ASSERT_EQ(messages.shown.size(), 2u);  // one per file, however many writes failed
+    EXPECT_EQ(messages.shown[0].text.rfind("Data file: cannot write", 0), 0u)
+        << messages.shown[0].text;
+    EXPECT_EQ(messages.shown[1].text.rfind("Fail to write the log file.", 0), 0u)
+        << messages.shown[1].text;
+    const QString status = window->statusLine().text();
+    EXPECT_NE(status.indexOf("Log: 1 record(s) not saved"), -1) << status.toStdString();
+    EXPECT_NE(status.indexOf("Data file: 5 line(s) not saved"), -1) << status.toStdString();
 }
 
 // A log file that cannot be created: a file stands where the dated log folder should be.
