@@ -76,7 +76,9 @@ void PanelPresenter::ShowStartButtons(bool logCreated) {
 
 void PanelPresenter::ShowLogCreateFailed(const std::string& path, const std::string& reason) {
     window_.ShowStatus(StatusField::LogWrite,
-                       "Cannot create " + path + (reason.empty() ? "" : ": " + reason));
+                       reason.empty() ? Format(texts_.logCreateFailedStatus.c_str(), path.c_str())
+                                      : Format(texts_.logCreateFailedStatusWhy.c_str(),
+                                               path.c_str(), reason.c_str()));
     window_.ShowMessage(Format(texts_.logCreateFailedMessage.c_str(),
                                texts_.logCreateFailed.c_str(), kLogCreateFailedCode),
                         "", MessageIcon::Warning, true);

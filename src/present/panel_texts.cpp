@@ -44,6 +44,8 @@ PanelTexts CheckedPanelTexts(PanelTexts t) {
         &PanelTexts::fixedCountCaptionAtReStart,
         &PanelTexts::logCreateFailed,
         &PanelTexts::logCreateFailedMessage,
+        &PanelTexts::logCreateFailedStatus,
+        &PanelTexts::logCreateFailedStatusWhy,
         &PanelTexts::intervalIdle,
         &PanelTexts::intervalMeasuring,
         &PanelTexts::countIdle,

@@ -25,7 +25,9 @@ struct PanelTexts {
     std::string logLabelNotSaved = "Not saved :";
     std::string fixedCountCaptionAtReStart = " 定確度計測 ave.=    -   μSv/h ";
     std::string logCreateFailed = "データ保管用ファイルを準備できません";
-    std::string logCreateFailedMessage = "%s (%d)";  // the text above, 400
+    std::string logCreateFailedMessage = "%s (%d)";                 // the text above, 400
+    std::string logCreateFailedStatus = "Cannot create %s";         // path
+    std::string logCreateFailedStatusWhy = "Cannot create %s: %s";  // path, reason
 
     // The two live lines
     std::string intervalIdle = " Σ%3.3f [sec]";                        // seconds
