@@ -13,6 +13,7 @@
 #include "app/program_places.h"
 
 #ifdef VX_HAVE_HEADLESS
+#include "capture/portaudio_host.h"
 #include "headless/headless_run.h"
 #endif
 #ifdef VX_HAVE_ANALYSIS
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     args[0] = const_cast<char*>(window.c_str());
+#ifdef VX_HAVE_HEADLESS
+    // The window waits for the sound cards' list before it shows: start it before the exec.
+    vx::HandSoundListingToNextProgram();
+#endif
     execv(window.c_str(), args.data());
     std::fprintf(stderr, "vextrion: cannot start %s: %s\n", window.c_str(), std::strerror(errno));
     return 1;

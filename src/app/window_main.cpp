@@ -11,11 +11,11 @@
 #include "app/data_folder.h"
 #include "app/device_choice.h"
 #include "app/display_check.h"
-#include "app/program_places.h"
 #include "app/gui_font.h"
 #include "app/language.h"
 #include "app/main_window.h"
 #include "app/plot_command.h"
+#include "app/program_places.h"
 #include "app/window_icon.h"
 #include "settings/dialog/ui_text.h"
 
@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
         std::fputs("vextrion-window: start this through vextrion\n", stderr);
         return 2;
     }
+
+    // First, before Qt starts a thread: the sound cards are listed by a child process (tens of
+    // milliseconds: every ALSA plugin is opened) while Qt and the window are set up.
+    vx::CaptureOptions options = vx::CaptureOptionsFromEnvironment();
+    options.listInChild = true;
+    std::unique_ptr<vx::InputDevice> input = vx::MakeCaptureInput(cl.inputFile, options);
 
     std::optional<vx::NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
@@ -72,8 +78,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    setup.input = std::move(input);
     if (!cl.deviceText.empty()) {
-        setup.input = vx::MakeCaptureInput(cl.inputFile);
         std::vector<std::string> names;
         for (uint32_t i = 0; i < setup.input->DeviceCount(); ++i)
             names.push_back(setup.input->DeviceName(static_cast<int32_t>(i)));

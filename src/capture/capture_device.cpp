@@ -57,7 +57,8 @@ CaptureDevice::CaptureDevice(const CaptureOptions& options)
     : options_(options), parts_(std::make_unique<Parts>()) {
     eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     parts_->ring = std::make_unique<BlockRing>(kRingBlocks, eventFd_);
-    if (options_.listSoundCards) parts_->host = std::make_unique<PortAudioHost>();
+    if (options_.listSoundCards)
+        parts_->host = std::make_unique<PortAudioHost>(options_.listInChild);
 }
 
 CaptureDevice::~CaptureDevice() {

@@ -20,6 +20,9 @@ enum class DeviceKind { SoundCard, Simulator, Recording, None };
 
 struct CaptureOptions {
     bool listSoundCards = true;  // false: PortAudio is never touched
+    // The sound cards are listed by a child process while the caller goes on (see
+    // PortAudioHost); only where no other thread runs yet.
+    bool listInChild = false;
     bool hideSimulator = false;  // VX_HIDE_SIMULATOR=1 hides it as well
     double simulatorCpm = 30.0;  // VX_SIM_CPM overrides when it holds a positive number
     uint64_t simulatorSeed = 0;  // 0: a fresh seed from the system

@@ -1,15 +1,24 @@
 #include "capture/portaudio_host.h"
 
-#include "capture/rate_stage.h"
-
+#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <portaudio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "capture/rate_stage.h"
 
 namespace vx {
 namespace {
+
+constexpr unsigned long kCallbackFrames = kSampleRate / 10;
+constexpr double kCallbackSeconds = static_cast<double>(kCallbackFrames) / kSampleRate;
 
 // Sends fd 2 to /dev/null for its lifetime: ALSA and JACK print their probing to stderr.
 class QuietStderr {
@@ -71,7 +80,9 @@ class PortAudioSource final : public CaptureSource {
     std::unique_ptr<RateStage> stage_;
 };
 
-std::string ChannelsText(int channels) { return channels == 1 ? "mono" : "stereo"; }
+std::string ChannelsText(int channels) {
+    return channels == 1 ? "mono" : "stereo";
+}
 
 }  // namespace
 
@@ -81,12 +92,139 @@ void CopyCapturedFrames(BlockRing& ring, const void* input, unsigned long frames
     if (input != nullptr) ring.Push({static_cast<const uint8_t*>(input), frames * kBlockAlign});
 }
 
-PortAudioHost::PortAudioHost() {
+PortAudioHost::PortAudioHost(bool listInChild) {
+    if (listInChild && StartChildListing()) return;
     Initialise();
 }
 
 PortAudioHost::~PortAudioHost() {
+    TakeChildListing();
     Terminate();
+}
+
+namespace {
+
+constexpr const char* kListingVariable = "VX_SOUND_LIST";
+
+// Forks the child that lists the sound inputs into a pipe, one name a line. The read end is
+// left open across exec only when `acrossExec`.
+bool ForkLister(bool acrossExec, int* readFd, pid_t* pid) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    *pid = ::fork();
+    if (*pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (*pid == 0) {
+        // The child: the names, then it is gone with everything the listing loaded.
+        ::close(fds[0]);
+        PortAudioHost host;
+        std::string text;
+        for (int32_t i = 0; i < host.InputCount(); ++i) text += host.InputName(i) + '\n';
+        for (size_t at = 0; at < text.size();) {
+            const ssize_t n = ::write(fds[1], text.data() + at, text.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(1);
+            at += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (acrossExec) ::fcntl(fds[0], F_SETFD, 0);
+    *readFd = fds[0];
+    return true;
+}
+
+}  // namespace
+
+void HandSoundListingToNextProgram() {
+    int fd = -1;
+    pid_t pid = -1;
+    if (!ForkLister(true, &fd, &pid)) return;
+    const std::string value = std::to_string(fd) + "," + std::to_string(pid);
+    ::setenv(kListingVariable, value.c_str(), 1);
+}
+
+bool PortAudioHost::StartChildListing() {
+    // A listing the program before this one started for us (the launcher, before its exec).
+    if (const char* handed = std::getenv(kListingVariable)) {
+        int fd = -1;
+        long pid = -1;
+        const bool parsed = std::sscanf(handed, "%d,%ld", &fd, &pid) == 2;
+        ::unsetenv(kListingVariable);
+        if (parsed && fd > 2 && pid > 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0) {
+            childPipe_ = fd;
+            childPid_ = static_cast<pid_t>(pid);
+            return true;
+        }
+    }
+    int fd = -1;
+    pid_t pid = -1;
+    if (!ForkLister(false, &fd, &pid)) return false;
+    childPipe_ = fd;
+    childPid_ = pid;
+    return true;
+}
+
+void PortAudioHost::TakeChildListing() const {
+    if (childPipe_ < 0) return;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(childPipe_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(childPipe_);
+    childPipe_ = -1;
+    int status = 0;
+    while (::waitpid(childPid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text.clear();
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        inputs_.push_back({-1, text.substr(at, end - at)});
+        at = end + 1;
+    }
+    ready_ = !inputs_.empty();
+}
+
+bool PortAudioHost::Ready() const {
+    TakeChildListing();
+    return ready_;
+}
+
+int32_t PortAudioHost::InputCount() const {
+    TakeChildListing();
+    return static_cast<int32_t>(inputs_.size());
+}
+
+const std::string& PortAudioHost::InputName(int32_t n) const {
+    TakeChildListing();
+    return inputs_[static_cast<size_t>(n)].name;
+}
+
+bool PortAudioHost::InitialisedHere() {
+    TakeChildListing();
+    if (initialised_) return true;
+    // The names came from the child; the stream needs PortAudio here, listing the same devices.
+    const std::vector<Input> listed = std::move(inputs_);
+    inputs_.clear();
+    Initialise();
+    if (!ready_) return false;
+    for (size_t i = 0; i < listed.size() && i < inputs_.size(); ++i) {
+        if (listed[i].name != inputs_[i].name) {
+            // A card came or went meanwhile: the numbers the user saw no longer hold.
+            Terminate();
+            inputs_ = listed;
+            return false;
+        }
+    }
+    return true;
 }
 
 void PortAudioHost::Initialise() {
@@ -97,21 +235,28 @@ void PortAudioHost::Initialise() {
         ready_ = Pa_Initialize() == paNoError;
     }
     if (!ready_) return;
+    initialised_ = true;
     const int count = Pa_GetDeviceCount();
     for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
         if (info == nullptr || info->maxInputChannels <= 0) continue;
         inputs_.push_back({i, info->name != nullptr ? info->name : ""});
     }
+    // Listing opened every PCM the ALSA configuration names, loading its plugin and the codec
+    // libraries behind some (about 10 MB resident); freeing ALSA's configuration unloads them,
+    // and opening the chosen device loads only what it needs.
+    snd_config_update_free_global();
 }
 
 void PortAudioHost::Terminate() {
-    if (ready_) Pa_Terminate();
+    if (initialised_) Pa_Terminate();
+    initialised_ = false;
     ready_ = false;
     inputs_.clear();
 }
 
 void PortAudioHost::Refresh() {
+    TakeChildListing();
     Terminate();
     Initialise();
 }
@@ -119,8 +264,12 @@ void PortAudioHost::Refresh() {
 std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, std::string* error,
                                                    std::string* note) {
     if (note) note->clear();
-    if (!ready_ || n < 0 || n >= InputCount()) {
+    if (n < 0 || n >= InputCount()) {
         if (error) *error = "no such sound input";
+        return nullptr;
+    }
+    if (!InitialisedHere()) {
+        if (error) *error = "the sound devices changed since they were listed; list them again";
         return nullptr;
     }
     const Input& input = inputs_[static_cast<size_t>(n)];
@@ -129,13 +278,17 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     params.device = input.paIndex;
     params.channelCount = kChannelCount;
     params.sampleFormat = paInt16;
-    params.suggestedLatency = info != nullptr ? info->defaultHighInputLatency : 0.1;
+    // A block is 0.1 s: the host may hold two, and calls back once a block rather than at its
+    // smallest period (dozens of wake-ups a block through a sound server).
+    params.suggestedLatency =
+        std::max(info != nullptr ? info->defaultHighInputLatency : 0.0, kCallbackSeconds * 2);
     auto open = [&](double rate, void* user, PaStream** stream) {
         QuietStderr quiet;
         if (Pa_IsFormatSupported(&params, nullptr, rate) != paFormatIsSupported)
             return static_cast<PaError>(paInvalidSampleRate);
-        return Pa_OpenStream(stream, &params, nullptr, rate, paFramesPerBufferUnspecified,
-                             paClipOff | paDitherOff, OnAudio, user);
+        const auto frames = static_cast<unsigned long>(rate * kCallbackSeconds);
+        return Pa_OpenStream(stream, &params, nullptr, rate, frames, paClipOff | paDitherOff,
+                             OnAudio, user);
     };
     PaStream* stream = nullptr;
     const PaError result = open(kSampleRate, &ring, &stream);
@@ -148,7 +301,8 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     // Four bytes a frame either way, as the rings carry them.
     params.sampleFormat = channels == 1 ? paFloat32 : paInt16;
     std::vector<double> rates;
-    if (info != nullptr && info->defaultSampleRate >= 1000) rates.push_back(info->defaultSampleRate);
+    if (info != nullptr && info->defaultSampleRate >= 1000)
+        rates.push_back(info->defaultSampleRate);
     for (double r : {48000.0, 44100.0, 96000.0, 32000.0, 22050.0, 16000.0, 8000.0, 192000.0})
         if (rates.empty() || r != rates.front()) rates.push_back(r);
     for (double rate : rates) {

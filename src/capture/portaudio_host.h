@@ -1,6 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,21 +16,31 @@ namespace vx {
 void CopyCapturedFrames(BlockRing& ring, const void* input, unsigned long frames,
                         bool inputOverflow);
 
+// For a program about to exec the window: starts the listing child now and tells the next
+// program where to find it (an environment variable), so that the listing runs while the
+// window program loads. Only before any other thread is started.
+void HandSoundListingToNextProgram();
+
 // PortAudio for the life of the device layer: initialised with its start-up noise on stderr
 // kept out of the terminal, and the input devices in PortAudio's order.
+//
+// `listInChild`: the list is made by a child process, started at once, while the caller goes on
+// (a window sets itself up meanwhile; the first question about the devices waits for the
+// child); PortAudio itself starts here only when a card is opened. Only before any other thread
+// is started.
 class PortAudioHost {
   public:
-    PortAudioHost();
+    explicit PortAudioHost(bool listInChild = false);
     ~PortAudioHost();
     PortAudioHost(const PortAudioHost&) = delete;
     PortAudioHost& operator=(const PortAudioHost&) = delete;
 
-    bool Ready() const { return ready_; }
+    bool Ready() const;
     // Terminates and initialises PortAudio again; only with no stream open.
     void Refresh();
 
-    int32_t InputCount() const { return static_cast<int32_t>(inputs_.size()); }
-    const std::string& InputName(int32_t n) const { return inputs_[static_cast<size_t>(n)].name; }
+    int32_t InputCount() const;
+    const std::string& InputName(int32_t n) const;
 
     // Opens input `n` for 11025 Hz 16-bit stereo, its callback feeding `ring`. A card that
     // refuses that format records at a rate and channel count of its own, converted to it;
@@ -44,9 +56,17 @@ class PortAudioHost {
     };
     void Initialise();
     void Terminate();
+    bool StartChildListing();
+    // Waits for the child's list, if one is coming.
+    void TakeChildListing() const;
+    // PortAudio started in this process, with the devices the list showed.
+    bool InitialisedHere();
 
-    bool ready_ = false;
-    std::vector<Input> inputs_;
+    mutable bool ready_ = false;
+    bool initialised_ = false;
+    mutable std::vector<Input> inputs_;
+    mutable int childPipe_ = -1;
+    pid_t childPid_ = -1;
 };
 
 }  // namespace vx

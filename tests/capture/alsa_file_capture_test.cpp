@@ -2,12 +2,14 @@
 // recording as a capture device that the test defines in an ALSA configuration of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "capture/capture_device.h"
+#include "capture/portaudio_host.h"
 #include "capture_fixtures.h"
 #include "support/meter_fixture.h"
 #include "support/prerequisite.h"
@@ -102,6 +104,44 @@ TEST_F(AlsaFileCapture, BlocksHoldTheFilesBytesExactlyAndLossIsShown) {
     EXPECT_EQ(device.Stats(), CaptureStats{});
     EXPECT_EQ(window.status[StatusField::LostSamples], "");
     device.CloseDevice();
+}
+
+// The window has its sound cards listed by a child process while it starts (or by one its
+// launcher started before the exec): the same names in the same order, and a card of that list
+// opens and captures as from a list made in the process itself.
+TEST_F(AlsaFileCapture, AListMadeByAChildOpensTheSameCards) {
+    CaptureOptions here;
+    here.hideSimulator = true;
+    std::vector<std::string> names;
+    {
+        CaptureDevice device(here);
+        for (uint32_t i = 0; i < device.DeviceCount(); ++i)
+            names.push_back(device.DeviceName(static_cast<int32_t>(i)));
+    }
+    ASSERT_NE(std::find(names.begin(), names.end(), "vxfile"), names.end());
+
+    for (const bool handedOver : {false, true}) {
+        SCOPED_TRACE(handedOver ? "started before an exec" : "started by the device layer");
+        if (handedOver) HandSoundListingToNextProgram();
+        CaptureOptions child = here;
+        child.listInChild = true;
+        CaptureDevice device(child);
+        EXPECT_EQ(std::getenv("VX_SOUND_LIST"), nullptr);
+        std::vector<std::string> listed;
+        for (uint32_t i = 0; i < device.DeviceCount(); ++i)
+            listed.push_back(device.DeviceName(static_cast<int32_t>(i)));
+        EXPECT_EQ(listed, names);
+
+        window.blocks.clear();
+        PrepareCapture(meter);
+        ASSERT_TRUE(device.OpenDevice(test::FindDevice(device, "vxfile")))
+            << device.LastOpenError();
+        ASSERT_TRUE(
+            test::DrainUntil(device, meter, 10s, [&] { return window.blocks.size() >= 2; }));
+        EXPECT_TRUE(window.Joined(2) ==
+                    std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2 * kBlockBytes));
+        device.CloseDevice();
+    }
 }
 
 // The plugin fills the ring far faster than this engine empties it: a drain takes the blocks
