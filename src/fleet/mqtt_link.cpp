@@ -108,20 +108,26 @@ void MqttLink::Wake() {
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
+// The link's thread wakes for a message only when nothing is in flight: otherwise the next
+// acknowledgement wakes it, and it sends what has come meanwhile in one go.
 void MqttLink::PublishState(std::string payload) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         states_.Push(std::move(payload));
+        wake = inFlight_.empty();
     }
-    Wake();
+    if (wake) Wake();
 }
 
 void MqttLink::PublishEvent(std::string payload) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         events_.Push(std::move(payload));
+        wake = inFlight_.empty();
     }
-    Wake();
+    if (wake) Wake();
 }
 
 MqttStats MqttLink::Stats() const {
@@ -168,6 +174,8 @@ bool MqttLink::Connect() {
         Lost("cannot make a client: " + std::string(std::strerror(errno)), MOSQ_ERR_NOMEM);
         return false;
     }
+    // Small messages waiting for their acknowledgements: Nagle's delay would hold each batch.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(mosq_, &MqttLink::OnConnect);
     mosquitto_disconnect_callback_set(mosq_, &MqttLink::OnDisconnect);
     mosquitto_publish_callback_set(mosq_, &MqttLink::OnPublish);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "made_counter.h"
@@ -194,6 +196,58 @@ TEST(Analysis, CommandLineMistakesAreUsageErrors) {
     const ChildResult missing = RunVextrion({"--analyze", "/nonexistent/rec.wav"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+// --analyze --device on a real ALSA layer: a device the test defines that only records 48 kHz,
+// so the listen goes through the rate fallback too.
+TEST(Analysis, ListensToAnInputByNameThroughTheRateFallback) {
+    if (!std::filesystem::exists("/usr/share/alsa/alsa.conf")) GTEST_SKIP() << "no alsa.conf";
+    TempFolder folder;
+    MadeCounter counter;
+    counter.sampleRate = 48000;
+    counter.seconds = 10;
+    counter.cpm = 600;
+    counter.noiseShare = 0.002;
+    counter.negative = true;
+    const std::string wav = folder / "card.wav";
+    ASSERT_GT(WriteMadeCounter(wav, counter), 50);
+    // The plugin reads raw frames: the WAV's data without its 44-byte header.
+    const std::string bytes = ReadBytes(wav);
+    std::ofstream(folder / "card.raw", std::ios::binary) << bytes.substr(44);
+    std::ofstream(folder / "asound.conf")
+        << "pcm.vxrawfile48 {\n    type file\n    slave.pcm \"null\"\n    file \"/dev/null\"\n"
+           "    infile \""
+        << folder / "card.raw"
+        << "\"\n    format \"raw\"\n}\n"
+           "pcm.vxanalyze48 {\n    type plug\n    slave { pcm \"vxrawfile48\" rate 48000 }\n"
+           "    rate_converter \"vx_no_such_converter\"\n}\n";
+    const std::vector<std::string> env{
+        "ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:" + (folder / "asound.conf"),
+        "VX_HIDE_SIMULATOR=1"};
+
+    const ChildResult run =
+        RunVextrion({"--analyze", "--device", "VXANALYZE48", "--seconds", "2"}, env);
+    ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
+    EXPECT_NE(run.out.find("Input device:    vxanalyze48 (the card records 48000 Hz stereo, "
+                           "converted to 11025 Hz 16-bit stereo)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("they go negative"), std::string::npos) << run.out;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("options: --polarity inverted ", 0), 0u) << run.out;
+
+    // A name that two devices hold is no choice.
+    const ChildResult both = RunVextrion({"--analyze", "--device", "vx", "--seconds", "2"}, env);
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_NE(both.err.find("more than one input device's name contains"), std::string::npos)
+        << both.err;
 }
 
 }  // namespace

@@ -16,20 +16,18 @@ TEST_P(Conversions, AreReadInOrder) {
     EXPECT_EQ(FormatConversions(GetParam().format), GetParam().conversions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Conversions,
-                         ::testing::Values(ConversionCase{" Σ%3.3f [sec] / ( %d [count] )", "fd"},
-                                           ConversionCase{" Count = %lld", "L"},
-                                           ConversionCase{"100%% done %i", "d"},
-                                           ConversionCase{"%s (%d)", "sd"},
-                                           ConversionCase{"no conversions", ""},
-                                           ConversionCase{"%*d", "*"},
-                                           ConversionCase{"cut %", "!"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Conversions,
+    ::testing::Values(ConversionCase{" Σ%3.3f [sec] / ( %d [count] )", "fd"},
+                      ConversionCase{" Count = %lld", "L"}, ConversionCase{"100%% done %i", "d"},
+                      ConversionCase{"%s (%d)", "sd"}, ConversionCase{"no conversions", ""},
+                      ConversionCase{"%*d", "*"}, ConversionCase{"cut %", "!"}));
 
 TEST(CheckedPanelTexts, KeepsATranslationWithTheSameConversionsAndRefusesAnyOther) {
     PanelTexts english;
     english.intervalIdle = " Interval %3.3f s";
     english.countMeasuring = " Count = %lld / ( %d s ) ";
-    english.minuteLine = "%d   %s   %1.4f\n";  // a string where a count is passed
+    english.minuteLine = "%d   %s   %1.4f\n";                // a string where a count is passed
     english.scaleOver = "Scale over, target %d, really %d";  // one argument too many
     english.logName = " %s.txt (log)";
     const PanelTexts checked = CheckedPanelTexts(english);

@@ -1,0 +1,68 @@
+// The systemd template unit: systemd itself accepts it, and its command line is a headless run
+// of device %i into the service's state folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_line.h"
+#include "headless/temp_folder.h"
+
+namespace vx {
+namespace {
+
+const std::string kUnit = std::string(VX_SOURCE_DIR) + "/packaging/vextrion@.service";
+
+std::string ExecStart() {
+    std::ifstream in(kUnit);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("ExecStart=", 0) == 0) return line.substr(10);
+    return {};
+}
+
+TEST(SystemdUnit, RunsDeviceNHeadlessIntoItsStateFolder) {
+    std::istringstream words(ExecStart());
+    std::vector<std::string> args;
+    for (std::string w; words >> w;) {
+        if (w == "$VEXTRION_OPTIONS") continue;  // empty unless the options file sets it
+        size_t at;
+        while ((at = w.find("%S")) != std::string::npos) w.replace(at, 2, "/var/lib");
+        while ((at = w.find("%i")) != std::string::npos) w.replace(at, 2, "3");
+        args.push_back(w);
+    }
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args[0], "/usr/bin/vextrion");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const CommandLine cl = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(cl.mode, RunMode::Headless) << cl.error;
+    EXPECT_EQ(cl.dataDir, "/var/lib/vextrion/3");
+    EXPECT_TRUE(cl.hasInstanceArgument);
+    EXPECT_EQ(cl.instanceNumber, 3);
+}
+
+TEST(SystemdUnit, SystemdAcceptsIt) {
+    if (std::system("command -v systemd-analyze >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "systemd-analyze is not installed";
+    test::TempFolder folder;
+    std::ifstream in(kUnit);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string unit = text.str();
+    // systemd checks that the program exists: the one just built stands in for the installed one.
+    unit.replace(unit.find("/usr/bin/vextrion"), 17, VX_VEXTRION);
+    const std::string path = folder / "vextrion@0.service";
+    std::ofstream(path) << unit;
+    const std::string command = "systemd-analyze verify --man=no " + path + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string said;
+    char buffer[512];
+    while (p && std::fgets(buffer, sizeof buffer, p)) said += buffer;
+    EXPECT_EQ(p ? ::pclose(p) : -1, 0) << said;
+    EXPECT_EQ(said, "") << said;
+}
+
+}  // namespace
+}  // namespace vx
