@@ -1,16 +1,32 @@
 #include "app/input_device.h"
 
+#include "app/device_census.h"
+
 namespace vx {
 
 namespace {
 
 class CaptureInput final : public InputDevice {
   public:
-    CaptureInput(const std::string& recording, const CaptureOptions& options) : device_(options) {
+    CaptureInput(const std::string& recording, const CaptureOptions& options)
+        : device_(options), recording_(recording) {
         if (!recording.empty()) device_.SelectRecording(recording);
     }
 
     uint32_t DeviceCount() const override { return device_.DeviceCount(); }
+    std::vector<std::string> DeviceNamesNow(const std::string& lister) override {
+        if (!device_.IsOpen()) {
+            device_.RefreshDevices();
+        } else if (!lister.empty()) {
+            std::vector<std::string> extra;
+            if (!recording_.empty()) extra = {"--input", recording_};
+            if (auto names = ListDevicesWith(lister, extra)) return *names;
+        }
+        std::vector<std::string> names;
+        for (uint32_t i = 0; i < device_.DeviceCount(); ++i)
+            names.push_back(device_.DeviceName(static_cast<int32_t>(i)));
+        return names;
+    }
     std::string DeviceName(int32_t index) const override { return device_.DeviceName(index); }
     int32_t RecordingIndex() const override { return device_.RecordingIndex(); }
     bool OpenDevice(int32_t index) override { return device_.OpenDevice(index); }
@@ -33,6 +49,7 @@ class CaptureInput final : public InputDevice {
 
   private:
     CaptureDevice device_;
+    std::string recording_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/capture_device.h"
 #include "present/meter.h"
@@ -16,6 +17,10 @@ class InputDevice {
     virtual ~InputDevice() = default;
 
     virtual uint32_t DeviceCount() const = 0;
+    // The device names counted anew, as the settings dialog shows them (a sound card plugged in
+    // since appears). While a device is open the layer cannot count again itself, so `lister`
+    // is run with --list-devices; empty, or when that fails, the present list is given.
+    virtual std::vector<std::string> DeviceNamesNow(const std::string& lister) = 0;
     // Empty for a number that names no device.
     virtual std::string DeviceName(int32_t index) const = 0;
     // -1 when no recording is listed.

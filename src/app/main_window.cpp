@@ -10,6 +10,7 @@
 #include "app/client_area.h"
 #include "app/gui_font.h"
 #include "app/history_window.h"
+#include "app/panel_fit.h"
 #include "app/window_panel_texts.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
@@ -70,9 +71,12 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
     ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
                                          *setup_.viewer, std::move(hooks));
+    const PanelTexts panelTexts = WindowPanelTexts();
+    // The font draws wider than the one the panels were laid out for.
+    FitPanelFonts(controls_, panelTexts);
     station_ = std::make_unique<MeterStation>(
         meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
-        WindowPanelTexts(), [this](const OutputNotice& n) { PostOutputNotice(n); });
+        panelTexts, [this](const OutputNotice& n) { PostOutputNotice(n); });
     station_->AttachOutputs(!setup_.commandLine.noDataFile, !setup_.commandLine.eventsFile.empty());
 
     if (setup_.watchSignals)

@@ -42,6 +42,9 @@ struct WindowSetup {
     DialogRunner* dialogs = nullptr;
     DesktopNotifier* notifier = nullptr;
     std::unique_ptr<InputDevice> input;
+    // Run with --list-devices to count the devices anew while one is open; empty: the device
+    // layer's own list is used.
+    std::string deviceLister;
     int32_t deviceIndex = -1;        // --device chose this one; -1: the instance number's
     bool watchSignals = true;        // SIGTERM, SIGINT and SIGHUP close the window
     std::function<void()> onClosed;  // after the closing sequence (the program ends its loop)
@@ -140,7 +143,6 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<QSocketNotifier> captureNotifier_;
     std::unique_ptr<SignalBridge> signals_;
-    std::unique_ptr<DialogHost> dialogHost_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
     std::unique_ptr<WindowFleet> fleet_;

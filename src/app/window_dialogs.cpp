@@ -18,23 +18,28 @@ namespace vx {
 namespace {
 
 // What the settings dialog needs of the window: the device list and the reopen.
+// The devices are counted anew for each dialog: a sound card plugged in since appears.
 class WindowDialogHost final : public DialogHost {
   public:
-    WindowDialogHost(MainWindow& window) : window_(window) {}
-    int DeviceCount() override { return static_cast<int>(window_.input().DeviceCount()); }
-    std::string DeviceName(int index) override { return window_.input().DeviceName(index); }
+    WindowDialogHost(MainWindow& window, std::vector<std::string> names)
+        : window_(window), names_(std::move(names)) {}
+    int DeviceCount() override { return static_cast<int>(names_.size()); }
+    std::string DeviceName(int index) override {
+        return index >= 0 && index < DeviceCount() ? names_[static_cast<size_t>(index)] : "";
+    }
     void ReopenDevice() override { window_.ReopenCapture(); }
 
   private:
     MainWindow& window_;
+    std::vector<std::string> names_;
 };
 
 }  // namespace
 
 void MainWindow::OpenSettingsDialog() {
-    if (!dialogHost_) dialogHost_ = std::make_unique<WindowDialogHost>(*this);
+    WindowDialogHost host(*this, setup_.input->DeviceNamesNow(setup_.deviceLister));
     {
-        SettingsDialog dialog(meter_, *dialogHost_, this);
+        SettingsDialog dialog(meter_, host, this);
         settingsOpen_ = true;
         setup_.dialogs->Run(dialog);
         settingsOpen_ = false;

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/device_choice.h"
+#include "capture/capture_device.h"
 #include "app/display_check.h"
 #include "app/gui_font.h"
 #include "app/language.h"
@@ -36,6 +37,14 @@ int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
     if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
     if (cl.mode == vx::RunMode::Plot) return vx::RunPlotCommand(cl, argc, argv);
+    // The window runs itself so to count the devices while its own stream is open.
+    if (cl.mode == vx::RunMode::ListDevices) {
+        vx::CaptureDevice device(vx::CaptureOptionsFromEnvironment());
+        if (!cl.inputFile.empty()) device.SelectRecording(cl.inputFile);
+        for (uint32_t i = 0; i < device.DeviceCount(); ++i)
+            std::printf("%u: %s\n", i, device.DeviceName(static_cast<int32_t>(i)).c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (cl.mode != vx::RunMode::Window) {
         std::fputs("vextrion-window: start this through vextrion\n", stderr);
         return 2;
@@ -61,6 +70,7 @@ int main(int argc, char** argv) {
 
     vx::WindowSetup setup;
     setup.commandLine = cl;
+    setup.deviceLister = "/proc/self/exe";
     const vx::ProgramPlaces places = vx::FindOwnProgramPlaces(true);
     setup.programFolder = places.programFolder;
     setup.readmeFolder = places.readmeFolder;

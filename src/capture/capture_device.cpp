@@ -190,6 +190,8 @@ void CaptureDevice::ShowLosses(Meter& meter) {
 
 bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
     CloseDevice();
+    // The settings dialog counted the devices anew: the number chosen is one of that list.
+    RefreshDevices();
     PrepareCapture(meter);
     return OpenDevice(index);
 }

@@ -20,6 +20,8 @@ class ScriptedDevice final : public InputDevice {
     void Push(const CaptureBlock& block, int times = 1);
 
     uint32_t DeviceCount() const override { return static_cast<uint32_t>(names.size()); }
+    // As a device layer that counts again: the names as they stand now.
+    std::vector<std::string> DeviceNamesNow(const std::string&) override { return names; }
     std::string DeviceName(int32_t index) const override;
     int32_t RecordingIndex() const override { return -1; }
     bool OpenDevice(int32_t index) override;
