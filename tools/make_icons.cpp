@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const vx::Canvas icon =
             size <= 48 ? vx::MakeMeterIcon(size) : vx::ScaleUp(vx::MakeMeterIcon(32), size / 32);
-        std::string path = std::string(argv[1]) + "/" + std::to_string(size) + "x" +
-                           std::to_string(size);
+        std::string path =
+            std::string(argv[1]) + "/" + std::to_string(size) + "x" + std::to_string(size);
         ::mkdir(path.c_str(), 0755);
         path += "/apps";
         ::mkdir(path.c_str(), 0755);

@@ -12,8 +12,8 @@
 #include "app/gui_font.h"
 #include "app/main_window.h"
 #include "log/temp_folder.h"
-#include "settings/dialog/ui_text.h"
 #include "scripted_device.h"
+#include "settings/dialog/ui_text.h"
 #include "support/signals.h"
 
 namespace {

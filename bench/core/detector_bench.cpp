@@ -2,9 +2,9 @@
 
 #include <random>
 
-#include "quiet_window.h"
-#include "present/meter.h"
 #include "engine/pulse_detector.h"
+#include "present/meter.h"
+#include "quiet_window.h"
 
 namespace vx {
 namespace {

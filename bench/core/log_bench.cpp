@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <string>
 
-#include "quiet_window.h"
-#include "session/meter_station.h"
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
 #include "engine/summary.h"
 #include "log/device_tag.h"
 #include "log/log_records.h"
 #include "log/log_writer.h"
+#include "quiet_window.h"
+#include "session/meter_station.h"
 
 namespace vx {
 namespace {

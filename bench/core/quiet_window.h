@@ -9,7 +9,7 @@ namespace vx::bench {
 
 // A window that takes every operation and does nothing, so a benchmark times the engine alone.
 class QuietWindow : public WindowOps {
-public:
+  public:
     void SetText(Control, std::string_view) override {}
     std::string Text(Control, int) const override { return {}; }
     void SetEnabled(Control, bool) override {}

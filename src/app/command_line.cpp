@@ -131,8 +131,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     if (cl.analyze) {
         if (cl.headless || cl.fast || cl.minutes > 0 || cl.hasStartTime)
-            return usage("--analyze measures nothing: it takes no --headless, --fast, --minutes "
-                         "or --start-time");
+            return usage(
+                "--analyze measures nothing: it takes no --headless, --fast, --minutes "
+                "or --start-time");
         if (!cl.plotOut.empty()) return usage("--analyze draws its picture with --plot FILE.png");
         if (cl.inputFile.empty() && cl.deviceText.empty() && cl.hasInstanceArgument)
             cl.inputFile = cl.lastArgument;
@@ -142,7 +143,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return cl;
     }
     if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze");
-    if (!cl.plotOut.empty() && cl.plotFile.empty()) return usage("--plot-out needs --plot DATA.csv");
+    if (!cl.plotOut.empty() && cl.plotFile.empty())
+        return usage("--plot-out needs --plot DATA.csv");
     if (!cl.plotFile.empty()) {
         if (cl.headless) return usage("--plot draws without measuring: leave out --headless");
         cl.mode = RunMode::Plot;

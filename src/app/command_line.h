@@ -19,11 +19,11 @@ struct CommandLine {
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
     std::string lastArgument;  // that argument as typed: --analyze takes it as the recording
-    std::string inputFile;   // a recording to use as the input device
-    std::string dataDir;     // the log folder and the settings file go here instead
-    std::string deviceText;  // --device: a device number or part of a device's name
-    bool fast = false;       // replay a recording as fast as the machine allows
-    int minutes = 0;         // stop after this many minutes of sound; 0 = no limit
+    std::string inputFile;     // a recording to use as the input device
+    std::string dataDir;       // the log folder and the settings file go here instead
+    std::string deviceText;    // --device: a device number or part of a device's name
+    bool fast = false;         // replay a recording as fast as the machine allows
+    int minutes = 0;           // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
     LocalTime startTime;
     SettingOptions settings;  // applied over the settings file's values

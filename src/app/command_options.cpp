@@ -166,8 +166,9 @@ const OptionRow kOptions[] = {
      "look at a recording (--analyze FILE) or an input\n"
      "(--analyze --device N|TEXT) and propose the settings",
      [](CommandLine& cl, const std::string&, std::string&) { return cl.analyze = true; }},
-    {"seconds", "S", "with --analyze: listen for S seconds (default 30; a\n"
-                     "recording: its first S seconds, default 600)",
+    {"seconds", "S",
+     "with --analyze: listen for S seconds (default 30; a\n"
+     "recording: its first S seconds, default 600)",
      [](CommandLine& cl, const std::string& v, std::string& error) {
          const auto n = ParseWholeNumber(v, 1, 3600);
          if (!n) return Refuse(error, "--seconds", "a whole number from 1 to 3600", v);
@@ -245,7 +246,8 @@ const OptionRow kOptions[] = {
          cl.plotFile = v;
          return true;
      }},
-    {"plot-out", "FILE.png", "with --plot: where the picture goes\n(default: DATA.png beside the data file)",
+    {"plot-out", "FILE.png",
+     "with --plot: where the picture goes\n(default: DATA.png beside the data file)",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotOut = v;
          return true;

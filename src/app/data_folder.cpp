@@ -85,8 +85,9 @@ std::string DefaultDataFolder(const ProgramPlaces& places, std::string* error) {
             }
             return choice.folder;
         default:
-            *error = "no folder for the log and the settings: set HOME or XDG_DATA_HOME, or "
-                     "give --data-dir";
+            *error =
+                "no folder for the log and the settings: set HOME or XDG_DATA_HOME, or "
+                "give --data-dir";
             return {};
     }
 }

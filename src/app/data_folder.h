@@ -6,12 +6,12 @@ namespace vx {
 
 // What decides where the log folder and the settings file go.
 struct DataFolderInputs {
-    std::string dataDirOption;   // --data-dir, empty when not given
-    std::string programFolder;   // the folder of `vextrion`, ending in "/"
-    bool installed = false;      // an installed tree, not a build folder
+    std::string dataDirOption;  // --data-dir, empty when not given
+    std::string programFolder;  // the folder of `vextrion`, ending in "/"
+    bool installed = false;     // an installed tree, not a build folder
     bool programFolderWritable = false;
-    std::string xdgDataHome;     // $XDG_DATA_HOME, empty when unset
-    std::string home;            // $HOME (or the password entry's home), empty when unknown
+    std::string xdgDataHome;  // $XDG_DATA_HOME, empty when unset
+    std::string home;         // $HOME (or the password entry's home), empty when unknown
 };
 
 enum class DataFolderSource { Option, ProgramFolder, UserData, None };

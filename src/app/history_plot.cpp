@@ -172,9 +172,9 @@ void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSer
         const QString text = ValueText(v, view.unit, valueStep);
         painter.drawText(area.left() - 6 - fm.horizontalAdvance(text), y + fm.ascent() / 2, text);
     }
-    const bool withDate = !view.elapsed && (view.x.span() > 86400 ||
-                                            ClockText(view.x.lo, offset, true).left(5) !=
-                                                ClockText(view.x.hi, offset, true).left(5));
+    const bool withDate =
+        !view.elapsed && (view.x.span() > 86400 || ClockText(view.x.lo, offset, true).left(5) !=
+                                                       ClockText(view.x.hi, offset, true).left(5));
     for (double t : TimeTicks(view.x, kTimeTicks, offset)) {
         const int x = static_cast<int>(std::lround(PixelOfTime(area, view, t)));
         painter.setPen(QColor(225, 225, 225));
@@ -187,8 +187,8 @@ void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSer
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.drawText(bounds.left() + 6, bounds.top() + 4 + fm.ascent(), UnitName(view.unit));
     const QString timeLabel = view.elapsed ? UiText("開始からの時間") : UiText("時刻");
-    painter.drawText(area.right() - fm.horizontalAdvance(timeLabel),
-                     bounds.bottom() - 4, timeLabel);
+    painter.drawText(area.right() - fm.horizontalAdvance(timeLabel), bounds.bottom() - 4,
+                     timeLabel);
 
     // The bands, then the traces over them, inside the plot area only.
     painter.setClipRect(area);
@@ -230,8 +230,8 @@ void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSer
         const QString text = ReadoutText(s, p, view.unit);
         // The read-out stays off the point it reads: at the top, or at the bottom for a high one.
         const int height = fm.height() + 6;
-        const int top = at.y() < area.top() + height + 16 ? area.bottom() - height - 6
-                                                          : area.top() + 6;
+        const int top =
+            at.y() < area.top() + height + 16 ? area.bottom() - height - 6 : area.top() + 6;
         const QRect box(area.left() + 6, top, fm.horizontalAdvance(text) + 10, height);
         painter.setPen(Qt::black);
         painter.setBrush(QColor(255, 255, 240));

@@ -25,8 +25,8 @@ struct PlotPoint {
 struct PlotSeries {
     QString label;
     QColor color;
-    int offsetSeconds = 0;  // the writer's clock, east of UTC, for the time labels
-    double shift = 0;       // subtracted from the times when the starts are aligned
+    int offsetSeconds = 0;          // the writer's clock, east of UTC, for the time labels
+    double shift = 0;               // subtracted from the times when the starts are aligned
     std::vector<PlotPoint> points;  // in time order
 };
 
@@ -71,7 +71,8 @@ std::optional<PlotHit> NearestPoint(const std::vector<PlotSeries>& series, const
 // "Label  2026-01-02 03:05:05  121 CPM  (95 %: 100.4 - 144.6)".
 QString ReadoutText(const PlotSeries& series, const PlotPoint& p, PlotUnit unit);
 
-// Axes, grid, the 95 % bands, the traces and the legend; a hovered point gets its mark and read-out.
+// Axes, grid, the 95 % bands, the traces and the legend; a hovered point gets its mark and
+// read-out.
 void PaintPlot(QPainter& painter, const QRect& bounds, const std::vector<PlotSeries>& series,
                const PlotView& view, std::optional<PlotHit> hover = std::nullopt);
 

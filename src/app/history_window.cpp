@@ -57,9 +57,8 @@ HistoryWindow::HistoryWindow(std::string dataFolder, QWidget* parent)
     plot_->setObjectName(QStringLiteral("HistoryPlot"));
     unit_ = new QComboBox;
     unit_->addItems({QStringLiteral("CPM"), QStringLiteral("μSv/h")});
-    connect(unit_, &QComboBox::activated, this, [this](int index) {
-        SetUnit(index == 0 ? PlotUnit::Cpm : PlotUnit::DoseRate);
-    });
+    connect(unit_, &QComboBox::activated, this,
+            [this](int index) { SetUnit(index == 0 ? PlotUnit::Cpm : PlotUnit::DoseRate); });
     align_ = new QCheckBox(UiText("開始をそろえる"));
     connect(align_, &QCheckBox::toggled, this, [this] { ShowSelection(); });
     auto* autoscale = new QPushButton(UiText("自動スケール"));
@@ -113,14 +112,15 @@ void HistoryWindow::Reload() {
             item->setText(kMeanDose, Number(m.meanUsvH, 4));
         }
         item->setText(kNotes, ProblemsText(m.problems, QStringLiteral("; ")));
-        item->setToolTip(kNotes, FileNameOf(m.dataPath) + "\n" +
-                                     ProblemsText(m.problems, QStringLiteral("\n")));
+        item->setToolTip(
+            kNotes, FileNameOf(m.dataPath) + "\n" + ProblemsText(m.problems, QStringLiteral("\n")));
         item->setToolTip(kStart, QString::fromStdString(m.dataPath));
         for (int c : {kDuration, kMeanCpm, kMeanDose}) item->setTextAlignment(c, Qt::AlignRight);
     }
     for (int c = 0; c < kNotes; ++c) list_->resizeColumnToContents(c);
     if (measurements_.empty())
-        notes_->setText(UiText("計測データがありません: %1").arg(QString::fromStdString(dataFolder_)));
+        notes_->setText(
+            UiText("計測データがありません: %1").arg(QString::fromStdString(dataFolder_)));
     else
         SelectRows({0});
 }
@@ -135,7 +135,8 @@ void HistoryWindow::SelectRows(const std::vector<int>& rows) {
 std::vector<const PastMeasurement*> HistoryWindow::Selected() const {
     std::vector<const PastMeasurement*> out;
     for (int row = 0; row < list_->topLevelItemCount(); ++row)
-        if (list_->topLevelItem(row)->isSelected() && static_cast<size_t>(row) < measurements_.size())
+        if (list_->topLevelItem(row)->isSelected() &&
+            static_cast<size_t>(row) < measurements_.size())
             out.push_back(&measurements_[static_cast<size_t>(row)]);
     return out;
 }
@@ -159,13 +160,15 @@ void HistoryWindow::ShowSelection() {
                               QString::fromStdString(m->device);
         series.push_back(SeriesOf(m->data, unit, label, SeriesColor(series.size())));
         if (!m->problems.empty())
-            notes << FileNameOf(m->dataPath) + ": " + ProblemsText(m->problems, QStringLiteral("; "));
+            notes << FileNameOf(m->dataPath) + ": " +
+                         ProblemsText(m->problems, QStringLiteral("; "));
     }
     const bool align = align_->isChecked();
     if (align) AlignStarts(series);
     plot_->SetSeries(std::move(series), unit, align);
-    notes_->setText(notes.isEmpty() ? UiText("ホイール: 拡大縮小　ドラッグ: 移動　ダブルクリック: 全体")
-                                    : notes.join('\n'));
+    notes_->setText(notes.isEmpty()
+                        ? UiText("ホイール: 拡大縮小　ドラッグ: 移動　ダブルクリック: 全体")
+                        : notes.join('\n'));
 }
 
 bool HistoryWindow::IsDataFile(const QString& path) const {
@@ -174,7 +177,8 @@ bool HistoryWindow::IsDataFile(const QString& path) const {
     const QString name = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
     for (const PastMeasurement& m : measurements_) {
         const QFileInfo file(QString::fromStdString(m.dataPath));
-        if ((file.exists() ? file.canonicalFilePath() : file.absoluteFilePath()) == name) return true;
+        if ((file.exists() ? file.canonicalFilePath() : file.absoluteFilePath()) == name)
+            return true;
         // Nor the log beside it.
         const QString log = file.absoluteFilePath().chopped(4) + QStringLiteral(".txt");
         const QFileInfo logInfo(log);
@@ -194,8 +198,9 @@ QString HistoryWindow::ExportPng(const QString& path) {
 QString HistoryWindow::ExportCsv(const QString& path) {
     // The measurements' own files stay as their writer left them.
     if (IsDataFile(path)) return UiText("計測データのファイルには書き込みません");
-    QByteArray out = "file," + QByteArray(kDataFileHeader.data(),
-                                          static_cast<qsizetype>(kDataFileHeader.size())) + "\n";
+    QByteArray out =
+        "file," +
+        QByteArray(kDataFileHeader.data(), static_cast<qsizetype>(kDataFileHeader.size())) + "\n";
     for (const PastMeasurement* m : Selected()) {
         const QByteArray name = FileNameOf(m->dataPath).toUtf8();
         for (const DataRow& r : m->data.rows) {
@@ -208,10 +213,12 @@ QString HistoryWindow::ExportCsv(const QString& path) {
                        .arg(std::abs(off) % 60, 2, 10, QLatin1Char('0'))
                        .toLatin1();
             out += ',' + QByteArray::number(r.minute) + ',' + QByteArray::number(r.counts);
-            for (double v : {r.cpm, r.cpmLow, r.cpmHigh}) out += ',' + QByteArray::number(v, 'f', 4);
+            for (double v : {r.cpm, r.cpmLow, r.cpmHigh})
+                out += ',' + QByteArray::number(v, 'f', 4);
             out += ',';
             if (r.cpmDeadTimeCorrected) out += QByteArray::number(*r.cpmDeadTimeCorrected, 'f', 4);
-            for (double v : {r.usvH, r.usvHLow, r.usvHHigh}) out += ',' + QByteArray::number(v, 'f', 4);
+            for (double v : {r.usvH, r.usvHLow, r.usvHHigh})
+                out += ',' + QByteArray::number(v, 'f', 4);
             out += '\n';
         }
     }
@@ -224,8 +231,9 @@ QString HistoryWindow::ExportCsv(const QString& path) {
 void HistoryWindow::AskAndExport(bool png) {
     const QString suggested = QString::fromStdString(dataFolder_) +
                               (png ? QStringLiteral("history.png") : QStringLiteral("history.csv"));
-    const QString path = chooser(this, png ? UiText("PNG保存…") : UiText("CSV保存…"), suggested,
-                                 png ? QStringLiteral("PNG (*.png)") : QStringLiteral("CSV (*.csv)"));
+    const QString path =
+        chooser(this, png ? UiText("PNG保存…") : UiText("CSV保存…"), suggested,
+                png ? QStringLiteral("PNG (*.png)") : QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     const QString error = png ? ExportPng(path) : ExportCsv(path);
     notes_->setText(error.isEmpty() ? UiText("保存しました: %1").arg(path) : error);

@@ -23,9 +23,8 @@ class PlotWidget;
 class HistoryWindow final : public QWidget {
   public:
     // Asks where an export goes; an empty answer is no export. Tests put their own here.
-    using SavePathChooser =
-        std::function<QString(QWidget* owner, const QString& caption, const QString& suggested,
-                              const QString& filter)>;
+    using SavePathChooser = std::function<QString(QWidget* owner, const QString& caption,
+                                                  const QString& suggested, const QString& filter)>;
 
     explicit HistoryWindow(std::string dataFolder, QWidget* parent = nullptr);
 

@@ -11,9 +11,9 @@
 #include "app/gui_font.h"
 #include "app/history_window.h"
 #include "app/panel_fit.h"
-#include "app/window_panel_texts.h"
 #include "app/signal_bridge.h"
 #include "app/window_icon.h"
+#include "app/window_panel_texts.h"
 #include "app/window_place.h"
 #include "display/scope_input.h"
 #include "display/scope_view.h"
@@ -75,8 +75,8 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     // The font draws wider than the one the panels were laid out for.
     FitPanelFonts(controls_, panelTexts);
     station_ = std::make_unique<MeterStation>(
-        meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
-        panelTexts, [this](const OutputNotice& n) { PostOutputNotice(n); });
+        meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); }, panelTexts,
+        [this](const OutputNotice& n) { PostOutputNotice(n); });
     station_->AttachOutputs(!setup_.commandLine.noDataFile, !setup_.commandLine.eventsFile.empty());
 
     if (setup_.watchSignals)

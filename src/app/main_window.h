@@ -146,8 +146,8 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
     std::unique_ptr<WindowFleet> fleet_;
-    bool listening_ = false;                   // the signal analysis is collecting sound
-    size_t listenWanted_ = 0;                  // bytes it wants
+    bool listening_ = false;   // the signal analysis is collecting sound
+    size_t listenWanted_ = 0;  // bytes it wants
     std::vector<uint8_t> listened_;
     StallWatch stallWatch_;
 

@@ -16,7 +16,8 @@ namespace vx {
 std::string DefaultPlotPath(const std::string& dataPath) {
     const size_t slash = dataPath.rfind('/');
     const size_t dot = dataPath.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? dataPath.substr(0, dot) : dataPath) + ".png";
 }
 
@@ -48,8 +49,8 @@ int RunPlotCommand(const CommandLine& cl, int argc, char** argv) {
     }
     const QString label = QString::fromStdString(m.startText + " " + m.device).trimmed();
     const std::vector<PlotSeries> series = {SeriesOf(m.data, PlotUnit::Cpm, label, SeriesColor(0))};
-    const QImage image = RenderPlot(series, FitView(series, PlotUnit::Cpm),
-                                    QSize(kPlotWidth, kPlotHeight));
+    const QImage image =
+        RenderPlot(series, FitView(series, PlotUnit::Cpm), QSize(kPlotWidth, kPlotHeight));
     // A new file put in place whole: never written through a link left at its name.
     QSaveFile file(outInfo.absoluteFilePath());
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {

@@ -30,7 +30,9 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-InstallPaths ConfiguredInstallPaths() { return {VX_BIN_TO_WINDOW, VX_WINDOW_TO_BIN, VX_BIN_TO_DOC}; }
+InstallPaths ConfiguredInstallPaths() {
+    return {VX_BIN_TO_WINDOW, VX_WINDOW_TO_BIN, VX_BIN_TO_DOC};
+}
 
 std::string NormalFolder(const std::string& folder) {
     std::vector<std::string> parts;

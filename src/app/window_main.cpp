@@ -10,7 +10,6 @@
 #include "app/command_line.h"
 #include "app/data_folder.h"
 #include "app/device_choice.h"
-#include "capture/capture_device.h"
 #include "app/display_check.h"
 #include "app/gui_font.h"
 #include "app/language.h"
@@ -18,6 +17,7 @@
 #include "app/plot_command.h"
 #include "app/program_places.h"
 #include "app/window_icon.h"
+#include "capture/capture_device.h"
 #include "settings/dialog/ui_text.h"
 
 namespace {

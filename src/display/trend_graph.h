@@ -3,8 +3,8 @@
 #include "display/canvas.h"
 #include "display/graph_bitmaps.h"
 #include "display/layout.h"
-#include "engine/counter_settings.h"
 #include "display/trend_plotter.h"
+#include "engine/counter_settings.h"
 #include "present/window_ops.h"
 
 namespace vx {

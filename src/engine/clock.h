@@ -19,7 +19,7 @@ struct LocalTime {
 // The millisecond clock and the local time, injected: live capture uses the steady clock, a
 // replay the recording's own position, tests a clock they set.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds as an unsigned 32-bit number that wraps; take differences unsigned.
     virtual uint32_t NowMs() = 0;
@@ -28,14 +28,14 @@ public:
 
 // Steady milliseconds since the process started, and the system's local time.
 class SystemClock final : public Clock {
-public:
+  public:
     uint32_t NowMs() override;
     LocalTime Now() override;
 };
 
 // A clock that moves only when told to; the local time advances with the milliseconds.
 class ManualClock final : public Clock {
-public:
+  public:
     ManualClock(uint32_t startMs, LocalTime start) : ms_(startMs), start_(start) {}
     uint32_t NowMs() override { return ms_; }
     LocalTime Now() override;
@@ -48,14 +48,16 @@ public:
         ms_ = ms;
     }
 
-private:
+  private:
     uint32_t ms_;
     uint64_t elapsedMs_ = 0;
     LocalTime start_;
 };
 
 // Elapsed milliseconds from `earlier` to `later`, right across the 49.7-day wrap.
-inline uint32_t ElapsedMs(uint32_t later, uint32_t earlier) { return later - earlier; }
+inline uint32_t ElapsedMs(uint32_t later, uint32_t earlier) {
+    return later - earlier;
+}
 
 // Adds whole seconds to a civil time (proleptic Gregorian calendar).
 LocalTime AddSeconds(const LocalTime& t, int64_t seconds);

@@ -208,7 +208,7 @@ class MeasurementListener {
 
 // The places of the fixed order: the panels first, then the log, then the graph, then every
 // addition in the order it was attached (data file, JSON events, MQTT, metrics, ...).
-enum class ListenerSlot { Presenter = 0, SpecLog = 1, TrendGraph = 2 };
+enum class ListenerSlot { Presenter = 0, Log = 1, TrendGraph = 2 };
 
 // The ordered fan-out. Not owning; a listener detaches before it goes.
 class MeasurementBus {

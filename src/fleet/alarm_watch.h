@@ -11,7 +11,6 @@ namespace vx {
 // The three conditions of AlarmLevel: Warning, Alarm, Fault.
 inline constexpr size_t kAlarmLevelCount = 3;
 
-
 // Dose-rate levels in µSv/h; 0 (or less) is off.
 struct AlarmLevels {
     double warnUsvH = 0.0;

@@ -42,7 +42,9 @@ void MqttPublisher::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
     link_.PublishEvent(Object(MinuteBlockJson(e)));
 }
 
-void MqttPublisher::OnRunEnded(const RunEnded& e) { link_.PublishEvent(Object(RunJson(e))); }
+void MqttPublisher::OnRunEnded(const RunEnded& e) {
+    link_.PublishEvent(Object(RunJson(e)));
+}
 
 void MqttPublisher::OnRunBlockClosed(const RunBlockClosed& e) {
     link_.PublishEvent(Object(RunBlockJson(e)));
@@ -56,6 +58,8 @@ void MqttPublisher::OnMeasurementStopped(const MeasurementStopped& e) {
     link_.PublishEvent(Object(StoppedJson(e)));
 }
 
-void MqttPublisher::OnAlarm(const AlarmRaised& e) { link_.PublishEvent(Object(AlarmJson(e))); }
+void MqttPublisher::OnAlarm(const AlarmRaised& e) {
+    link_.PublishEvent(Object(AlarmJson(e)));
+}
 
 }  // namespace vx

@@ -157,10 +157,14 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
                                        ? WithLocalOffset(cl.startTime)
                                        : FileModificationTime(cl.inputFile).value_or(kEpoch)),
       clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_),
-      station_(meter_, window_, clock_, [this](const LogNotice& n) {
-          window_.ShowStatus(StatusField::LogWrite, n.status);
-          if (!n.message.empty()) window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
-      }, {}, [this](const OutputNotice& n) { TellOutput(n); }),
+      station_(
+          meter_, window_, clock_,
+          [this](const LogNotice& n) {
+              window_.ShowStatus(StatusField::LogWrite, n.status);
+              if (!n.message.empty())
+                  window_.ShowMessage(n.message, "", MessageIcon::Warning, true);
+          },
+          {}, [this](const OutputNotice& n) { TellOutput(n); }),
       report_(cl.eventsFile == "-" ? stderr : stdout) {
     // Ten texts a second that nobody reads: the report on stdout tells the counts.
     station_.panels.SetLiveLinesShown(false);
@@ -307,8 +311,8 @@ bool HeadlessRunner::Startup() {
     switch (RunStartup(station_, front, index, dataFolder, &reason)) {
         case StartupOutcome::NoDataFolder:
             if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
-                window_.ShowMessage(kNoProgramPathText, kNoProgramPathCaption,
-                                    MessageIcon::Warning, true);
+                window_.ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,
+                                    true);
             Note(folderError);
             return false;
         case StartupOutcome::WithoutCapture:

@@ -18,10 +18,21 @@ namespace {
 constexpr size_t kMaxBytes = 64u << 20;
 constexpr size_t kProblemsShown = 8;
 
-enum Column { kTime, kMinute, kCounts, kCpm, kCpmLow, kCpmHigh, kCpmCorrected, kUsv, kUsvLow,
-              kUsvHigh, kColumns };
+enum Column {
+    kTime,
+    kMinute,
+    kCounts,
+    kCpm,
+    kCpmLow,
+    kCpmHigh,
+    kCpmCorrected,
+    kUsv,
+    kUsvLow,
+    kUsvHigh,
+    kColumns
+};
 constexpr std::array<std::string_view, kColumns> kNames = {
-    "time", "minute", "counts", "cpm", "cpm_low", "cpm_high", "cpm_dead_time_corrected",
+    "time",  "minute",    "counts",    "cpm", "cpm_low", "cpm_high", "cpm_dead_time_corrected",
     "usv_h", "usv_h_low", "usv_h_high"};
 
 std::vector<std::string_view> SplitCommas(std::string_view line) {
@@ -168,8 +179,7 @@ DataFile ParseDataFile(std::string_view bytes, std::string path) {
         }
     }
     file.readable = true;
-    if (names.size() > kColumns)
-        problem(K::NewerColumns, 1, {}, names.size() - kColumns);
+    if (names.size() > kColumns) problem(K::NewerColumns, 1, {}, names.size() - kColumns);
 
     const size_t wanted = names.size();
     for (size_t n = 1; n < lines.size(); ++n) {
@@ -193,8 +203,7 @@ DataFile ParseDataFile(std::string_view bytes, std::string path) {
         DataRow r;
         const auto time = ParseFileTime(f[static_cast<size_t>(where[kTime])]);
         if (!time) {
-            problem(K::BadTime, n + 1,
-                    Quote(f[static_cast<size_t>(where[kTime])]));
+            problem(K::BadTime, n + 1, Quote(f[static_cast<size_t>(where[kTime])]));
             continue;
         }
         r.time = *time;

@@ -31,19 +31,19 @@ struct DataRow {
 // What could not be read; the window words it in its language.
 struct DataProblem {
     enum class Kind {
-        CannotOpen,      // detail: the system's reason
+        CannotOpen,  // detail: the system's reason
         NotPlainFile,
         TooLarge,
         Empty,
-        NotDataFile,     // detail: the first line
-        NewerColumns,    // count: columns this version does not know
-        CutShort,        // the last line, where the file ends
+        NotDataFile,   // detail: the first line
+        NewerColumns,  // count: columns this version does not know
+        CutShort,      // the last line, where the file ends
         TooFewColumns,
         TooManyColumns,
-        BadTime,         // detail: the text
-        BadNumber,       // detail: the column and its text
+        BadTime,    // detail: the text
+        BadNumber,  // detail: the column and its text
         NoRows,
-        More,            // count: problems not listed one by one
+        More,  // count: problems not listed one by one
     };
     Kind kind;
     size_t line = 0;  // 1 is the first line
@@ -55,9 +55,9 @@ struct DataProblem {
 // What could be read of a data file, and what could not.
 struct DataFile {
     std::string path;
-    std::vector<DataRow> rows;           // in the file's order
-    std::vector<DataProblem> problems;   // empty: read whole
-    bool readable = false;               // opened and recognised as a data file
+    std::vector<DataRow> rows;          // in the file's order
+    std::vector<DataProblem> problems;  // empty: read whole
+    bool readable = false;              // opened and recognised as a data file
 };
 
 // "2026-01-02T03:05:05+00:00" (also "Z", "+0900"); nothing for anything else.

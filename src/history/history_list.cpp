@@ -30,7 +30,8 @@ std::string FolderName(const std::string& path) {
 }
 
 bool AllDigits(const std::string& s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // "gc20261222" and "gc-LineIn(U-093000.csv" give "2026-12-22 09:30:00"; empty when they do not
@@ -137,7 +138,8 @@ PastMeasurement SummariseMeasurement(DataFile data, const std::string& logBytes)
 PastMeasurement ReadPastMeasurement(const std::string& dataPath) {
     const bool csv = dataPath.size() > 4 && dataPath.compare(dataPath.size() - 4, 4, ".csv") == 0;
     const std::string log = csv ? dataPath.substr(0, dataPath.size() - 4) + ".txt" : std::string();
-    return SummariseMeasurement(ReadDataFile(dataPath), log.empty() ? std::string() : ReadHead(log));
+    return SummariseMeasurement(ReadDataFile(dataPath),
+                                log.empty() ? std::string() : ReadHead(log));
 }
 
 std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder) {
@@ -151,10 +153,11 @@ std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder)
         }
     }
     // Newest first: by the start as written (the names sort by day and time), then the rows.
-    std::stable_sort(list.begin(), list.end(), [](const PastMeasurement& a, const PastMeasurement& b) {
-        if (a.startText != b.startText) return a.startText > b.startText;
-        return a.dataPath > b.dataPath;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PastMeasurement& a, const PastMeasurement& b) {
+                         if (a.startText != b.startText) return a.startText > b.startText;
+                         return a.dataPath > b.dataPath;
+                     });
     return list;
 }
 

@@ -10,12 +10,12 @@ namespace vx {
 
 // One past measurement as the History window lists it.
 struct PastMeasurement {
-    std::string dataPath;    // the .csv
-    std::string startText;   // "YYYY-MM-DD HH:MM:SS", from the folder and file name or the rows
-    int64_t startUtc = 0;    // for the order; from the first row when there is one
-    std::string device;      // the name in the log beside it, else the tag in the file name
-    int minutes = 0;         // whole minutes read
-    double meanCpm = 0;      // over the minutes read
+    std::string dataPath;   // the .csv
+    std::string startText;  // "YYYY-MM-DD HH:MM:SS", from the folder and file name or the rows
+    int64_t startUtc = 0;   // for the order; from the first row when there is one
+    std::string device;     // the name in the log beside it, else the tag in the file name
+    int minutes = 0;        // whole minutes read
+    double meanCpm = 0;     // over the minutes read
     double meanUsvH = 0;
     std::vector<DataProblem> problems;  // what could not be read
     DataFile data;

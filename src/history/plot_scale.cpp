@@ -24,7 +24,7 @@ std::vector<double> ValueTicks(AxisRange range, int ticks) {
 }
 
 double TimeStep(double spanSeconds, int ticks) {
-    static constexpr double kSteps[] = {60,   120,   300,   600,   900,    1800,   3600,
+    static constexpr double kSteps[] = {60,   120,   300,   600,   900,   1800,   3600,
                                         7200, 10800, 21600, 43200, 86400, 172800, 604800};
     const double raw = spanSeconds / std::max(ticks, 1);
     for (double s : kSteps)
@@ -48,8 +48,8 @@ AxisRange ValueRangeFor(double maxValue, double floor) {
 }
 
 AxisRange Zoom(AxisRange range, double anchor, double factor, AxisRange limits, double minSpan) {
-    const double span = std::clamp(range.span() * factor, std::min(minSpan, limits.span()),
-                                   limits.span());
+    const double span =
+        std::clamp(range.span() * factor, std::min(minSpan, limits.span()), limits.span());
     const double at = range.span() > 0 ? (anchor - range.lo) / range.span() : 0.5;
     AxisRange out{anchor - at * span, anchor - at * span + span};
     return Pan(out, 0, limits);

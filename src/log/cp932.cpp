@@ -1,7 +1,7 @@
 #include "log/cp932.h"
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace vx {
 
@@ -49,7 +49,9 @@ std::string Convert(const char* to, const char* from, std::string_view in,
 
 }  // namespace
 
-std::string ToCp932(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8, Utf8Skip); }
+std::string ToCp932(std::string_view utf8) {
+    return Convert("CP932", "UTF-8", utf8, Utf8Skip);
+}
 
 std::string FromCp932(std::string_view cp932) {
     return Convert("UTF-8", "CP932", cp932, Cp932Skip);

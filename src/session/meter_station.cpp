@@ -14,7 +14,7 @@ MeterStation::MeterStation(Meter& m, WindowOps& window, Clock& clock, LogNoticeS
     meter.window = &window;
     meter.clock = &clock;
     meter.events.Attach(ListenerSlot::Presenter, &panels);
-    meter.events.Attach(ListenerSlot::SpecLog, &log);
+    meter.events.Attach(ListenerSlot::Log, &log);
     meter.events.Attach(ListenerSlot::TrendGraph, &plotter);
 }
 

@@ -2,7 +2,7 @@
 
 #include "display/trend_plotter.h"
 #include "log/log_writer.h"
-#include "log/spec_log.h"
+#include "log/measurement_log.h"
 #include "outputs/data_file.h"
 #include "outputs/json_events.h"
 #include "present/meter.h"
@@ -42,7 +42,7 @@ class MeterStation {
     MeasurementController controller;
     PanelPresenter panels;
     LogWriter logWriter;
-    SpecLog log;
+    MeasurementLog log;
     TrendPlotter plotter;
     DataFileWriter dataFile;
     JsonEvents events;

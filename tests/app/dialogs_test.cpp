@@ -167,8 +167,9 @@ TEST_F(DialogsTest, HistoryOpensOverTheDataFolderAndReadsItAgainWhenAskedAgain) 
     EXPECT_TRUE(window->history()->isVisible());
     EXPECT_EQ(window->history()->list().topLevelItemCount(), 0);
     const std::string day = window->meter().names.logFolder + "/";
-    std::ofstream(day + "gc-x-101010.csv") << "time,minute,counts,cpm,cpm_low,cpm_high,"
-                                              "cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
+    std::ofstream(day + "gc-x-101010.csv")
+        << "time,minute,counts,cpm,cpm_low,cpm_high,"
+           "cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
     window->OnCommand(kIdMenuHistory, kNotifyClicked);
     EXPECT_EQ(window->history()->list().topLevelItemCount(), 1);
     window->RunClosing();

@@ -48,14 +48,16 @@ class HistoryTest : public ::testing::Test {
         // 09:00: 30 minutes of 30 CPM, then 30 of 120.
         Write("gc-LineIn(U-090000.csv",
               kHeader + Rows(kDay, 60, [](int m) { return m <= 30 ? 30 : 120; }));
-        Write("gc-LineIn(U-120000.csv", kHeader + Rows(kDay + 3 * 3600, 20, [](int) { return 45; }));
+        Write("gc-LineIn(U-120000.csv",
+              kHeader + Rows(kDay + 3 * 3600, 20, [](int) { return 45; }));
         // Cut short in its third row, as by a power cut.
         const std::string cut = kHeader + Rows(kDay + 4 * 3600, 3, [](int) { return 50; });
         Write("gc-LineIn(U-130000.csv", cut.substr(0, cut.size() - 20));
         Write("gc-LineIn(U-140000.csv", "");
         // A newer version's extra column.
-        std::string newer = "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,"
-                            "usv_h,usv_h_low,usv_h_high,temperature\n";
+        std::string newer =
+            "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,"
+            "usv_h,usv_h_low,usv_h_high,temperature\n";
         for (std::string row = Rows(kDay + 6 * 3600, 2, [](int) { return 60; }); !row.empty();) {
             const size_t lf = row.find('\n');
             newer += row.substr(0, lf) + ",21.5\n";
@@ -243,7 +245,9 @@ TEST_F(HistoryTest, PlotCommandDrawsTheTraceWhereTheDataSays) {
     auto x = [&](int minute) {
         return static_cast<int>(std::lround(PixelOfTime(area, view, kDay + minute * 60)));
     };
-    auto y = [&](double cpm) { return static_cast<int>(std::lround(PixelOfValue(area, view, cpm))); };
+    auto y = [&](double cpm) {
+        return static_cast<int>(std::lround(PixelOfValue(area, view, cpm)));
+    };
     for (int minute : {5, 15, 25}) {
         EXPECT_TRUE(RedNear(image, x(minute), y(30))) << "minute " << minute << " at 30 CPM";
         EXPECT_FALSE(RedNear(image, x(minute), y(120))) << "minute " << minute;

@@ -49,9 +49,9 @@ std::vector<std::string> ProgramTexts() {
             if (c.text && *c.text) texts.emplace_back(c.text);
     }
     texts.emplace_back(kNoDeviceEntry);
-    for (const char* message : {"ファイルが読めません", "データ保管用ファイルを準備できません",
-                                "設定を保存できません", "No input devices !",
-                                "Fail to open Wave In device."})
+    for (const char* message :
+         {"ファイルが読めません", "データ保管用ファイルを準備できません", "設定を保存できません",
+          "No input devices !", "Fail to open Wave In device."})
         texts.emplace_back(message);
     return texts;
 }
@@ -99,9 +99,9 @@ TEST_P(BothLanguages, ControlsAndMenuShowTheLanguagesTexts) {
     const MainControls& c = window->controls();
     for (size_t row = 0; row < kControlTable.size(); ++row) {
         const ControlDef& d = kControlTable[row];
-        if (d.text.empty() || d.control == Control::TitleFrame || d.control == Control::FactorEdit ||
-            d.control == Control::MinuteCountLine || d.control == Control::IntervalLine ||
-            d.control == Control::FixedCountFrame)
+        if (d.text.empty() || d.control == Control::TitleFrame ||
+            d.control == Control::FactorEdit || d.control == Control::MinuteCountLine ||
+            d.control == Control::IntervalLine || d.control == Control::FixedCountFrame)
             continue;  // written again at startup
         QWidget* w = c.rows[row];
         QString shown;
@@ -193,11 +193,11 @@ CaptureBlock DenseClicks(size_t spacing) {
 std::set<std::string> LinesOutside(MainWindow& window, bool english) {
     std::set<std::string> outside;
     const MainControls& c = window.controls();
-    for (Control control : {Control::MinuteCountLine, Control::IntervalLine,
-                            Control::MinuteListPanel, Control::RunListPanel,
-                            Control::LogNameLine, Control::LogLabel, Control::TitleFrame,
-                            Control::FixedCountFrame, Control::GraphFrame,
-                            Control::MinuteHistoryBox, Control::RunHistoryBox}) {
+    for (Control control :
+         {Control::MinuteCountLine, Control::IntervalLine, Control::MinuteListPanel,
+          Control::RunListPanel, Control::LogNameLine, Control::LogLabel, Control::TitleFrame,
+          Control::FixedCountFrame, Control::GraphFrame, Control::MinuteHistoryBox,
+          Control::RunHistoryBox}) {
         QWidget* w = c[control];
         QString text;
         int room = w->width() - 2;

@@ -172,7 +172,7 @@ TEST_F(MeasurementTest, AFailedWriteIsShownAfterTheBatchThatCausedItNeverInsideI
         window->DrainCapture();
         EXPECT_EQ(window->meter().state.minutesTotal, 5);
         EXPECT_TRUE(messages.shown.empty());  // no box opened inside the engine
-        Spin(50);                              // the posted notices
+        Spin(50);                             // the posted notices
     }
     ASSERT_EQ(messages.shown.size(), 2u);  // one per file, however many writes failed
     EXPECT_EQ(messages.shown[0].text.rfind("Data file: cannot write", 0), 0u)

@@ -22,20 +22,34 @@ struct ChoiceCase {
 
 TEST(DataFolder, ChoiceTable) {
     const ChoiceCase cases[] = {
-        {"option wins over everything", {"/srv/gm", "/usr/bin/", true, false, "/x", "/home/a"},
-         DataFolderSource::Option, "/srv/gm"},
-        {"option wins in a build folder", {"rel/dir", "/b/bin/", false, true, "", "/home/a"},
-         DataFolderSource::Option, "rel/dir"},
-        {"build folder that can be written", {"", "/b/bin/", false, true, "/x", "/home/a"},
-         DataFolderSource::ProgramFolder, "/b/bin/"},
-        {"build folder that cannot be written", {"", "/b/bin/", false, false, "/x/", "/home/a"},
-         DataFolderSource::UserData, "/x/vextrion/"},
-        {"installed, root may write /usr/bin", {"", "/usr/bin/", true, true, "/x", "/home/a"},
-         DataFolderSource::UserData, "/x/vextrion/"},
-        {"XDG_DATA_HOME unset", {"", "/usr/bin/", true, false, "", "/home/a"},
-         DataFolderSource::UserData, "/home/a/.local/share/vextrion/"},
-        {"relative XDG_DATA_HOME is ignored", {"", "/usr/bin/", true, false, "data", "/home/a/"},
-         DataFolderSource::UserData, "/home/a/.local/share/vextrion/"},
+        {"option wins over everything",
+         {"/srv/gm", "/usr/bin/", true, false, "/x", "/home/a"},
+         DataFolderSource::Option,
+         "/srv/gm"},
+        {"option wins in a build folder",
+         {"rel/dir", "/b/bin/", false, true, "", "/home/a"},
+         DataFolderSource::Option,
+         "rel/dir"},
+        {"build folder that can be written",
+         {"", "/b/bin/", false, true, "/x", "/home/a"},
+         DataFolderSource::ProgramFolder,
+         "/b/bin/"},
+        {"build folder that cannot be written",
+         {"", "/b/bin/", false, false, "/x/", "/home/a"},
+         DataFolderSource::UserData,
+         "/x/vextrion/"},
+        {"installed, root may write /usr/bin",
+         {"", "/usr/bin/", true, true, "/x", "/home/a"},
+         DataFolderSource::UserData,
+         "/x/vextrion/"},
+        {"XDG_DATA_HOME unset",
+         {"", "/usr/bin/", true, false, "", "/home/a"},
+         DataFolderSource::UserData,
+         "/home/a/.local/share/vextrion/"},
+        {"relative XDG_DATA_HOME is ignored",
+         {"", "/usr/bin/", true, false, "data", "/home/a/"},
+         DataFolderSource::UserData,
+         "/home/a/.local/share/vextrion/"},
         {"no home at all", {"", "/usr/bin/", true, false, "", ""}, DataFolderSource::None, ""},
         {"relative home", {"", "/usr/bin/", true, false, "", "home"}, DataFolderSource::None, ""},
     };
@@ -90,8 +104,8 @@ TEST_F(UserDataFolder, DefaultForAnInstalledTreeIsMadeUnderXdgDataHome) {
 
 TEST(DataFolder, HelpSaysWhereFilesGo) {
     const std::string help = DataFolderHelpText();
-    for (const char* word : {"$XDG_DATA_HOME/vextrion", "~/.local/share/vextrion", "--data-dir",
-                             "build folder"})
+    for (const char* word :
+         {"$XDG_DATA_HOME/vextrion", "~/.local/share/vextrion", "--data-dir", "build folder"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

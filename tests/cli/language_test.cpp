@@ -16,8 +16,8 @@ struct LanguageCase {
 TEST(ChooseLanguage, Table) {
     constexpr auto J = Language::Japanese, E = Language::English;
     const LanguageCase cases[] = {
-        {"", nullptr, nullptr, nullptr, J},          // nothing set
-        {"", "", "", "", J},                         // set but empty
+        {"", nullptr, nullptr, nullptr, J},  // nothing set
+        {"", "", "", "", J},                 // set but empty
         {"", nullptr, nullptr, "C", J},
         {"", nullptr, nullptr, "POSIX", J},
         {"", nullptr, nullptr, "C.UTF-8", J},

@@ -35,20 +35,44 @@ struct PlacesCase {
 
 TEST(ProgramPlaces, BuildFolderAndInstalledTree) {
     const PlacesCase cases[] = {
-        {"launcher in a build folder", "/b/bin/", false, {"/b/bin/vextrion-window"}, false,
-         "/b/bin/", "/b/bin/vextrion-window", "/b/bin/"},
-        {"window in a build folder", "/b/bin/", true, {"/b/bin/vextrion"}, false, "/b/bin/",
-         "/b/bin/vextrion-window", "/b/bin/"},
-        {"installed launcher", "/usr/bin/", false, {"/usr/libexec/vextrion/vextrion-window"}, true,
-         "/usr/bin/", "/usr/libexec/vextrion/vextrion-window", "/usr/share/doc/vextrion/"},
-        {"installed window", "/opt/vx/libexec/vextrion/", true, {"/opt/vx/bin/vextrion"}, true,
-         "/opt/vx/bin/", "/opt/vx/libexec/vextrion/vextrion-window", "/opt/vx/share/doc/vextrion/"},
+        {"launcher in a build folder",
+         "/b/bin/",
+         false,
+         {"/b/bin/vextrion-window"},
+         false,
+         "/b/bin/",
+         "/b/bin/vextrion-window",
+         "/b/bin/"},
+        {"window in a build folder",
+         "/b/bin/",
+         true,
+         {"/b/bin/vextrion"},
+         false,
+         "/b/bin/",
+         "/b/bin/vextrion-window",
+         "/b/bin/"},
+        {"installed launcher",
+         "/usr/bin/",
+         false,
+         {"/usr/libexec/vextrion/vextrion-window"},
+         true,
+         "/usr/bin/",
+         "/usr/libexec/vextrion/vextrion-window",
+         "/usr/share/doc/vextrion/"},
+        {"installed window",
+         "/opt/vx/libexec/vextrion/",
+         true,
+         {"/opt/vx/bin/vextrion"},
+         true,
+         "/opt/vx/bin/",
+         "/opt/vx/libexec/vextrion/vextrion-window",
+         "/opt/vx/share/doc/vextrion/"},
         {"no own folder", "", false, {}, false, "", "", ""},
     };
     for (const PlacesCase& c : cases) {
-        const ProgramPlaces p = FindProgramPlaces(
-            c.ownFolder, c.isWindow, kPaths,
-            [&](const std::string& path) { return c.files.count(path) > 0; });
+        const ProgramPlaces p =
+            FindProgramPlaces(c.ownFolder, c.isWindow, kPaths,
+                              [&](const std::string& path) { return c.files.count(path) > 0; });
         EXPECT_EQ(p.installed, c.installed) << c.name;
         EXPECT_EQ(p.programFolder, c.programFolder) << c.name;
         EXPECT_EQ(p.windowProgram, c.windowProgram) << c.name;

@@ -32,7 +32,7 @@ TEST(MeasurementBus, CallsTheFixedSlotsFirstThenTheAdditionsInTheirOrder) {
     bus.Attach(ListenerSlot::TrendGraph, &graph);
     bus.AttachAddition(&json);
     bus.Attach(ListenerSlot::Presenter, &panel);
-    bus.Attach(ListenerSlot::SpecLog, &log);
+    bus.Attach(ListenerSlot::Log, &log);
 
     MinuteClosed minute;
     minute.number = 3;
@@ -48,7 +48,7 @@ TEST(MeasurementBus, ADetachedListenerHearsNothingAndEmptySlotsAreSkipped) {
     std::vector<std::string> heard;
     Journal log("log", heard), csv("csv", heard);
     MeasurementBus bus;
-    bus.Attach(ListenerSlot::SpecLog, &log);
+    bus.Attach(ListenerSlot::Log, &log);
     bus.AttachAddition(&csv);
     bus.Detach(&log);
     bus.Publish(MinuteClosed{});

@@ -54,7 +54,8 @@ TEST_F(MinuteTest, FiveMinuteBlockShowsItsAverageHistoryLineAndRecord) {
     EXPECT_EQ(Text(Control::MinuteHistoryBox),
               std::string(test::kHistoryHeader) + "10:00:00      0.8200\r\n");
     EXPECT_EQ(meter.state.minuteIndex, 0);
-    EXPECT_EQ(TimeText(meter.state.minuteBlockStart, TimeForm::Time), "10:05:00");  // the next block starts at the close
+    EXPECT_EQ(TimeText(meter.state.minuteBlockStart, TimeForm::Time),
+              "10:05:00");  // the next block starts at the close
     log().Close();
     const std::string file = test::ReadWholeFile(meter.names.logFilePath);
     const std::string record = ToCp932("10:00:00　　 == 120 130 125 118 122   0.8200μSv/hr \r\n");

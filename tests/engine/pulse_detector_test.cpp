@@ -17,7 +17,7 @@ using test::SignalBuilder;
 constexpr size_t kFramesPerBlock = 1102;
 
 class DetectorTest : public MeterTest {
-protected:
+  protected:
     // Feeds blocks and one silent block more, so the last one has been scanned.
     void FeedAll(const std::vector<CaptureBlock>& blocks) {
         for (const auto& b : blocks) Feed(b);
@@ -54,10 +54,11 @@ TEST_P(ClickLength, TwentyFrameClickCountsByDeadTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ClickLength,
-                         ::testing::Values(DeadTimeCase{PulseShape::Pulse, 0.5, 4},     // 5 frames
-                                           DeadTimeCase{PulseShape::Tone, 30.0, 1},     // 330
-                                           DeadTimeCase{PulseShape::Pulse, 0.0, 20},    // none
-                                           DeadTimeCase{PulseShape::Pulse, -1.0, 20}));  // hand-edited
+                         ::testing::Values(DeadTimeCase{PulseShape::Pulse, 0.5, 4},   // 5 frames
+                                           DeadTimeCase{PulseShape::Tone, 30.0, 1},   // 330
+                                           DeadTimeCase{PulseShape::Pulse, 0.0, 20},  // none
+                                           DeadTimeCase{PulseShape::Pulse, -1.0,
+                                                        20}));  // hand-edited
 
 TEST_F(DetectorTest, SpansAtStartupSettings) {
     auto pulse = ComputeSpans(meter.settings, kBlockBytes);

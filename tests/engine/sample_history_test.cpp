@@ -42,14 +42,12 @@ TEST_P(ConditionValues, OffsetWrapsThenInverts) {
     EXPECT_EQ(HistorySample(h, 18), c.expected);  // right channel alike
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConditionValues,
-                         ::testing::Values(ConditionCase{1234, 0, 0, 1234},
-                                           ConditionCase{1000, 100, 1, -1100},
-                                           ConditionCase{-32768, 0, 1, -32768},
-                                           ConditionCase{32767, 1, 0, -32768},
-                                           ConditionCase{-32768, -1, 0, 32767},
-                                           ConditionCase{-5, 0, 1, 5},
-                                           ConditionCase{100, -100, 1, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConditionValues,
+    ::testing::Values(ConditionCase{1234, 0, 0, 1234}, ConditionCase{1000, 100, 1, -1100},
+                      ConditionCase{-32768, 0, 1, -32768}, ConditionCase{32767, 1, 0, -32768},
+                      ConditionCase{-32768, -1, 0, 32767}, ConditionCase{-5, 0, 1, 5},
+                      ConditionCase{100, -100, 1, 0}));
 
 TEST(ConditionBlock, ThreeBlocksLayOutOlderScannedNewest) {
     CounterSettings s;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "session/measurement_control.h"
 #include "engine/minute_measurement.h"
 #include "engine/run_measurement.h"
 #include "engine/summary.h"
 #include "log/temp_folder.h"
 #include "log/time_text.h"
+#include "session/measurement_control.h"
 #include "support/meter_fixture.h"
 
 namespace vx::test {

@@ -14,8 +14,8 @@ TEST(HistoryOfAReplay, ListsTheMinutesTheRunReported) {
     TempFolder folder;
     const std::string wav = folder / "Made Tube.wav";
     // Three minutes of 60, 120 and 30 clicks, and a little more that closes no minute.
-    ASSERT_TRUE(WriteClickRecording(wav, kFramesPerMinute * 3 + 20000,
-                                    ClicksPerMinute({60, 120, 30})));
+    ASSERT_TRUE(
+        WriteClickRecording(wav, kFramesPerMinute * 3 + 20000, ClicksPerMinute({60, 120, 30})));
     const ChildResult run = RunVextrion({"--headless", "--input", wav, "--fast", "--data-dir",
                                          folder.path(), "--start-time", "2026-01-02 09:00:00"});
     ASSERT_TRUE(run.exited && run.exitCode == 0) << run.err;

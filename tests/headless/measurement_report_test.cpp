@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "session/measurement_control.h"
 #include "engine/pulse_detector.h"
 #include "run_support.h"
+#include "session/measurement_control.h"
 #include "support/meter_fixture.h"
 
 namespace vx::test {

@@ -121,7 +121,8 @@ std::vector<ReplayCase> Cases() {
          {"10:05:00     ==   140   100   --   --   --   0.8000μSv/hr \r\n",
           "10:07:30    Start ～ Stop までの　総カウント数 = 884 ,  総時間[sec] = 450 "
           "\r\n\r\n\r\n"},
-         false, 4500 * 2205 / 2},
+         false,
+         4500 * 2205 / 2},
     };
 }
 
@@ -133,8 +134,8 @@ class Replay : public ::testing::TestWithParam<ReplayCase> {
     }
 
     ChildResult RunReplay(const std::string& dataDir, bool withStartTime = true) {
-        std::vector<std::string> args{"--headless", "--fast",     "--input",  recording,
-                                      "--data-dir", dataDir,      "--events", events};
+        std::vector<std::string> args{"--headless", "--fast", "--input",  recording,
+                                      "--data-dir", dataDir,  "--events", events};
         if (withStartTime) args.insert(args.end(), {"--start-time", kStart});
         return RunVextrion(args);
     }
@@ -218,8 +219,9 @@ TEST_P(Replay, GivesTheCountsOnStdoutAndInTheLog) {
     // The events: the same minutes, between a start and a stop.
     const std::vector<std::string> eventLines = Lines(ReadBytes(events));
     ASSERT_GE(eventLines.size(), 3u);
-    EXPECT_EQ(eventLines.front().rfind("{\"event\":\"start\",\"time\":\"2024-01-15T10:00:00+00:00\"", 0),
-              0u)
+    EXPECT_EQ(
+        eventLines.front().rfind("{\"event\":\"start\",\"time\":\"2024-01-15T10:00:00+00:00\"", 0),
+        0u)
         << eventLines.front();
     EXPECT_EQ(eventLines.back().rfind("{\"event\":\"stop\",", 0), 0u) << eventLines.back();
     size_t minute = 0;
@@ -230,7 +232,8 @@ TEST_P(Replay, GivesTheCountsOnStdoutAndInTheLog) {
         EXPECT_NE(e.find("\"minute\":" + f[1] + ",\"counts\":" + f[2] + ",\"cpm\":" + f[3] +
                          ",\"cpm_low\":" + f[4] + ",\"cpm_high\":" + f[5]),
                   std::string::npos)
-            << e << "\n" << rows[minute + 1];
+            << e << "\n"
+            << rows[minute + 1];
         ++minute;
     }
     EXPECT_EQ(minute, logCounts.size());
@@ -263,8 +266,8 @@ TEST(ReplayEnd, ARecordingOneBlockShortOfTwoMinutesClosesOnlyTheFirst) {
     constexpr int64_t kBlocks = 2 * kBlocksPerMinute - 1;
     const std::vector<int64_t> clicks = ClickEveryBlocks(5, 10, kBlocks);
     ASSERT_TRUE(WriteClickRecording(recording, kBlocks * 2205 / 2, clicks));
-    const ChildResult run = RunVextrion({"--headless", "--fast", "--input", recording,
-                                         "--data-dir", folder.path(), "--start-time", kStart});
+    const ChildResult run = RunVextrion({"--headless", "--fast", "--input", recording, "--data-dir",
+                                         folder.path(), "--start-time", kStart});
     ASSERT_TRUE(run.exited) << run.err;
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(LinesOfKind(run.out, "minute").size(), 1u) << run.out;

@@ -15,7 +15,8 @@ namespace {
 using K = DataProblem::Kind;
 
 const std::string kHeader = std::string(kDataFileHeader) + "\n";
-const std::string kRow1 = "2026-01-02T03:05:05+00:00,1,121,121,100.4,144.6,121.3,0.8067,0.6693,0.9640\n";
+const std::string kRow1 =
+    "2026-01-02T03:05:05+00:00,1,121,121,100.4,144.6,121.3,0.8067,0.6693,0.9640\n";
 const std::string kRow2 = "2026-01-02T03:06:05+00:00,2,0,0,0,3.6889,,0,0,0.0246\n";
 
 TEST(FileTime, ParsesTheWritersFormAndItsOffsets) {
@@ -31,9 +32,9 @@ TEST(FileTime, ParsesTheWritersFormAndItsOffsets) {
     ASSERT_TRUE(west);
     EXPECT_EQ(west->utcSeconds, utc->utcSeconds);
     EXPECT_EQ(ParseFileTime("2026-01-02T03:05:05Z")->utcSeconds, utc->utcSeconds);
-    for (const char* bad : {"", "2026-01-02 03:05:05+00:00", "2026-13-02T03:05:05+00:00",
-                            "2026-01-02T03:05:05", "2026-01-02T03:05:05+0:00",
-                            "2026-01-02T25:05:05+00:00", "2026-01-02T03:05:05+00:00x"})
+    for (const char* bad :
+         {"", "2026-01-02 03:05:05+00:00", "2026-13-02T03:05:05+00:00", "2026-01-02T03:05:05",
+          "2026-01-02T03:05:05+0:00", "2026-01-02T25:05:05+00:00", "2026-01-02T03:05:05+00:00x"})
         EXPECT_FALSE(ParseFileTime(bad)) << bad;
 }
 
@@ -67,31 +68,49 @@ TEST(DataFile, BadInputIsReadAsFarAsItGoesAndToldWhatNot) {
         {"empty", "", 0, false, {{K::Empty, 0, 0, {}}}},
         {"header only", kHeader, 0, true, {{K::NoRows, 0, 0, {}}}},
         {"cut short in the last row", kHeader + kRow1 + cut, 1, true, {{K::CutShort, 3, 0, {}}}},
-        {"cut short inside a number", kHeader + kRow1 + kRow2.substr(0, kRow2.size() - 4), 1,
-         true, {{K::CutShort, 3, 0, {}}}},
+        {"cut short inside a number",
+         kHeader + kRow1 + kRow2.substr(0, kRow2.size() - 4),
+         1,
+         true,
+         {{K::CutShort, 3, 0, {}}}},
         {"a newer version's extra columns",
          "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,"
          "usv_h_high,temperature,pressure\n" +
              kRow1.substr(0, kRow1.size() - 1) + ",21.5,1013\n",
-         1, true, {{K::NewerColumns, 1, 2, {}}}},
+         1,
+         true,
+         {{K::NewerColumns, 1, 2, {}}}},
         {"columns moved by an editor, CR LF and a BOM",
          "\xEF\xBB\xBFusv_h_high,usv_h_low,usv_h,cpm_dead_time_corrected,cpm_high,cpm_low,cpm,"
          "counts,minute,time\r\n0.9640,0.6693,0.8067,121.3,144.6,100.4,121,121,1,"
          "2026-01-02T03:05:05+00:00\r\n",
-         1, true, {}},
-        {"hand-edited rows", kHeader + kRow1 + "2026-01-02T03:07:05+00:00,3,12x,12,1,2,,0,0,0\n" +
-                                 "yesterday,4,1,1,0,2,,0,0,0\n" + "1,2,3\n" +
-                                 kRow2.substr(0, kRow2.size() - 1) + ",9\n" + "\n" + kRow2,
-         2, true,
+         1,
+         true,
+         {}},
+        {"hand-edited rows",
+         kHeader + kRow1 + "2026-01-02T03:07:05+00:00,3,12x,12,1,2,,0,0,0\n" +
+             "yesterday,4,1,1,0,2,,0,0,0\n" + "1,2,3\n" + kRow2.substr(0, kRow2.size() - 1) +
+             ",9\n" + "\n" + kRow2,
+         2,
+         true,
          {{K::BadNumber, 3, 0, "counts \"12x\""},
           {K::BadTime, 4, 0, "\"yesterday\""},
           {K::TooFewColumns, 5, 0, {}},
           {K::TooManyColumns, 6, 0, {}}}},
-        {"another program's file", "a,b,c\n1,2,3\n", 0, false,
+        {"another program's file",
+         "a,b,c\n1,2,3\n",
+         0,
+         false,
          {{K::NotDataFile, 1, 0, "\"a,b,c\""}}},
-        {"a negative count", kHeader + "2026-01-02T03:05:05+00:00,1,-5,1,0,2,,0,0,0\n", 0, true,
+        {"a negative count",
+         kHeader + "2026-01-02T03:05:05+00:00,1,-5,1,0,2,,0,0,0\n",
+         0,
+         true,
          {{K::BadNumber, 2, 0, "counts \"-5\""}, {K::NoRows, 0, 0, {}}}},
-        {"not a number", kHeader + "2026-01-02T03:05:05+00:00,1,5,nan,0,2,,0,0,0\n", 0, true,
+        {"not a number",
+         kHeader + "2026-01-02T03:05:05+00:00,1,5,nan,0,2,,0,0,0\n",
+         0,
+         true,
          {{K::BadNumber, 2, 0, "cpm \"nan\""}, {K::NoRows, 0, 0, {}}}},
     };
     for (const BadCase& c : cases) {

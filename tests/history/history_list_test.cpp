@@ -29,9 +29,9 @@ TEST(PastMeasurements, ListedNewestFirstWithDeviceDurationAndMeans) {
     const std::string day1 = folder.Slash() + "gc20260101/", day2 = folder.Slash() + "gc20260102/";
     ::mkdir(day1.c_str(), 0755);
     ::mkdir(day2.c_str(), 0755);
-    Write(day1 + "gc-LineIn(U-230000.csv",
-          kHeader + Row("2026-01-01T23:01:00+09:00", 1, 100, 0.6667) +
-              Row("2026-01-01T23:02:00+09:00", 2, 140, 0.9333));
+    Write(day1 + "gc-LineIn(U-230000.csv", kHeader +
+                                               Row("2026-01-01T23:01:00+09:00", 1, 100, 0.6667) +
+                                               Row("2026-01-01T23:02:00+09:00", 2, 140, 0.9333));
     // The log beside it names the device in full (CP932).
     Write(day1 + "gc-LineIn(U-230000.txt",
           ToCp932("Vextrion ( Tessaquin ) by Pellandor\r\n\r\n< 2026-01-01 >\r\n") +

@@ -10,8 +10,8 @@ TEST(PlotScale, NiceStepTable) {
         double span;
         int ticks;
         double step;
-    } cases[] = {{10, 5, 2}, {100, 5, 20}, {1, 4, 0.5}, {0.3, 6, 0.05}, {7, 7, 1},
-                 {144.6, 5, 50}, {0, 5, 1}, {-3, 5, 1}};
+    } cases[] = {{10, 5, 2}, {100, 5, 20},   {1, 4, 0.5}, {0.3, 6, 0.05},
+                 {7, 7, 1},  {144.6, 5, 50}, {0, 5, 1},   {-3, 5, 1}};
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(NiceStep(c.span, c.ticks), c.step) << c.span;
 }
 

@@ -42,12 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Cp932Case{"総カウント数", "91 8D 83 4A 83 45 83 93 83 67 90 94 "},
                       Cp932Case{"総時間", "91 8D 8E 9E 8A D4 "}));
 
-TEST(Cp932, AsciiPassesThrough) { EXPECT_EQ(ToCp932("Stop [CPM]\r\n"), "Stop [CPM]\r\n"); }
+TEST(Cp932, AsciiPassesThrough) {
+    EXPECT_EQ(ToCp932("Stop [CPM]\r\n"), "Stop [CPM]\r\n");
+}
 
 TEST(Cp932, InvalidInputBecomesQuestionMarks) {
-    EXPECT_EQ(ToCp932("a\xFF" "b"), "a?b");
-    EXPECT_EQ(FromCp932("a\x81"), "a?");       // a lead byte without its trail
-    EXPECT_EQ(ToCp932("a\xFF\x80\x80" "b"), "a?b");
+    EXPECT_EQ(ToCp932("a\xFF"
+                      "b"),
+              "a?b");
+    EXPECT_EQ(FromCp932("a\x81"), "a?");  // a lead byte without its trail
+    EXPECT_EQ(ToCp932("a\xFF\x80\x80"
+                      "b"),
+              "a?b");
     EXPECT_EQ(ToCp932("\xF0\x9F\x98\x80"), "?");  // an emoji has no CP932 code
 }
 

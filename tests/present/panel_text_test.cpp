@@ -22,7 +22,7 @@ TEST(PanelText, DropsOldestWholeLinesWhenFull) {
 }
 
 TEST(PanelText, OverlongLineKeepsItsTailOnACharacterBoundary) {
-    PanelText t(6);  // 5 bytes
+    PanelText t(6);     // 5 bytes
     t.Append("abcμμ");  // 3 + 2 + 2 bytes
     EXPECT_EQ(t.str(), "cμμ");
     EXPECT_LE(t.str().size(), 5u);

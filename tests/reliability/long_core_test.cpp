@@ -8,11 +8,11 @@
 #include <string>
 
 #include "display/trend_graph.h"
-#include "session/measurement_control.h"
-#include "present/meter.h"
 #include "log/log_writer.h"
 #include "log/temp_folder.h"
 #include "log_check.h"
+#include "present/meter.h"
+#include "session/measurement_control.h"
 #include "support/recording_window.h"
 
 namespace vx {

@@ -20,7 +20,7 @@ std::string ReadFile(const fs::path& p) {
 }
 
 class ControlTest : public test::MeterTest {
-protected:
+  protected:
     ControlTest() {
         dir = fs::temp_directory_path() /
               ("vx-control-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +

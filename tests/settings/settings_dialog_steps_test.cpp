@@ -1,5 +1,5 @@
-#include "display/trend_plotter.h"
 #include "settings/settings_dialog_steps.h"
+#include "display/trend_plotter.h"
 
 #include <gtest/gtest.h>
 

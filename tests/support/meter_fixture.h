@@ -14,7 +14,7 @@ namespace vx::test {
 // A meter with startup settings, its panels, log and graph plotter (a station), a recording
 // window and scope, and a manual clock. The log's notices go to the window at once.
 class MeterTest : public ::testing::Test {
-protected:
+  protected:
     MeterTest()
         : clock(1'000'000, LocalTime{2012, 8, 15, 10, 0, 0}),
           station(meter, window, clock, [this](const LogNotice& n) { TellWindow(n); }) {

@@ -15,7 +15,7 @@ struct ScopeCall {
 
 // Records the detector's scope snapshots; returns `level` from each.
 class RecordingScope : public ScopeSink {
-public:
+  public:
     int32_t DrawScope(const SampleHistory*, int32_t start, int32_t spanBytes, int32_t frameBytes,
                       int32_t channelCount, double zoom, int32_t deadTimePx,
                       int32_t delayPx) override {

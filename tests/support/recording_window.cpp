@@ -20,8 +20,8 @@ std::string RecordingWindow::Text(Control c, int maxChars) const {
     return t.substr(0, i);
 }
 
-void RecordingWindow::ShowMessage(std::string_view text, std::string_view caption,
-                                  MessageIcon icon, bool owned) {
+void RecordingWindow::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                                  bool owned) {
     messages.push_back({std::string(text), std::string(caption), icon, owned});
 }
 

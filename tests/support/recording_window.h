@@ -19,7 +19,7 @@ struct MessageRecord {
 
 // Records every window operation and keeps the current state of each control.
 class RecordingWindow : public WindowOps {
-public:
+  public:
     struct ControlState {
         std::string text;
         bool enabled = true;

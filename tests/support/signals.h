@@ -10,7 +10,7 @@ namespace vx::test {
 
 // A made stream of 16-bit stereo frames, cut into 4410-byte blocks the way the device does.
 class SignalBuilder {
-public:
+  public:
     explicit SignalBuilder(size_t frames) : left_(frames, 0), right_(frames, 0) {}
 
     // A click: `length` frames at `level` from frame `at`, on the chosen channels.
@@ -23,7 +23,7 @@ public:
     // The interleaved little-endian byte stream.
     std::vector<uint8_t> Bytes() const;
 
-private:
+  private:
     std::vector<int16_t> left_, right_;
 };
 

@@ -24,7 +24,9 @@ QString Lookup(const QString& source) {
 
 }  // namespace
 
-bool EnglishTextsInstalled() { return translator != nullptr; }
+bool EnglishTextsInstalled() {
+    return translator != nullptr;
+}
 
 QString UiText(std::string_view source) {
     if (source.empty() || !EnglishTextsInstalled()) return Utf8(source);

@@ -1,4 +1,4 @@
-#include "log/spec_log.h"
+#include "log/measurement_log.h"
 
 #include <span>
 
@@ -16,7 +16,7 @@ std::string TimeOfDay(const LocalTime& t) {
 
 }  // namespace
 
-void SpecLog::OnMeasurementStarted(const MeasurementStarted& e) {
+void MeasurementLog::OnMeasurementStarted(const MeasurementStarted& e) {
     path_ = LogFilePath(e.logFolder, e.logBaseName);
     createError_.clear();
     created_ = writer_.Create(path_, &createError_);
@@ -27,15 +27,15 @@ void SpecLog::OnMeasurementStarted(const MeasurementStarted& e) {
         SettingsRecord(e.settings.conversionFactor, e.settings.fixedCountTarget, e.deviceName));
 }
 
-void SpecLog::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
+void MeasurementLog::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
     writer_.WriteLogRecord(MinuteBlockRecord(TimeOfDay(e.start), e.counts, e.dose));
 }
 
-void SpecLog::OnRunBlockClosed(const RunBlockClosed& e) {
+void MeasurementLog::OnRunBlockClosed(const RunBlockClosed& e) {
     if (e.recorded) writer_.WriteLogRecord(RunBlockRecord(TimeOfDay(e.start), e.seconds, e.dose));
 }
 
-void SpecLog::OnSummaryWritten(const SummaryWritten& e) {
+void MeasurementLog::OnSummaryWritten(const SummaryWritten& e) {
     const std::string word = SummaryWord(e.kind);
     const std::string now = TimeOfDay(e.time);
     if (e.partialMinutes > 0)
@@ -53,7 +53,7 @@ void SpecLog::OnSummaryWritten(const SummaryWritten& e) {
     writer_.WriteLogRecord(TotalsRecord(now, word, e.totalCount, e.totalSeconds));
 }
 
-void SpecLog::OnMeasurementStopped(const MeasurementStopped&) {
+void MeasurementLog::OnMeasurementStopped(const MeasurementStopped&) {
     const bool open = writer_.IsOpen();
     savedWhole_ = open && !writer_.LostRecords();
     if (open) writer_.Close();

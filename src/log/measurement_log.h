@@ -10,9 +10,9 @@ namespace vx {
 // The measurement log as a listener: Start creates the file and writes the header, each closed
 // 5-minute block and recorded block of ten runs adds its record, a summary its group, and Stop
 // closes the file. The records' bytes are those of log_records.h.
-class SpecLog final : public MeasurementListener {
+class MeasurementLog final : public MeasurementListener {
   public:
-    explicit SpecLog(LogWriter& writer) : writer_(writer) {}
+    explicit MeasurementLog(LogWriter& writer) : writer_(writer) {}
 
     void OnMeasurementStarted(const MeasurementStarted& e) override;
     void OnMinuteBlockClosed(const MinuteBlockClosed& e) override;
