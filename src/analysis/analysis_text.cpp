@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
+
+#include "log/format_text.h"
 
 namespace vx {
 
@@ -13,27 +13,17 @@ namespace {
 constexpr int kBins = 16;
 constexpr int kBarWidth = 40;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
-
 std::string DeadTimeText(const ProposedSettings& p) {
-    return p.shape == PulseShape::Tone ? Format("%.0f", p.deadTimeMs)
-                                       : Format("%.1f", p.deadTimeMs);
+    return p.shape == PulseShape::Tone ? FormatText("%.0f", p.deadTimeMs)
+                                       : FormatText("%.1f", p.deadTimeMs);
 }
 
 }  // namespace
 
 std::string ProposalOptions(const ProposedSettings& p) {
-    return Format("--polarity %s --dc-offset %d --threshold %d --shape %s --dead-time %s",
-                  p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
-                  p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
+    return FormatText("--polarity %s --dc-offset %d --threshold %d --shape %s --dead-time %s",
+                      p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
+                      p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
 }
 
 std::string HeightHistogram(const SignalAnalysis& a) {
@@ -58,7 +48,8 @@ std::string HeightHistogram(const SignalAnalysis& a) {
         const auto to = static_cast<int64_t>(std::llround(low * std::exp(step * (b + 1)))) - 1;
         const int64_t n = counts[static_cast<size_t>(b)];
         const auto bar = static_cast<size_t>(most > 0 ? (n * kBarWidth + most - 1) / most : 0);
-        text += Format("  %6lld - %6lld | %-40s %6lld%s\n", static_cast<long long>(from),
+        text +=
+            FormatText("  %6lld - %6lld | %-40s %6lld%s\n", static_cast<long long>(from),
                        static_cast<long long>(std::max(from, to)), std::string(bar, '#').c_str(),
                        static_cast<long long>(n), b == marked ? "  <- threshold" : "");
     }
@@ -67,47 +58,47 @@ std::string HeightHistogram(const SignalAnalysis& a) {
 
 std::string AnalysisReport(const SignalAnalysis& a) {
     std::string t;
-    t += Format("Length:          %.1f s\n", a.seconds);
-    t += Format("DC offset:       left %d, right %d (median sample)\n", a.channels[0].dc,
-                a.channels[1].dc);
-    t += Format("Noise:           left %.1f, right %.1f rms in the quietest stretches\n",
-                a.channels[0].noiseRms, a.channels[1].noiseRms);
-    t += a.humHz > 0 ? Format("Mains hum:       %.0f Hz, %.0f peak\n", a.humHz, a.humAmplitude)
+    t += FormatText("Length:          %.1f s\n", a.seconds);
+    t += FormatText("DC offset:       left %d, right %d (median sample)\n", a.channels[0].dc,
+                    a.channels[1].dc);
+    t += FormatText("Noise:           left %.1f, right %.1f rms in the quietest stretches\n",
+                    a.channels[0].noiseRms, a.channels[1].noiseRms);
+    t += a.humHz > 0 ? FormatText("Mains hum:       %.0f Hz, %.0f peak\n", a.humHz, a.humAmplitude)
                      : std::string("Mains hum:       none that stands out\n");
     const int64_t clipped = a.channels[0].clipped + a.channels[1].clipped;
     t += clipped == 0
              ? std::string("Clipping:        none\n")
-             : Format("Clipping:        %lld samples at full scale, %lld clicks reach it\n",
-                      static_cast<long long>(clipped), static_cast<long long>(a.clippedClicks));
+             : FormatText("Clipping:        %lld samples at full scale, %lld clicks reach it\n",
+                          static_cast<long long>(clipped), static_cast<long long>(a.clippedClicks));
     if (!a.pulsesFound) {
         t += "No pulses found: " + a.noPulsesReason + ".\n";
         return t;
     }
     const ProposedSettings& p = a.proposal;
     // A median of 0 means no clicks stood out that way at all.
-    auto height = [](double h) { return h > 0 ? Format("%.0f", h) : std::string("none"); };
-    t += Format("Polarity:        median click height %s as they come, %s inverted: %s\n",
-                height(a.positivePeak).c_str(), height(a.negativePeak).c_str(),
-                p.inverted ? "they go negative" : "they go positive");
-    t += Format("Noise ceiling:   %d above the baseline %d between the clicks\n", a.noiseCeiling,
-                a.baseline);
-    t += Format("Count rate:      %zu clicks in %.1f s, %.1f per minute\n", a.clickFrames.size(),
-                a.seconds, a.clicksPerMinute);
+    auto height = [](double h) { return h > 0 ? FormatText("%.0f", h) : std::string("none"); };
+    t += FormatText("Polarity:        median click height %s as they come, %s inverted: %s\n",
+                    height(a.positivePeak).c_str(), height(a.negativePeak).c_str(),
+                    p.inverted ? "they go negative" : "they go positive");
+    t += FormatText("Noise ceiling:   %d above the baseline %d between the clicks\n",
+                    a.noiseCeiling, a.baseline);
+    t += FormatText("Count rate:      %zu clicks in %.1f s, %.1f per minute\n",
+                    a.clickFrames.size(), a.seconds, a.clicksPerMinute);
     t += "Pulse heights above the baseline:\n" + HeightHistogram(a);
-    t += Format("Pulse width:     %.2f ms above half height (median)\n", a.halfHeightMs);
-    t += Format("Ringing:         above the threshold for %.2f ms after a click begins\n",
-                a.ringingMs);
-    t += Format(
+    t += FormatText("Pulse width:     %.2f ms above half height (median)\n", a.halfHeightMs);
+    t += FormatText("Ringing:         above the threshold for %.2f ms after a click begins\n",
+                    a.ringingMs);
+    t += FormatText(
         "Short gaps:      %lld under 5 ms between excursions above the threshold, "
         "%lld to a second click (close pairs)\n",
         static_cast<long long>(a.shortGaps), static_cast<long long>(a.doublets));
-    t += Format(
+    t += FormatText(
         "Proposal:        polarity %s, DC offset %d, threshold %d, shape %s, dead time %s ms\n",
         p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
         p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
-    t += Format("With these:      %lld counts, %.1f per minute\n",
-                static_cast<long long>(a.counted), a.countedPerMinute);
-    t += Format("Dead-time loss:  %.1f %% at that rate\n", 100.0 * a.deadTimeLoss);
+    t += FormatText("With these:      %lld counts, %.1f per minute\n",
+                    static_cast<long long>(a.counted), a.countedPerMinute);
+    t += FormatText("Dead-time loss:  %.1f %% at that rate\n", 100.0 * a.deadTimeLoss);
     t += "options: " + ProposalOptions(p) + "\n";
     return t;
 }

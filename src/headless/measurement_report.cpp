@@ -1,24 +1,12 @@
 #include "headless/measurement_report.h"
 
-#include <cstdarg>
-
 #include "headless/report_output.h"
+#include "log/format_text.h"
 #include "log/time_text.h"
 
 namespace vx {
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 std::string Hms(const LocalTime& t) {
     return TimeText(t, TimeForm::Time);
@@ -27,27 +15,28 @@ std::string Hms(const LocalTime& t) {
 }  // namespace
 
 std::string MinuteLine(const std::string& time, int32_t number, int32_t count, double dose) {
-    return Format("%s minute %d %d cpm %.4f uSv/h\n", time.c_str(), number, count, dose);
+    return FormatText("%s minute %d %d cpm %.4f uSv/h\n", time.c_str(), number, count, dose);
 }
 
 std::string MinuteBlockLine(const std::string& time, int32_t number, double cpm, double dose) {
-    return Format("%s 5min %d %.1f cpm %.4f uSv/h\n", time.c_str(), number, cpm, dose);
+    return FormatText("%s 5min %d %.1f cpm %.4f uSv/h\n", time.c_str(), number, cpm, dose);
 }
 
 std::string RunBlockLine(const std::string& time, int32_t number, double seconds, double cpm,
                          double dose) {
-    return Format("%s 10runs %d %.3f s %.1f cpm %.4f uSv/h\n", time.c_str(), number, seconds, cpm,
-                  dose);
+    return FormatText("%s 10runs %d %.3f s %.1f cpm %.4f uSv/h\n", time.c_str(), number, seconds,
+                      cpm, dose);
 }
 
 std::string SpoiledRunBlockLine(const std::string& time, int32_t number) {
-    return Format("%s 10runs %d scale-over\n", time.c_str(), number);
+    return FormatText("%s 10runs %d scale-over\n", time.c_str(), number);
 }
 
 std::string TotalsLine(const std::string& time, const MeasurementTotals& t) {
-    return Format("%s total %lld counts %lld s %d min %.4f uSv/h %d runs %.4f uSv/h\n",
-                  time.c_str(), static_cast<long long>(t.count), static_cast<long long>(t.seconds),
-                  t.minutes, t.minuteDose, t.runs, t.runDose);
+    return FormatText("%s total %lld counts %lld s %d min %.4f uSv/h %d runs %.4f uSv/h\n",
+                      time.c_str(), static_cast<long long>(t.count),
+                      static_cast<long long>(t.seconds), t.minutes, t.minuteDose, t.runs,
+                      t.runDose);
 }
 
 MeasurementTotals TotalsOf(const SummaryWritten& e) {

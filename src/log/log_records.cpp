@@ -1,8 +1,6 @@
 #include "log/log_records.h"
 
-#include <cstdarg>
-#include <cstdio>
-
+#include "log/format_text.h"
 #include "log/one_line_text.h"
 
 namespace vx {
@@ -11,24 +9,12 @@ namespace {
 
 constexpr std::string_view kSeparator = "-------------------------------------------";  // 43
 
-// Appends printf-formatted text; the pieces here are short, but a long name still fits whole.
+// Appends printf-formatted text; a long name still goes in whole.
 [[gnu::format(printf, 2, 3)]] void AppendF(std::string& out, const char* format, ...) {
-    char buffer[256];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+    out += FormatTextV(format, args);
     va_end(args);
-    if (n < 0) return;
-    if (static_cast<size_t>(n) < sizeof buffer) {
-        out.append(buffer, static_cast<size_t>(n));
-        return;
-    }
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    big.pop_back();
-    out += big;
 }
 
 std::string Begin(std::string_view text) {

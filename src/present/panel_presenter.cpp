@@ -1,30 +1,11 @@
 #include "present/panel_presenter.h"
 
-#include <cstdarg>
-#include <cstdio>
-
+#include "log/format_text.h"
 #include "log/time_text.h"
 
 namespace vx {
 
 namespace {
-
-// The formats come from PanelTexts, checked against their defaults' conversions.
-std::string Format(const char* format, ...) {
-    char buffer[512];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0) return {};
-    if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    big.pop_back();
-    return big;
-}
 
 std::string TimeOfDay(const LocalTime& t) {
     return TimeText(t, TimeForm::Time);
@@ -33,9 +14,9 @@ std::string TimeOfDay(const LocalTime& t) {
 }  // namespace
 
 void PanelPresenter::ShowTitle(const LocalTime& date, const std::string& deviceName) {
-    window_.SetText(
-        Control::TitleFrame,
-        Format(texts_.title.c_str(), TimeText(date, TimeForm::Date).c_str(), deviceName.c_str()));
+    window_.SetText(Control::TitleFrame,
+                    FormatText(texts_.title.c_str(), TimeText(date, TimeForm::Date).c_str(),
+                               deviceName.c_str()));
 }
 
 void PanelPresenter::ShowInitialState(const CounterSettings& s, const std::string& logBaseName) {
@@ -47,7 +28,7 @@ void PanelPresenter::ShowInitialState(const CounterSettings& s, const std::strin
     w.SetText(Control::MinuteCountLine, texts_.countAtStartup);
     w.SetText(Control::IntervalLine, texts_.intervalAtStartup);
     w.SetText(Control::LogLabel, texts_.logLabelIdle);
-    w.SetText(Control::LogNameLine, Format(texts_.logName.c_str(), logBaseName.c_str()));
+    w.SetText(Control::LogNameLine, FormatText(texts_.logName.c_str(), logBaseName.c_str()));
     w.SetEnabled(Control::ReStartButton, false);
     w.SetEnabled(Control::StopButton, false);
 }
@@ -65,7 +46,7 @@ void PanelPresenter::OnMeasurementStarted(const MeasurementStarted& e) {
     w.SetText(Control::IntervalLine, texts_.intervalAtStart);
     ShowTitle(e.time, e.deviceName);
     w.SetText(Control::LogLabel, texts_.logLabelSaving);
-    w.SetText(Control::LogNameLine, Format(texts_.logName.c_str(), e.logBaseName.c_str()));
+    w.SetText(Control::LogNameLine, FormatText(texts_.logName.c_str(), e.logBaseName.c_str()));
 }
 
 void PanelPresenter::ShowStartButtons(bool logCreated) {
@@ -75,12 +56,13 @@ void PanelPresenter::ShowStartButtons(bool logCreated) {
 }
 
 void PanelPresenter::ShowLogCreateFailed(const std::string& path, const std::string& reason) {
-    window_.ShowStatus(StatusField::LogWrite,
-                       reason.empty() ? Format(texts_.logCreateFailedStatus.c_str(), path.c_str())
-                                      : Format(texts_.logCreateFailedStatusWhy.c_str(),
-                                               path.c_str(), reason.c_str()));
-    window_.ShowMessage(Format(texts_.logCreateFailedMessage.c_str(),
-                               texts_.logCreateFailed.c_str(), kLogCreateFailedCode),
+    window_.ShowStatus(
+        StatusField::LogWrite,
+        reason.empty()
+            ? FormatText(texts_.logCreateFailedStatus.c_str(), path.c_str())
+            : FormatText(texts_.logCreateFailedStatusWhy.c_str(), path.c_str(), reason.c_str()));
+    window_.ShowMessage(FormatText(texts_.logCreateFailedMessage.c_str(),
+                                   texts_.logCreateFailed.c_str(), kLogCreateFailedCode),
                         "", MessageIcon::Warning, true);
 }
 
@@ -90,82 +72,83 @@ void PanelPresenter::OnBlockScanned(const BlockScanned& e) {
     // At most once per block, with the interval and run place at its first pulse.
     if (e.anyPulse) {
         w.SetText(Control::IntervalLine,
-                  e.measuring ? Format(texts_.intervalMeasuring.c_str(), e.firstPulseInterval,
-                                       e.firstPulseRunPosition)
-                              : Format(texts_.intervalIdle.c_str(), e.firstPulseInterval));
+                  e.measuring ? FormatText(texts_.intervalMeasuring.c_str(), e.firstPulseInterval,
+                                           e.firstPulseRunPosition)
+                              : FormatText(texts_.intervalIdle.c_str(), e.firstPulseInterval));
     }
     w.SetText(Control::MinuteCountLine,
               e.measuring
-                  ? Format(texts_.countMeasuring.c_str(), static_cast<long long>(e.minuteCount),
-                           e.secondsThisMinute)
-                  : Format(texts_.countIdle.c_str(), static_cast<long long>(e.minuteCount)));
+                  ? FormatText(texts_.countMeasuring.c_str(), static_cast<long long>(e.minuteCount),
+                               e.secondsThisMinute)
+                  : FormatText(texts_.countIdle.c_str(), static_cast<long long>(e.minuteCount)));
 }
 
 void PanelPresenter::OnMinuteClosed(const MinuteClosed& e) {
     if (e.indexInBlock == 1) minuteList_.Clear();
-    minuteList_.Append(Format(texts_.minuteLine.c_str(), e.indexInBlock, e.count, e.dose));
+    minuteList_.Append(FormatText(texts_.minuteLine.c_str(), e.indexInBlock, e.count, e.dose));
     Show(Control::MinuteListPanel, minuteList_);
 }
 
 void PanelPresenter::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
     minuteHistory_.Append(
-        Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.start).c_str(), e.dose));
+        FormatText(texts_.blockHistoryLine.c_str(), TimeOfDay(e.start).c_str(), e.dose));
     Show(Control::MinuteHistoryBox, minuteHistory_);
-    minuteList_.Append(Format(texts_.minuteBlockResult.c_str(), 5, e.cpm, e.dose));
+    minuteList_.Append(FormatText(texts_.minuteBlockResult.c_str(), 5, e.cpm, e.dose));
     Show(Control::MinuteListPanel, minuteList_);
 }
 
 void PanelPresenter::OnRunEnded(const RunEnded& e) {
     if (e.indexInBlock == 1) runList_.Clear();
     if (!e.recorded) return;
-    runList_.Append(Format(texts_.runLine.c_str(), e.seconds, e.cpm, e.dose));
+    runList_.Append(FormatText(texts_.runLine.c_str(), e.seconds, e.cpm, e.dose));
     Show(Control::RunListPanel, runList_);
     window_.SetText(Control::FixedCountFrame,
-                    Format(texts_.fixedCountCaption.c_str(), e.averageDose));
+                    FormatText(texts_.fixedCountCaption.c_str(), e.averageDose));
 }
 
 void PanelPresenter::OnRunBlockClosed(const RunBlockClosed& e) {
     runList_.Append(texts_.runBlockRule);
-    runList_.Append(e.recorded
-                        ? Format(texts_.runBlockResult.c_str(), e.target, e.averageSeconds, e.dose)
-                        : Format(texts_.scaleOver.c_str(), e.target));
+    runList_.Append(
+        e.recorded ? FormatText(texts_.runBlockResult.c_str(), e.target, e.averageSeconds, e.dose)
+                   : FormatText(texts_.scaleOver.c_str(), e.target));
     Show(Control::RunListPanel, runList_);
     // The panel keeps showing the text until it is next set.
     runList_.Clear();
     if (!e.recorded) return;
-    runHistory_.Append(Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.start).c_str(), e.dose));
+    runHistory_.Append(
+        FormatText(texts_.blockHistoryLine.c_str(), TimeOfDay(e.start).c_str(), e.dose));
     Show(Control::RunHistoryBox, runHistory_);
 }
 
 void PanelPresenter::OnSummaryWritten(const SummaryWritten& e) {
     const char* word = SummaryWord(e.kind);
     if (e.partialMinutes > 0)
-        minuteList_.Append(Format(texts_.summaryMinuteList.c_str(), word, e.partialMinutes,
-                                  e.partialMinuteCpm, e.partialMinuteDose));
+        minuteList_.Append(FormatText(texts_.summaryMinuteList.c_str(), word, e.partialMinutes,
+                                      e.partialMinuteCpm, e.partialMinuteDose));
     else
-        minuteList_.Append(Format(texts_.summaryMinuteListEmpty.c_str(), word));
+        minuteList_.Append(FormatText(texts_.summaryMinuteListEmpty.c_str(), word));
     Show(Control::MinuteListPanel, minuteList_);
 
     std::string piece;
     if (e.partialMinutes > 0)
-        piece = Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.minuteBlockStart).c_str(),
-                       e.partialMinuteDose);
-    piece += Format(texts_.summaryMinuteHistory.c_str(), word, e.totalMinuteDose);
+        piece = FormatText(texts_.blockHistoryLine.c_str(), TimeOfDay(e.minuteBlockStart).c_str(),
+                           e.partialMinuteDose);
+    piece += FormatText(texts_.summaryMinuteHistory.c_str(), word, e.totalMinuteDose);
     minuteHistory_.Append(piece);
     Show(Control::MinuteHistoryBox, minuteHistory_);
 
     if (e.partialRunsReported)
-        runList_.Append(Format(texts_.summaryRunList.c_str(), word, e.partialRuns, e.partialRunCpm,
-                               e.partialRunDose));
+        runList_.Append(FormatText(texts_.summaryRunList.c_str(), word, e.partialRuns,
+                                   e.partialRunCpm, e.partialRunDose));
     else
-        runList_.Append(Format(texts_.summaryRunListEmpty.c_str(), word));
+        runList_.Append(FormatText(texts_.summaryRunListEmpty.c_str(), word));
     Show(Control::RunListPanel, runList_);
 
     piece.clear();
     if (e.partialRunsReported)
-        piece = Format(texts_.blockHistoryLine.c_str(), TimeOfDay(e.runBlockStart).c_str(),
-                       e.partialRunDose);
-    piece += Format(texts_.summaryRunHistory.c_str(), word, e.totalRunDose);
+        piece = FormatText(texts_.blockHistoryLine.c_str(), TimeOfDay(e.runBlockStart).c_str(),
+                           e.partialRunDose);
+    piece += FormatText(texts_.summaryRunHistory.c_str(), word, e.totalRunDose);
     runHistory_.Append(piece);
     Show(Control::RunHistoryBox, runHistory_);
 }
