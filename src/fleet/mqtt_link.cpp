@@ -20,6 +20,10 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr size_t kWindow = 32;  // messages in flight at once
 constexpr int kQos = 1;
 constexpr auto kOfflineWait = std::chrono::seconds(2);
+// A broker that takes longer than this to answer a connect is tried again later.
+constexpr auto kConnectTimeout = std::chrono::seconds(10);
+// At the end, a broker that is away gets this long to come back before the queue is given up.
+constexpr auto kFinishReachWait = std::chrono::seconds(3);
 
 // libmosquitto keeps its own global state; it wants one init before the first client.
 void InitLibraryOnce() {
@@ -71,16 +75,20 @@ void MqttLink::Say(const std::string& line) {
 }
 
 bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int gai = ::getaddrinfo(options_.url.host.c_str(), nullptr, &hints, &found);
-    if (gai != 0) {
-        *error = "MQTT broker " + Where() + ": unknown host \"" + options_.url.host + "\" (" +
-                 ::gai_strerror(gai) + ")";
-        return false;
+    // Without a wait the host is looked up on the link's thread, where a slow name server
+    // holds up nobody.
+    if (wait.count() > 0) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int gai = ::getaddrinfo(options_.url.host.c_str(), nullptr, &hints, &found);
+        if (gai != 0) {
+            *error = "MQTT broker " + Where() + ": unknown host \"" + options_.url.host + "\" (" +
+                     ::gai_strerror(gai) + ")";
+            return false;
+        }
+        ::freeaddrinfo(found);
     }
-    ::freeaddrinfo(found);
     if (!options_.caFile.empty() && ::access(options_.caFile.c_str(), R_OK) != 0) {
         *error = "MQTT CA file \"" + options_.caFile + "\": " + std::strerror(errno);
         return false;
@@ -91,6 +99,7 @@ bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
         return false;
     }
     thread_ = std::thread([this] { Run(); });
+    if (wait.count() == 0) return true;
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, wait, [this] { return outcome_ != Outcome::None; });
     if (outcome_ == Outcome::Fatal) {
@@ -152,13 +161,20 @@ size_t MqttLink::Finish(std::chrono::milliseconds timeout) {
     lock.unlock();
     Wake();
     lock.lock();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    changed_.wait_until(lock, deadline, [this] { return states_.empty() && events_.empty(); });
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + timeout;
+    const auto empty = [this] { return states_.empty() && events_.empty(); };
+    // A broker that is away is tried once more at once; if it does not answer soon, what is
+    // queued stays undelivered rather than holding the end up for the whole timeout.
+    changed_.wait_until(lock, std::min(deadline, start + kFinishReachWait),
+                        [&] { return empty() || connected_.load(); });
+    if (connected_.load()) changed_.wait_until(lock, deadline, empty);
     const size_t left = states_.size() + events_.size();
     // "offline" goes out only from a link that is up; the thread sends it once the queues are
     // empty, and then disconnects.
-    changed_.wait_until(lock, std::max(deadline, std::chrono::steady_clock::now() + kOfflineWait),
-                        [this] { return offlineAcked_ || !connected_.load(); });
+    if (left == 0)
+        changed_.wait_until(lock, std::chrono::steady_clock::now() + kOfflineWait,
+                            [this] { return offlineAcked_ || !connected_.load(); });
     stop_ = true;
     lock.unlock();
     Wake();
@@ -205,13 +221,16 @@ bool MqttLink::Connect() {
             return false;
         }
     }
-    const int rc =
-        mosquitto_connect(mosq_, options_.url.host.c_str(), options_.url.port, kKeepAliveSeconds);
+    // Without waiting for the TCP connection: a broker that does not answer would hold the
+    // thread (and the end of the program) for minutes of SYN retries.
+    const int rc = mosquitto_connect_async(mosq_, options_.url.host.c_str(), options_.url.port,
+                                           kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(ErrorText(rc), rc);
+        Lost(rc == MOSQ_ERR_EAI ? "unknown host \"" + options_.url.host + "\"" : ErrorText(rc), rc);
         return false;
     }
     phase_ = Phase::Connecting;
+    connectDeadline_ = std::chrono::steady_clock::now() + kConnectTimeout;
     return true;
 }
 
@@ -220,6 +239,9 @@ void MqttLink::Lost(const std::string& why, int rc) {
     phase_ = Phase::Idle;
     connected_ = false;
     size_t queued = 0;
+    // Before the first connection these mean the settings are wrong, not the network.
+    const bool fatal = !everConnected_ && (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_EAI ||
+                                           rc == MOSQ_ERR_CONN_REFUSED || rc == MOSQ_ERR_AUTH);
     {
         std::lock_guard lock(mutex_);
         inFlight_.clear();
@@ -227,10 +249,7 @@ void MqttLink::Lost(const std::string& why, int rc) {
         states_.MarkAllUnsent();
         events_.MarkAllUnsent();
         queued = states_.size() + events_.size();
-        // Before the first connection these mean the settings are wrong, not the network.
-        const bool fatal = rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_EAI ||
-                           rc == MOSQ_ERR_CONN_REFUSED || rc == MOSQ_ERR_AUTH;
-        if (!everConnected_ && fatal && outcome_ == Outcome::None) {
+        if (fatal && outcome_ == Outcome::None) {
             outcome_ = Outcome::Fatal;
             fatalError_ = "MQTT broker " + Where() + ": " + why;
         }
@@ -243,6 +262,10 @@ void MqttLink::Lost(const std::string& why, int rc) {
     if (wasConnected) {
         Say("lost the broker " + Where() + " (" + why + "); " + std::to_string(queued) +
             " messages queued, trying again in " + retryText);
+        failureTold_ = true;
+    } else if (fatal && !failureTold_) {
+        Say("cannot use the broker " + Where() + ": " + why +
+            "; the states are queued, trying again in " + retryText);
         failureTold_ = true;
     } else if (!failureTold_) {
         Say("cannot reach the broker " + Where() + " (" + why +
@@ -325,7 +348,13 @@ void MqttLink::Run() {
         }
         if (phase_ == Phase::Idle) {
             const auto now = std::chrono::steady_clock::now();
-            if (now >= nextAttempt_) {
+            bool lastTry = false;
+            {
+                std::lock_guard lock(mutex_);
+                lastTry = finishing_ && !finishTried_;
+                if (lastTry) finishTried_ = true;
+            }
+            if (now >= nextAttempt_ || lastTry) {
                 Connect();
                 continue;
             }
@@ -338,6 +367,9 @@ void MqttLink::Run() {
             continue;
         }
         if (phase_ == Phase::Connected) SendPending();
+        if (phase_ == Phase::Connecting && std::chrono::steady_clock::now() >= connectDeadline_)
+            Lost("no answer in " + std::to_string(kConnectTimeout.count()) + " s",
+                 MOSQ_ERR_CONN_LOST);
         if (phase_ == Phase::Idle) continue;
         const int fd = mosquitto_socket(mosq_);
         if (fd < 0) {

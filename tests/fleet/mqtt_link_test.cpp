@@ -220,6 +220,41 @@ TEST(MqttLinkStart, UnusableSettingsAreErrorsAtOnce) {
     }
 }
 
+// A broker host that never answers holds up neither the start nor the end for long, and the
+// end says what was not delivered.
+TEST(MqttLinkStart, ABrokerThatNeverAnswersCostsSecondsNotMinutes) {
+    test::SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+    Notes notes;
+    MqttLink link(OptionsFor(silent.port()), notes.Sink());
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.Start(1s, &error)) << error;  // no answer yet is no error
+    for (int i = 1; i <= 5; ++i) link.PublishState(std::to_string(i));
+    EXPECT_EQ(link.Finish(20s), 5u);
+    // 1 s of start, a few seconds for a last try at the end; a blocking connect took minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_NE(notes.All().find("5 messages could not be delivered"), std::string::npos)
+        << notes.All();
+}
+
+// The window does not wait: an unusable broker is told when it is known, and the states wait.
+TEST(MqttLinkStart, WithoutAWaitAnUnknownHostIsToldLater) {
+    Notes notes;
+    MqttOptions o = OptionsFor(1883);
+    o.url.host = "no-such-host.invalid";
+    MqttLink link(o, notes.Sink());
+    std::string error;
+    EXPECT_TRUE(link.Start(0ms, &error)) << error;
+    link.PublishState("1");
+    for (int tries = 0; tries < 300 && notes.All().empty(); ++tries)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(notes.All().find("cannot use the broker"), std::string::npos) << notes.All();
+    EXPECT_NE(notes.All().find("unknown host \"no-such-host.invalid\""), std::string::npos)
+        << notes.All();
+    EXPECT_EQ(link.Stats().queued, 1u);
+}
+
 TEST(MqttLinkStart, WrongPasswordIsRefusedAndNeverShown) {
     test::TempFolder folder;
     const std::string passwords = folder / "passwords";
