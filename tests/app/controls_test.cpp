@@ -180,11 +180,11 @@ TEST_F(ControlsTest, RepaintsBlockByBlockLeaveWhatAWholePaintShows) {
     }
     QWidget& client = window->client();
     const QPoint at = client.mapTo(window.get(), QPoint(0, 0));
-    const QImage held = client.screen()
-                            ->grabWindow(window->winId(), at.x(), at.y(), client.width(),
-                                         client.height())
-                            .toImage()
-                            .convertToFormat(QImage::Format_RGB32);
+    const QImage held =
+        client.screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), client.width(), client.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
     const QImage whole = client.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(held.size(), whole.size());
     EXPECT_EQ(held, whole);
