@@ -22,8 +22,10 @@ constexpr int kQos = 1;
 constexpr auto kOfflineWait = std::chrono::seconds(2);
 // A broker that takes longer than this to answer a connect is tried again later.
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
-// At the end, a broker that is away gets this long to come back before the queue is given up.
-constexpr auto kFinishReachWait = std::chrono::seconds(3);
+// At the end a broker that is away is tried often, each attempt given up sooner, until the
+// queue is delivered or the time for the end is over.
+constexpr auto kFinishRetry = std::chrono::milliseconds(500);
+constexpr auto kFinishConnectTimeout = std::chrono::seconds(2);
 
 // libmosquitto keeps its own global state; it wants one init before the first client.
 void InitLibraryOnce() {
@@ -161,14 +163,8 @@ size_t MqttLink::Finish(std::chrono::milliseconds timeout) {
     lock.unlock();
     Wake();
     lock.lock();
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + timeout;
-    const auto empty = [this] { return states_.empty() && events_.empty(); };
-    // A broker that is away is tried once more at once; if it does not answer soon, what is
-    // queued stays undelivered rather than holding the end up for the whole timeout.
-    changed_.wait_until(lock, std::min(deadline, start + kFinishReachWait),
-                        [&] { return empty() || connected_.load(); });
-    if (connected_.load()) changed_.wait_until(lock, deadline, empty);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    changed_.wait_until(lock, deadline, [this] { return states_.empty() && events_.empty(); });
     const size_t left = states_.size() + events_.size();
     // "offline" goes out only from a link that is up; the thread sends it once the queues are
     // empty, and then disconnects.
@@ -193,6 +189,7 @@ void MqttLink::Drop() {
 
 bool MqttLink::Connect() {
     Drop();
+    lastAttempt_ = std::chrono::steady_clock::now();
     const std::string clientId = "vextrion_" + options_.id;
     mosq_ = mosquitto_new(clientId.c_str(), true, this);
     if (!mosq_) {
@@ -230,7 +227,12 @@ bool MqttLink::Connect() {
         return false;
     }
     phase_ = Phase::Connecting;
-    connectDeadline_ = std::chrono::steady_clock::now() + kConnectTimeout;
+    bool finishing = false;
+    {
+        std::lock_guard lock(mutex_);
+        finishing = finishing_;
+    }
+    connectDeadline_ = lastAttempt_ + (finishing ? kFinishConnectTimeout : kConnectTimeout);
     return true;
 }
 
@@ -348,13 +350,13 @@ void MqttLink::Run() {
         }
         if (phase_ == Phase::Idle) {
             const auto now = std::chrono::steady_clock::now();
-            bool lastTry = false;
+            bool finishing = false;
             {
                 std::lock_guard lock(mutex_);
-                lastTry = finishing_ && !finishTried_;
-                if (lastTry) finishTried_ = true;
+                finishing = finishing_;
             }
-            if (now >= nextAttempt_ || lastTry) {
+            if (finishing) nextAttempt_ = std::min(nextAttempt_, lastAttempt_ + kFinishRetry);
+            if (now >= nextAttempt_) {
                 Connect();
                 continue;
             }
@@ -368,8 +370,7 @@ void MqttLink::Run() {
         }
         if (phase_ == Phase::Connected) SendPending();
         if (phase_ == Phase::Connecting && std::chrono::steady_clock::now() >= connectDeadline_)
-            Lost("no answer in " + std::to_string(kConnectTimeout.count()) + " s",
-                 MOSQ_ERR_CONN_LOST);
+            Lost("no answer", MOSQ_ERR_CONN_LOST);
         if (phase_ == Phase::Idle) continue;
         const int fd = mosquitto_socket(mosq_);
         if (fd < 0) {

@@ -67,7 +67,7 @@ class MqttLink {
     void PublishEvent(Outbox::Maker make);
 
     // Waits until the broker has every queued message (at most `timeout`; a broker that is
-    // away gets a few seconds to come back), says "offline" and disconnects. The number of
+    // away is tried every 0.5 s meanwhile), says "offline" and disconnects. The number of
     // messages left undelivered, also told through `note`.
     size_t Finish(std::chrono::milliseconds timeout);
 
@@ -116,7 +116,6 @@ class MqttLink {
     Outcome outcome_ = Outcome::None;
     std::string fatalError_;
     bool finishing_ = false;
-    bool finishTried_ = false;  // the connect tried at once when the end comes
     bool stop_ = false;
 
     // Only the link's thread touches these.
@@ -124,6 +123,7 @@ class MqttLink {
     Phase phase_ = Phase::Idle;
     std::chrono::milliseconds retry_;
     std::chrono::steady_clock::time_point nextAttempt_{};
+    std::chrono::steady_clock::time_point lastAttempt_{};
     std::chrono::steady_clock::time_point connectDeadline_{};
     bool everConnected_ = false;
     bool failureTold_ = false;
