@@ -55,8 +55,8 @@ void BM_AlarmWatcherPerBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_AlarmWatcherPerBlock);
 
-// A closed minute as the broker gets it: the state and the event, formatted and queued. The
-// link is not started, so this is the counting thread's cost alone.
+// A closed minute as the broker gets it: the state and the event queued, to be formatted on the
+// link's thread. The link is not started, so this is the counting thread's cost alone.
 void BM_MqttPerMinute(benchmark::State& state) {
     const CounterSettings settings = Settings();
     StillClock clock;

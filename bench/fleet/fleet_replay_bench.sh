@@ -5,13 +5,17 @@
 #
 #   bench/fleet/fleet_replay_bench.sh [BUILD_DIR] [REPEATS]
 #
-# BUILD_DIR defaults to build/release; REPEATS to 5; VX_BENCH_HOURS (default 6) the recording's
-# length. Figures are medians.
+# BUILD_DIR defaults to build/release; REPEATS to 5; VX_BENCH_HOURS (default 24) the recording's
+# length. Each repeat runs the four variants back to back, in an order that turns from repeat to
+# repeat, so a variant is compared with the plain replay of its own repeat: the speed printed is
+# the median of those paired ratios (plain seconds / variant seconds). VX_BENCH_REF=BINARY adds
+# the same four variants of another vextrion (e.g. one built before a change) to every repeat,
+# each compared with that binary's own plain replay.
 set -eu
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build/release}
 REPEATS=${2:-5}
-HOURS=${VX_BENCH_HOURS:-6}
+HOURS=${VX_BENCH_HOURS:-24}
 
 if [ ! -x "$BUILD/bin/vextrion" ] || [ ! -x "$BUILD/bin/make_click_recording" ]; then
     [ -f "$BUILD/CMakeCache.txt" ] ||
@@ -49,44 +53,64 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
                                               else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 now_ns() { date +%s%N; }
 
-# runs the replay REPEATS times with the extra options "$@"; prints the median wall seconds,
-# the fastest wall seconds and the median CPU seconds (user + system, every thread)
-measure() {
-    : >"$WORK/walls"
-    : >"$WORK/cpus"
-    i=0
-    while [ "$i" -lt "$REPEATS" ]; do
-        data=$WORK/data-$i
-        rm -rf "$data"
-        mkdir -p "$data"
-        start=$(now_ns)
-        /usr/bin/time -f '%U %S' -o "$WORK/time.txt" "$VEXTRION" --headless --fast --input "$file" --data-dir "$data" \
-            --start-time "2024-01-15 00:00:00" "$@" >/dev/null 2>"$WORK/stderr.txt" || {
-            echo "fleet_replay_bench: failed: $*" >&2
-            cat "$WORK/stderr.txt" >&2
-            exit 1
-        }
-        end=$(now_ns)
-        echo "$start $end" | awk '{ printf "%.4f\n", ($2 - $1) / 1e9 }' >>"$WORK/walls"
-        awk '{ printf "%.4f\n", $1 + $2 }' "$WORK/time.txt" >>"$WORK/cpus"
-        i=$((i + 1))
-    done
-    echo "$(median <"$WORK/walls") $(sort -g "$WORK/walls" | head -1) $(median <"$WORK/cpus")"
+# One replay of variant $1 (ref-* with $VX_BENCH_REF); appends "wall cpu" seconds to $WORK/$1.
+run() {
+    variant=$1
+    binary=$VEXTRION
+    case $variant in ref-*) binary=$VX_BENCH_REF ;; esac
+    case ${variant#ref-} in
+        none) set -- ;;
+        mqtt) set -- --mqtt "mqtt://127.0.0.1:$port" --id bench ;;
+        metrics) set -- --metrics 127.0.0.1:0 ;;
+        both) set -- --mqtt "mqtt://127.0.0.1:$port" --id bench --metrics 127.0.0.1:0 ;;
+    esac
+    data=$WORK/data
+    rm -rf "$data"
+    mkdir -p "$data"
+    start=$(now_ns)
+    /usr/bin/time -f '%U %S' -o "$WORK/time.txt" "$binary" --headless --fast --input "$file" \
+        --data-dir "$data" --start-time "2024-01-15 00:00:00" "$@" >/dev/null 2>"$WORK/stderr.txt" || {
+        echo "fleet_replay_bench: failed: $*" >&2
+        cat "$WORK/stderr.txt" >&2
+        exit 1
+    }
+    end=$(now_ns)
+    echo "$start $end $(cat "$WORK/time.txt")" |
+        awk '{ printf "%.4f %.4f\n", ($2 - $1) / 1e9, $3 + $4 }' >>"$WORK/$variant"
 }
 
-echo "fleet replay benchmark: ${HOURS} h recording, $REPEATS runs each, medians; $(nproc) CPUs"
-plain=$(measure)
-mqtt=$(measure --mqtt "mqtt://127.0.0.1:$port" --id bench)
-metrics=$(measure --metrics 127.0.0.1:0)
-both=$(measure --mqtt "mqtt://127.0.0.1:$port" --id bench --metrics 127.0.0.1:0)
-set -- $plain
-plainWall=$1 plainFast=$2 plainCpu=$3
-printf '%-18s %9s %9s %9s %11s %11s\n' outputs median_s fastest_s cpu_s speed_median speed_fastest
-for row in "none $plain" "--mqtt $mqtt" "--metrics $metrics" "--mqtt+--metrics $both"; do
-    set -- $row
-    echo "$1 $2 $3 $4 $plainWall $plainFast" | awk '{
-        printf "%-18s %9.3f %9.3f %9.3f %10.1f%% %10.1f%%\n", $1, $2, $3, $4, 100 * $5 / $2,
-            100 * $6 / $3 }'
+VARIANTS="none mqtt metrics both"
+[ -n "${VX_BENCH_REF:-}" ] && VARIANTS="$VARIANTS ref-none ref-mqtt ref-metrics ref-both"
+count=$(echo $VARIANTS | wc -w)
+for v in $VARIANTS; do : >"$WORK/$v"; done
+i=0
+while [ "$i" -lt "$REPEATS" ]; do
+    # none mqtt metrics both, then mqtt metrics both none, ...
+    order=$(echo $VARIANTS $VARIANTS |
+        awk -v s=$((i % count)) -v n="$count" '{ for (k = 1; k <= n; ++k) printf "%s ", $(s + k) }')
+    for v in $order; do run "$v"; done
+    i=$((i + 1))
 done
-echo "target: speed with --mqtt and --metrics >= 90 % of none (the fastest runs are the least"
-echo "disturbed by other work on the machine)"
+
+echo "fleet replay benchmark: ${HOURS} h recording, $REPEATS paired repeats; $(nproc) CPUs," \
+    "load $(cut -d' ' -f1 /proc/loadavg)"
+[ -n "${VX_BENCH_REF:-}" ] && echo "ref: $VX_BENCH_REF"
+printf '%-22s %9s %9s %9s %12s %12s\n' outputs median_s fastest_s cpu_s speed_median speed_min
+for v in $VARIANTS; do
+    base=none
+    case $v in ref-*) base=ref-none ;; esac
+    paste -d' ' "$WORK/$base" "$WORK/$v" | awk '{ print $1 / $3 }' >"$WORK/ratio-$v"
+    wall=$(cut -d' ' -f1 "$WORK/$v" | median)
+    fast=$(cut -d' ' -f1 "$WORK/$v" | sort -g | head -1)
+    cpu=$(cut -d' ' -f2 "$WORK/$v" | median)
+    ratio=$(median <"$WORK/ratio-$v")
+    worst=$(sort -g "$WORK/ratio-$v" | head -1)
+    case ${v#ref-} in none) name=none ;; mqtt) name=--mqtt ;; metrics) name=--metrics ;;
+        both) name=--mqtt+--metrics ;; esac
+    case $v in ref-*) name="ref $name" ;; esac
+    echo "$name" | tr ' ' '_' | tr '\n' ' ' >"$WORK/name"
+    echo "$(cat "$WORK/name")$wall $fast $cpu $ratio $worst" | awk '{
+        printf "%-22s %9.3f %9.3f %9.3f %11.1f%% %11.1f%%\n", $1, $2, $3, $4, 100 * $5, 100 * $6 }'
+done
+echo "speed: the plain replay's seconds / the variant's, in the same repeat (median, lowest);"
+echo "target: --mqtt+--metrics >= 90 %"

@@ -18,14 +18,36 @@ QRect ToQRect(const Rect& r) {
     return QRect(r.left, r.top, r.width(), r.height());
 }
 
-void Paint(QPainter& painter, const ImageCopy& copy, const QRect& dirty) {
+// Under a clip that is not one rectangle (the scope, the marker column and a panel line repainted
+// together) Qt's raster engine blends an image of 96 rows or more on its thread pool: three
+// threads woken for a copy of 80 KB. Clipped to one rectangle of the region at a time, the copy
+// is a plain blit on this thread; the rectangles do not overlap, so the pixels are the same.
+void Paint(QPainter& painter, const ImageCopy& copy, const QRegion& dirty) {
     if (!copy.source) return;
     const QRect target(copy.to.x, copy.to.y, copy.from.width(), copy.from.height());
-    const QRect part = target & dirty;
-    if (part.isEmpty()) return;
+    if (!dirty.intersects(target)) return;
     const QImage image = CanvasImage(*copy.source);
     const QPoint shift(copy.from.left - copy.to.x, copy.from.top - copy.to.y);
-    painter.drawImage(part.topLeft(), image, part.translated(shift));
+    for (const QRect& r : dirty) {
+        const QRect part = target & r;
+        if (part.isEmpty()) continue;
+        painter.setClipRect(part);
+        painter.drawImage(part.topLeft(), image, part.translated(shift));
+    }
+    painter.setClipping(false);
+}
+
+// Painted alone onto a transparent image, the widget leaves no pixel transparent.
+bool PaintsEveryPixel(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return false;
+    }
+    return !image.isNull();
 }
 
 }  // namespace
@@ -60,10 +82,23 @@ QRect ClientArea::AreaRect(RepaintArea area) {
     return QRect(0, 0, kWindowWidth, kWindowHeight);
 }
 
+QRegion ClientArea::AreaRegion(RepaintArea area) const {
+    QRegion region(AreaRect(area));
+    if (area == RepaintArea::Window) return region;
+    for (const QWidget* child : leftOut_)
+        if (!child->isHidden()) region -= child->geometry();
+    return region;
+}
+
+void ClientArea::LeaveOutOfRepaints(QWidget* child) {
+    if (child && child->parentWidget() == this && PaintsEveryPixel(*child))
+        leftOut_.push_back(child);
+}
+
 void ClientArea::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    const QRect dirty = event->rect();
-    QRegion background = event->region();
+    const QRegion& dirty = event->region();
+    QRegion background = dirty;
     if (trend_) {
         background -= ToQRect(kGraphStripAndViewRect)
                           .intersected(QRect(kStripX, kGraphViewY, kGraphViewRect.right - kStripX,
@@ -73,14 +108,18 @@ void ClientArea::paintEvent(QPaintEvent* event) {
         background -= QRect(ScopeView::kOrigin.x, ScopeView::kOrigin.y, ScopeView::kImageWidth,
                             ScopeView::kImageHeight);
     }
-    for (const QRect& r : background) painter.fillRect(r, palette().window());
+    for (const QRect& r : background) {
+        painter.setClipRect(r);
+        painter.fillRect(r, palette().window());
+    }
+    painter.setClipping(false);
     if (trend_) {
         Paint(painter, trend_->ViewCopy(), dirty);
         Paint(painter, trend_->StripCopy(), dirty);
     }
     if (scope_) {
         const QRect marker = ToQRect(kScopeMarkerRect);
-        if (marker.intersects(dirty)) scope_->DrawMarker(meter_.state.scopeMarkerLevel);
+        if (dirty.intersects(marker)) scope_->DrawMarker(meter_.state.scopeMarkerLevel);
         const ImageCopy whole{&scope_->image(),
                               scope_->image().Bounds(),
                               {ScopeView::kOrigin.x, ScopeView::kOrigin.y}};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
 #include "display/canvas.h"
 #include "present/window_ops.h"
@@ -22,6 +23,12 @@ class ClientArea final : public QWidget {
 
     // The client rectangle a repaint request covers.
     static QRect AreaRect(RepaintArea area);
+    // What a repaint request updates: the area but the children left out of it.
+    QRegion AreaRegion(RepaintArea area) const;
+    // A child over a repainted area that paints every pixel of its own (a zoom button on the
+    // marker column) is left out of the area's repaints, so it is not repainted with it ten
+    // times a second; a child that lets the area show through stays in.
+    void LeaveOutOfRepaints(QWidget* child);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +39,7 @@ class ClientArea final : public QWidget {
     Meter& meter_;
     ScopeView* scope_ = nullptr;
     TrendGraph* trend_ = nullptr;
+    std::vector<QWidget*> leftOut_;
 };
 
 // A canvas as a QImage over its own memory, no copy; valid while the canvas is not resized.

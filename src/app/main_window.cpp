@@ -65,6 +65,9 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
             if (!closed_ && trend_) trend_->OnGraphScroll(GraphScrollAction::ThumbDrag, position);
         });
 
+    for (const Control c : {Control::ZoomInButton, Control::ZoomOutButton})
+        client_->LeaveOutOfRepaints(controls_[c]);
+
     QtWindowOps::Hooks hooks;
     hooks.onCommand = [this](int id, int code) { OnCommand(id, code); };
     hooks.onTimer = [this](int id) { OnTimer(id); };
@@ -206,7 +209,7 @@ void MainWindow::OnTimer(int id) {
 }
 
 void MainWindow::RepaintArea(vx::RepaintArea area) {
-    client_->update(ClientArea::AreaRect(area));
+    client_->update(client_->AreaRegion(area));
 }
 
 void MainWindow::WatchCapture() {

@@ -81,8 +81,14 @@ void Canvas::HorizontalRun(int64_t y, int64_t x0, int64_t x1, Rgb color) {
     if (y < 0 || y >= height_) return;
     const int64_t from = std::clamp<int64_t>(x0, 0, width_);
     const int64_t to = std::clamp<int64_t>(x1, 0, width_);
-    uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
-    std::fill(row + from, row + std::max(from, to), Stored(color));
+    uint32_t* p = pixels_.data() + static_cast<size_t>(y) * width_ + from;
+    const uint32_t value = Stored(color);
+    int64_t n = to - from;
+    // Eight pixels a step: a loop of known length is vectorised at -O2, an open std::fill is not
+    // (the scope's background alone is 17 000 pixels ten times a second).
+    for (; n >= 8; n -= 8, p += 8)
+        for (int i = 0; i < 8; ++i) p[i] = value;
+    for (; n > 0; --n) *p++ = value;
 }
 
 void Canvas::VerticalRun(int64_t x, int64_t y0, int64_t y1, Rgb color) {

@@ -13,7 +13,8 @@ TrendGraph::TrendGraph(const CounterSettings& settings, const TrendPositions& po
       positions_(positions),
       window_(window),
       bitmaps_(std::move(bitmaps)),
-      image_(bitmaps_.grid) {}
+      // The grid is only ever the image's start: kept twice it would hold 1.3 MB for nothing.
+      image_(std::exchange(bitmaps_.grid, Canvas())) {}
 
 void TrendGraph::DrawTraceSegment(Trace trace, int fromX, int toX, int fromHeight, int toHeight) {
     const int x0 = std::clamp(fromX, 0, kGraphMinutes);

@@ -18,7 +18,7 @@ enum class GraphScrollAction { ThumbDrag, Other };
 class TrendGraph : public TrendGraphSink {
   public:
     // Reads the graph fields of `settings` and `graphMinute` of `positions`; `window` may be
-    // null. The first strip of `bitmaps.strips` is bitmap 121.
+    // null. The first strip of `bitmaps.strips` is bitmap 121; the grid becomes the image.
     TrendGraph(const CounterSettings& settings, const TrendPositions& positions, WindowOps* window,
                GraphBitmaps bitmaps = MakeGraphBitmaps());
 

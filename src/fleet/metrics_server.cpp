@@ -127,17 +127,11 @@ std::string MetricsServer::Url() const {
 }
 
 void MetricsServer::Update(const MetricsSnapshot& snapshot) {
-    std::lock_guard lock(mutex_);
-    snapshot_ = snapshot;
+    snapshot_.Store(snapshot);
 }
 
 std::string MetricsServer::Text() const {
-    MetricsSnapshot s;
-    {
-        std::lock_guard lock(mutex_);
-        s = snapshot_;
-    }
-    return FormatMetrics(s, device_, version_);
+    return FormatMetrics(snapshot_.Load(), device_, version_);
 }
 
 }  // namespace vx

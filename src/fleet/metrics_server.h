@@ -1,10 +1,10 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "fleet/metrics_text.h"
 #include "fleet/mqtt_url.h"
+#include "fleet/seq_cell.h"
 
 struct MHD_Daemon;
 
@@ -33,8 +33,8 @@ class MetricsServer {
   private:
     const std::string device_;
     const std::string version_;
-    mutable std::mutex mutex_;
-    MetricsSnapshot snapshot_;
+    // Written after every block, so without a lock: the counting thread never waits on a scrape.
+    SeqCell<MetricsSnapshot> snapshot_;
     MHD_Daemon* daemon_ = nullptr;
     std::string host_;
     int port_ = 0;

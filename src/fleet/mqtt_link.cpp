@@ -2,6 +2,8 @@
 
 #include <mosquitto.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -110,24 +112,31 @@ void MqttLink::Wake() {
 
 // The link's thread wakes for a message only when nothing is in flight: otherwise the next
 // acknowledgement wakes it, and it sends what has come meanwhile in one go.
-void MqttLink::PublishState(std::string payload) {
+template <typename Payload>
+void MqttLink::Queue(Outbox& box, Payload payload) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        states_.Push(std::move(payload));
+        box.Push(std::move(payload));
         wake = inFlight_.empty();
     }
     if (wake) Wake();
 }
 
+void MqttLink::PublishState(std::string payload) {
+    Queue(states_, std::move(payload));
+}
+
 void MqttLink::PublishEvent(std::string payload) {
-    bool wake = false;
-    {
-        std::lock_guard lock(mutex_);
-        events_.Push(std::move(payload));
-        wake = inFlight_.empty();
-    }
-    if (wake) Wake();
+    Queue(events_, std::move(payload));
+}
+
+void MqttLink::PublishState(Outbox::Maker make) {
+    Queue(states_, std::move(make));
+}
+
+void MqttLink::PublishEvent(Outbox::Maker make) {
+    Queue(events_, std::move(make));
 }
 
 MqttStats MqttLink::Stats() const {
@@ -254,6 +263,7 @@ void MqttLink::Announce() {
 void MqttLink::SendPending() {
     for (;;) {
         std::string payload;
+        Outbox::Maker make;
         const std::string* topic = nullptr;
         Outbox* box = nullptr;
         uint64_t seq = 0;
@@ -273,8 +283,18 @@ void MqttLink::SendPending() {
                 return;
             }
             e->sent = true;
-            payload = e->payload;
             seq = e->seq;
+            if (e->make) {
+                make = std::move(e->make);
+                e->make = nullptr;
+            } else
+                payload = e->payload;
+        }
+        if (make) {
+            // Outside the lock: the counting thread may queue meanwhile.
+            payload = make();
+            std::lock_guard lock(mutex_);
+            box->SetPayload(seq, payload);
         }
         int mid = 0;
         const int rc =
@@ -336,7 +356,13 @@ void MqttLink::Run() {
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
         }
         int rc = MOSQ_ERR_SUCCESS;
-        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq_, 1);
+        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+            rc = mosquitto_loop_read(mosq_, 1);
+            // Acknowledge at once: a broker that batches its small PUBACKs (Nagle) waits for our
+            // TCP ack, which Linux delays 40 ms when we have nothing to send, as at the end.
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        }
         if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle && (fds[0].revents & POLLOUT))
             rc = mosquitto_loop_write(mosq_, 1);
         if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle) rc = mosquitto_loop_misc(mosq_);

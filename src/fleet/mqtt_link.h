@@ -61,6 +61,9 @@ class MqttLink {
 
     void PublishState(std::string payload);
     void PublishEvent(std::string payload);
+    // The payload is made on the link's thread, when the message is first sent.
+    void PublishState(Outbox::Maker make);
+    void PublishEvent(Outbox::Maker make);
 
     // Waits until the broker has every queued message (at most `timeout`), says "offline" and
     // disconnects. The number of messages left undelivered.
@@ -80,6 +83,8 @@ class MqttLink {
     void Announce();
     void Lost(const std::string& why, int rc);
     void Wake();
+    template <typename Payload>
+    void Queue(Outbox& box, Payload payload);
     void Say(const std::string& line);
     std::string Where() const;
 

@@ -14,15 +14,7 @@ std::string Object(std::string line) {
     return line;
 }
 
-}  // namespace
-
-void MqttPublisher::OnMeasurementStarted(const MeasurementStarted& e) {
-    link_.PublishEvent(Object(StartedJson(e)));
-}
-
-void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
-    // Since the program started, never reset: Home Assistant's total_increasing wants it so.
-    countsTotal_ += e.count;
+std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm) {
     const MinuteFigures f = FiguresOf(e);
     MinuteState s;
     s.time = IsoTime(e.time);
@@ -32,34 +24,54 @@ void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     s.cpmLow = f.cpmLow;
     s.cpmHigh = f.cpmHigh;
     s.usvH = f.usvH;
-    s.countsTotal = countsTotal_;
-    s.alarm = AnyAlarmActive(alarms_.watch());
-    link_.PublishState(StatePayload(s));
-    link_.PublishEvent(Object(MinuteJson(e)));
+    s.countsTotal = countsTotal;
+    s.alarm = alarm;
+    return StatePayload(s);
+}
+
+// The event, copied, is formatted on the link's thread.
+template <typename Event, typename Format>
+Outbox::Maker EventMaker(const Event& e, Format format) {
+    return [e, format] { return Object(format(e)); };
+}
+
+}  // namespace
+
+void MqttPublisher::OnMeasurementStarted(const MeasurementStarted& e) {
+    link_.PublishEvent(EventMaker(e, StartedJson));
+}
+
+void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
+    // Since the program started, never reset: Home Assistant's total_increasing wants it so.
+    countsTotal_ += e.count;
+    link_.PublishState([e, total = countsTotal_, alarm = AnyAlarmActive(alarms_.watch())] {
+        return StateOf(e, total, alarm);
+    });
+    link_.PublishEvent(EventMaker(e, MinuteJson));
 }
 
 void MqttPublisher::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
-    link_.PublishEvent(Object(MinuteBlockJson(e)));
+    link_.PublishEvent(EventMaker(e, MinuteBlockJson));
 }
 
 void MqttPublisher::OnRunEnded(const RunEnded& e) {
-    link_.PublishEvent(Object(RunJson(e)));
+    link_.PublishEvent(EventMaker(e, RunJson));
 }
 
 void MqttPublisher::OnRunBlockClosed(const RunBlockClosed& e) {
-    link_.PublishEvent(Object(RunBlockJson(e)));
+    link_.PublishEvent(EventMaker(e, RunBlockJson));
 }
 
 void MqttPublisher::OnSummaryWritten(const SummaryWritten& e) {
-    link_.PublishEvent(Object(SummaryJson(e)));
+    link_.PublishEvent(EventMaker(e, SummaryJson));
 }
 
 void MqttPublisher::OnMeasurementStopped(const MeasurementStopped& e) {
-    link_.PublishEvent(Object(StoppedJson(e)));
+    link_.PublishEvent(EventMaker(e, StoppedJson));
 }
 
 void MqttPublisher::OnAlarm(const AlarmRaised& e) {
-    link_.PublishEvent(Object(AlarmJson(e)));
+    link_.PublishEvent(EventMaker(e, AlarmJson));
 }
 
 }  // namespace vx

@@ -3,6 +3,18 @@
 namespace vx {
 
 void Outbox::Push(std::string payload) {
+    Entry e;
+    e.payload = std::move(payload);
+    Add(std::move(e));
+}
+
+void Outbox::Push(Maker make) {
+    Entry e;
+    e.make = std::move(make);
+    Add(std::move(e));
+}
+
+void Outbox::Add(Entry entry) {
     if (capacity_ == 0) {
         ++dropped_;
         return;
@@ -12,7 +24,21 @@ void Outbox::Push(std::string payload) {
         if (firstUnsent_ > 0) --firstUnsent_;
         ++dropped_;
     }
-    entries_.push_back({nextSeq_++, std::move(payload), false, false});
+    entry.seq = nextSeq_++;
+    entries_.push_back(std::move(entry));
+}
+
+Outbox::Entry* Outbox::Find(uint64_t seq) {
+    if (entries_.empty() || seq < entries_.front().seq) return nullptr;  // dropped meanwhile
+    const uint64_t index = seq - entries_.front().seq;
+    return index < entries_.size() ? &entries_[index] : nullptr;
+}
+
+void Outbox::SetPayload(uint64_t seq, std::string payload) {
+    if (Entry* e = Find(seq)) {
+        e->payload = std::move(payload);
+        e->make = nullptr;
+    }
 }
 
 Outbox::Entry* Outbox::NextUnsent() {
@@ -22,10 +48,9 @@ Outbox::Entry* Outbox::NextUnsent() {
 }
 
 void Outbox::Acknowledge(uint64_t seq) {
-    if (entries_.empty() || seq < entries_.front().seq) return;  // dropped meanwhile
-    const uint64_t index = seq - entries_.front().seq;
-    if (index >= entries_.size()) return;
-    entries_[index].acked = true;
+    Entry* e = Find(seq);
+    if (!e) return;
+    e->acked = true;
     while (!entries_.empty() && entries_.front().acked) {
         entries_.pop_front();
         if (firstUnsent_ > 0) --firstUnsent_;

@@ -3,11 +3,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 
 #include "app/client_area.h"
 #include "display/trend_graph.h"
+#include "support/signals.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -147,6 +149,64 @@ TEST_F(ControlsTest, PaintingShowsTheScopeTheGraphAndTheStrip) {
     // A quiet block's trace runs along the zero line, and the threshold line above it.
     EXPECT_EQ(shot.pixel(100, 68) & 0xFFFFFF, 0xFFFF00u);
     EXPECT_EQ(shot.pixel(100, 45) & 0xFFFFFF, 0x7FC8C8u);
+}
+
+TEST_F(ControlsTest, TheMarkerColumnsRepaintsLeaveTheZoomButtonsAlone) {
+    // The buttons paint every pixel of theirs; the column under them needs no repaint, and the
+    // rest of it does.
+    const QRegion marker = window->client().AreaRegion(RepaintArea::ScopeMarker);
+    for (const Control c : {Control::ZoomInButton, Control::ZoomOutButton})
+        EXPECT_FALSE(marker.intersects(window->controls()[c]->geometry()));
+    EXPECT_EQ(marker.boundingRect(), ClientArea::AreaRect(RepaintArea::ScopeMarker));
+    EXPECT_TRUE(marker.contains(QPoint(198, 60)));
+    EXPECT_EQ(window->client().AreaRegion(RepaintArea::Window),
+              QRegion(ClientArea::AreaRect(RepaintArea::Window)));
+}
+
+TEST_F(ControlsTest, RepaintsBlockByBlockLeaveWhatAWholePaintShows) {
+    // What the window system holds after a run of blocks painted area by area (the scope, the
+    // marker column without the zoom buttons, the frames in pieces, the panels) is what a paint
+    // of the whole client draws.
+    Spin();
+    const size_t frames = kBlockBytes / kBlockAlign + 1;
+    for (int k = 0; k < 24; ++k) {
+        SignalBuilder signal(frames);
+        // Flat at a level that moves the trace and the marker through the whole column, clamps
+        // at both ends included, with a click now and then.
+        signal.Fill(static_cast<int16_t>((k * 7919) % 60000 - 30000));
+        if (k % 5 == 0) signal.Click(300, 3, 25000);
+        Feed(CutBlocks(signal.Bytes()).front());
+        Spin();
+    }
+    QWidget& client = window->client();
+    const QPoint at = client.mapTo(window.get(), QPoint(0, 0));
+    const QImage held =
+        client.screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), client.width(), client.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    const QImage whole = client.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(held.size(), whole.size());
+    EXPECT_EQ(held, whole);
+}
+
+TEST(ClientAreaRepaints, LeaveOutOnlyChildrenThatPaintEveryPixel) {
+    Meter meter;
+    QWidget parent;
+    ClientArea client(&parent, meter);
+    client.setGeometry(0, 0, 400, 300);
+    auto* filled = new QWidget(&client);
+    filled->setAutoFillBackground(true);
+    filled->setGeometry(20, 30, 10, 10);
+    auto* clear = new QWidget(&client);  // lets the scope show through
+    clear->setGeometry(50, 30, 10, 10);
+    client.LeaveOutOfRepaints(filled);
+    client.LeaveOutOfRepaints(clear);
+    const QRegion scope = client.AreaRegion(RepaintArea::Scope);
+    EXPECT_FALSE(scope.intersects(filled->geometry()));
+    EXPECT_TRUE(scope.contains(clear->geometry()));
+    filled->hide();
+    EXPECT_TRUE(client.AreaRegion(RepaintArea::Scope).contains(filled->geometry()));
 }
 
 }  // namespace

@@ -137,11 +137,23 @@ TEST_F(MqttLinkTest, ABrokerStoppedAndRestartedLosesNoQueuedState) {
     MqttLink link(OptionsFor(broker_.port()), notes_.Sink());
     std::string error;
     ASSERT_TRUE(link.Start(5s, &error)) << error;
-    for (int i = 1; i <= 30; ++i) link.PublishState(std::to_string(i));
+    // The payloads are made on the link's thread, once each.
+    std::mutex madeMutex;
+    std::vector<int> made(201, 0);
+    bool madeHere = false;
+    const auto publish = [&](int i) {
+        link.PublishState([&, i, test = std::this_thread::get_id()] {
+            std::lock_guard lock(madeMutex);
+            ++made[static_cast<size_t>(i)];
+            madeHere = madeHere || std::this_thread::get_id() == test;
+            return std::to_string(i);
+        });
+    };
+    for (int i = 1; i <= 30; ++i) publish(i);
     ASSERT_TRUE(subscriber->WaitFor(CountOn("vextrion/test_1/state", 30), 5s));
 
     broker_.Stop();
-    for (int i = 31; i <= 200; ++i) link.PublishState(std::to_string(i));
+    for (int i = 31; i <= 200; ++i) publish(i);
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(link.Stats().connected);
     EXPECT_EQ(link.Stats().queued, 170u);
@@ -162,6 +174,11 @@ TEST_F(MqttLinkTest, ABrokerStoppedAndRestartedLosesNoQueuedState) {
     ASSERT_EQ(states.size(), 200u);
     for (size_t i = 0; i < 200; ++i) ASSERT_EQ(states[i], std::to_string(i + 1));
     EXPECT_EQ(link.Stats().dropped, 0u);
+    {
+        std::lock_guard lock(madeMutex);
+        EXPECT_FALSE(madeHere);
+        for (int i = 1; i <= 200; ++i) EXPECT_EQ(made[static_cast<size_t>(i)], 1) << i;
+    }
     const std::string said = notes_.All();
     EXPECT_NE(said.find("lost the broker"), std::string::npos) << said;
     EXPECT_NE(said.find("again; 170 queued"), std::string::npos) << said;
