@@ -262,7 +262,7 @@ void PortAudioHost::Refresh() {
 }
 
 std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, std::string* error,
-                                                   std::string* note) {
+                                                   std::string* note, int32_t batchBlocks) {
     if (note) note->clear();
     if (n < 0 || n >= InputCount()) {
         if (error) *error = "no such sound input";
@@ -278,17 +278,24 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     params.device = input.paIndex;
     params.channelCount = kChannelCount;
     params.sampleFormat = paInt16;
-    // A block is 0.1 s: the host may hold two, and calls back once a block rather than at its
-    // smallest period (dozens of wake-ups a block through a sound server).
-    params.suggestedLatency =
-        std::max(info != nullptr ? info->defaultHighInputLatency : 0.0, kCallbackSeconds * 2);
-    auto open = [&](double rate, void* user, PaStream** stream) {
+    const double defaultLatency = info != nullptr ? info->defaultHighInputLatency : 0.0;
+    auto openWith = [&](double rate, void* user, PaStream** stream, int32_t blocks) {
+        // A block is 0.1 s: the host calls back once a batch of blocks rather than at its
+        // smallest period (dozens of wake-ups a block through a sound server), and may hold
+        // two batches.
+        const double seconds = kCallbackSeconds * blocks;
+        params.suggestedLatency = std::max(defaultLatency, seconds * 2);
         QuietStderr quiet;
         if (Pa_IsFormatSupported(&params, nullptr, rate) != paFormatIsSupported)
             return static_cast<PaError>(paInvalidSampleRate);
-        const auto frames = static_cast<unsigned long>(rate * kCallbackSeconds);
+        const auto frames = static_cast<unsigned long>(rate * seconds);
         return Pa_OpenStream(stream, &params, nullptr, rate, frames, paClipOff | paDitherOff,
                              OnAudio, user);
+    };
+    auto open = [&](double rate, void* user, PaStream** stream) {
+        const PaError first = openWith(rate, user, stream, std::max(batchBlocks, 1));
+        if (first == paNoError || batchBlocks <= 1) return first;
+        return openWith(rate, user, stream, 1);
     };
     PaStream* stream = nullptr;
     const PaError result = open(kSampleRate, &ring, &stream);
