@@ -268,11 +268,15 @@ class HeadlessRunner::Front final : public StartupFront {
     HeadlessRunner& r_;
 };
 
+// Long enough for a broker's refusal of the user or its certificate to arrive, short for a
+// broker that does not answer (that is no error: the states are queued).
+constexpr auto kBrokerAnswerWait = std::chrono::seconds(2);
+
 bool HeadlessRunner::StartFleet() {
     std::string error;
     // Before the device opens: a broker or metrics address that cannot be used ends the run here.
     if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
-                      meter_.names.deviceName, kVersionNumber, &error)) {
+                      meter_.names.deviceName, kVersionNumber, kBrokerAnswerWait, &error)) {
         Note(error);
         return false;
     }
