@@ -13,6 +13,7 @@
 #include "capture/capture_device.h"
 #include "capture/portaudio_host.h"
 #include "capture/recording_reader.h"
+#include "capture/simulated_tube.h"
 
 // GCC pairs the inlined replacement operators below with malloc/free and warns falsely.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -107,6 +108,18 @@ BENCHMARK(BM_ReadRecording)
     ->Args({48000, 1})
     ->Args({11025, 2})
     ->Unit(benchmark::kMillisecond);
+
+// One block of the simulated tube, as its pacing thread makes it ten times a second.
+void BM_SimulatedTubeBlock(benchmark::State& state) {
+    SimulatedTube tube({kDefaultSimulatorCpm, 1});
+    CaptureBlock block;
+    for (auto _ : state) {
+        tube.NextBlock(block);
+        benchmark::DoNotOptimize(block.bytes.data());
+    }
+    state.counters["pulses"] = static_cast<double>(tube.PulsesEmitted());
+}
+BENCHMARK(BM_SimulatedTubeBlock);
 
 }  // namespace
 }  // namespace vx

@@ -68,8 +68,9 @@ WindowFleet::~WindowFleet() {
 bool WindowFleet::Start(const FleetOptions& options, const std::string& version,
                         std::string* error) {
     alarmFile_ = AlarmFilePath(meter_.names.settingsFilePath);
+    // The window shows at once: a broker that turns out unusable is told in the status line.
     if (!outputs_.Start(options, LoadAlarmLevels(alarmFile_), meter_.names.deviceName, version,
-                        error))
+                        std::chrono::milliseconds(0), error))
         return false;
     meter_.events.AttachAddition(this);
     attached_ = true;

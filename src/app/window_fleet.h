@@ -42,6 +42,7 @@ class WindowFleet final : public QObject, private MeasurementListener {
     void EditLevels(DialogRunner& dialogs);
     const AlarmLevels& levels() const { return outputs_.alarms().levels(); }
     const std::string& alarmFilePath() const { return alarmFile_; }
+    const FleetOutputs& outputs() const { return outputs_; }
 
   private:
     void OnAlarm(const AlarmRaised& e) override;

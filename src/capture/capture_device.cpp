@@ -1,5 +1,6 @@
 #include "capture/capture_device.h"
 
+#include <algorithm>
 #include <array>
 
 #include <sys/eventfd.h>
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string_view>
 
 #include "capture/capture_source.h"
@@ -55,6 +57,7 @@ CaptureDevice::CaptureDevice() : CaptureDevice(CaptureOptionsFromEnvironment()) 
 
 CaptureDevice::CaptureDevice(const CaptureOptions& options)
     : options_(options), parts_(std::make_unique<Parts>()) {
+    options_.batchBlocks = std::clamp(options_.batchBlocks, 1, kMaxBatchBlocks);
     eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     parts_->ring = std::make_unique<BlockRing>(kRingBlocks, eventFd_);
     if (options_.listSoundCards)
@@ -122,17 +125,21 @@ bool CaptureDevice::OpenDevice(int32_t index) {
     BlockRing& ring = *parts_->ring;
     switch (KindOf(index)) {
         case DeviceKind::SoundCard:
-            source_ = parts_->host->Open(index, ring, &lastOpenError_, &conversionNote_);
+            source_ = parts_->host->Open(index, ring, &lastOpenError_, &conversionNote_,
+                                         options_.batchBlocks);
             break;
         case DeviceKind::Simulator: {
             TubeSettings tube;
             tube.cpm = options_.simulatorCpm;
             tube.seed = options_.simulatorSeed != 0 ? options_.simulatorSeed : FreshSeed();
             auto sim = std::make_shared<SimulatedTube>(tube);
-            source_ = MakePacedSource(ring, [sim](CaptureBlock& block, std::string&) {
-                sim->NextBlock(block);
-                return true;
-            });
+            source_ = MakePacedSource(
+                ring,
+                [sim](CaptureBlock& block, std::string&) {
+                    sim->NextBlock(block);
+                    return true;
+                },
+                options_.batchBlocks);
             break;
         }
         case DeviceKind::Recording: {
@@ -140,11 +147,14 @@ bool CaptureDevice::OpenDevice(int32_t index) {
                 RecordingReader::Open(recordingPath_, &lastOpenError_);
             if (!reader) break;
             conversionNote_ = reader->ConversionNote();
-            source_ = MakePacedSource(ring, [reader](CaptureBlock& block, std::string& error) {
-                if (reader->NextBlock(block)) return true;
-                error = reader->Error();
-                return false;
-            });
+            source_ = MakePacedSource(
+                ring,
+                [reader](CaptureBlock& block, std::string& error) {
+                    if (reader->NextBlock(block)) return true;
+                    error = reader->Error();
+                    return false;
+                },
+                options_.batchBlocks);
             break;
         }
         case DeviceKind::None:
@@ -243,6 +253,8 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
     for (; waiting > 0 && source_ && ring.Readable() >= static_cast<size_t>(kBlockBytes);
          --waiting) {
         if (tap_) tap_(ring.Front(kBlockBytes));
+        if (position_)
+            position_(blocksDelivered_ + 1, blocksDelivered_ + ring.Readable() / kBlockBytes);
         OnBlockFilled(meter, ring.Front(kBlockBytes), handBack);
         ++blocksDelivered_;
         ++result.blocks;

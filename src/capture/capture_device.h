@@ -16,6 +16,9 @@ inline constexpr int kOpenFailureCode = 400;
 // "Fail to open Wave In device. (400)": the text of the open-failure message box.
 std::string OpenFailureMessage();
 
+// A second of sound: well inside the ring, and far from the stall limit.
+inline constexpr int32_t kMaxBatchBlocks = 10;
+
 enum class DeviceKind { SoundCard, Simulator, Recording, None };
 
 struct CaptureOptions {
@@ -26,6 +29,10 @@ struct CaptureOptions {
     bool hideSimulator = false;  // VX_HIDE_SIMULATOR=1 hides it as well
     double simulatorCpm = 30.0;  // VX_SIM_CPM overrides when it holds a positive number
     uint64_t simulatorSeed = 0;  // 0: a fresh seed from the system
+    // Blocks a live device hands over at a time (1 to kMaxBatchBlocks). A window shows each
+    // block as it comes; a run without one takes them a few at a time and wakes that much less
+    // often.
+    int32_t batchBlocks = 1;
 };
 
 // `options` with VX_HIDE_SIMULATOR and VX_SIM_CPM applied.
@@ -119,6 +126,12 @@ class CaptureDevice {
     using BlockTap = std::function<void(std::span<const uint8_t>)>;
     void SetBlockTap(BlockTap tap) { tap_ = std::move(tap); }
 
+    // Told before each block reaches the engine: its number since the open (the first is 1)
+    // and the whole blocks received so far, so that blocks that came together can each be
+    // dated by their own sound.
+    using BlockPosition = std::function<void(uint64_t block, uint64_t received)>;
+    void SetBlockPosition(BlockPosition position) { position_ = std::move(position); }
+
     // Closes the device, prepares the buffers and the history anew and opens device `index`;
     // no sample of the old device reaches the engine after this.
     bool ReopenDevice(Meter& meter, int32_t index);
@@ -151,6 +164,7 @@ class CaptureDevice {
     CaptureStats shownStats_;
     uint64_t blocksDelivered_ = 0;
     BlockTap tap_;
+    BlockPosition position_;
 };
 
 }  // namespace vx

@@ -29,8 +29,10 @@ class CaptureSource {
 // Produces the next block; false at the end, with `error` set when a read failed.
 using BlockProducer = std::function<bool(CaptureBlock& block, std::string& error)>;
 
-// Pushes one block of `next` into `ring` every tenth of a second, in real time, from a thread
-// of its own. When the ring is full it waits instead of dropping: a file or a simulation can.
-std::unique_ptr<CaptureSource> MakePacedSource(BlockRing& ring, BlockProducer next);
+// Pushes the blocks of `next` into `ring` in real time, `batchBlocks` of them every
+// `batchBlocks` tenths of a second, from a thread of its own. When the ring is full it waits
+// instead of dropping: a file or a simulation can.
+std::unique_ptr<CaptureSource> MakePacedSource(BlockRing& ring, BlockProducer next,
+                                               int32_t batchBlocks = 1);
 
 }  // namespace vx

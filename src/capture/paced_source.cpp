@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "capture/capture_source.h"
 
@@ -13,7 +15,8 @@ constexpr auto kBlockPeriod = std::chrono::milliseconds(100);
 
 class PacedSource final : public CaptureSource {
   public:
-    PacedSource(BlockRing& ring, BlockProducer next) : ring_(ring), next_(std::move(next)) {}
+    PacedSource(BlockRing& ring, BlockProducer next, int32_t batchBlocks)
+        : ring_(ring), next_(std::move(next)), batchBlocks_(std::max(batchBlocks, 1)) {}
     ~PacedSource() override { Stop(); }
 
     bool Start() override {
@@ -49,14 +52,19 @@ class PacedSource final : public CaptureSource {
         auto deadline = std::chrono::steady_clock::now();
         CaptureBlock block;
         std::string error;
-        while (true) {
+        std::vector<uint8_t> batch;
+        batch.reserve(static_cast<size_t>(batchBlocks_) * kBlockBytes);
+        bool more = true;
+        while (more) {
             // The device needs a tenth of a second to fill a block.
-            deadline += kBlockPeriod;
+            deadline += kBlockPeriod * batchBlocks_;
             if (WaitUntil(deadline)) return;
-            if (!next_(block, error)) break;
-            const std::span<const uint8_t> bytes(block.bytes.data(),
-                                                 static_cast<size_t>(block.byteCount));
-            while (!ring_.TryPushAll(bytes)) {
+            batch.clear();
+            for (int32_t i = 0; i < batchBlocks_ && (more = next_(block, error)); ++i)
+                batch.insert(batch.end(), block.bytes.begin(),
+                             block.bytes.begin() + block.byteCount);
+            // One push, so the consumer wakes once for the whole batch.
+            while (!ring_.TryPushAll(batch)) {
                 if (WaitUntil(std::chrono::steady_clock::now() + kBlockPeriod)) return;
                 deadline = std::chrono::steady_clock::now();
             }
@@ -68,6 +76,7 @@ class PacedSource final : public CaptureSource {
 
     BlockRing& ring_;
     BlockProducer next_;
+    int32_t batchBlocks_;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -78,8 +87,9 @@ class PacedSource final : public CaptureSource {
 
 }  // namespace
 
-std::unique_ptr<CaptureSource> MakePacedSource(BlockRing& ring, BlockProducer next) {
-    return std::make_unique<PacedSource>(ring, std::move(next));
+std::unique_ptr<CaptureSource> MakePacedSource(BlockRing& ring, BlockProducer next,
+                                               int32_t batchBlocks) {
+    return std::make_unique<PacedSource>(ring, std::move(next), batchBlocks);
 }
 
 }  // namespace vx

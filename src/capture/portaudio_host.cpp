@@ -41,6 +41,27 @@ class QuietStderr {
     int saved_ = -1;
 };
 
+// The AC-3 encoder PCM only plays, and opening it to see loads libavcodec, whose x265 and GLib
+// dependencies can never be unloaded (about 3 MB resident for the whole run): PortAudio is not
+// shown it, which leaves every input as it was.
+void HidePlayOnlyCodecPcms() {
+    snd_config_t* pcms = nullptr;
+    if (snd_config_update() < 0 || snd_config == nullptr ||
+        snd_config_search(snd_config, "pcm", &pcms) < 0) {
+        return;
+    }
+    snd_config_iterator_t i, next;
+    snd_config_for_each(i, next, pcms) {
+        snd_config_t* node = snd_config_iterator_entry(i);
+        snd_config_t* type = nullptr;
+        const char* name = nullptr;
+        if (snd_config_search(node, "type", &type) >= 0 &&
+            snd_config_get_string(type, &name) >= 0 && std::strcmp(name, "a52") == 0) {
+            snd_config_delete(node);
+        }
+    }
+}
+
 int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
             PaStreamCallbackFlags flags, void* user) {
     CopyCapturedFrames(*static_cast<BlockRing*>(user), input, frames,
@@ -232,6 +253,7 @@ void PortAudioHost::Initialise() {
     ::setenv("JACK_NO_START_SERVER", "1", 0);
     {
         QuietStderr quiet;
+        HidePlayOnlyCodecPcms();
         ready_ = Pa_Initialize() == paNoError;
     }
     if (!ready_) return;
@@ -262,7 +284,7 @@ void PortAudioHost::Refresh() {
 }
 
 std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, std::string* error,
-                                                   std::string* note) {
+                                                   std::string* note, int32_t batchBlocks) {
     if (note) note->clear();
     if (n < 0 || n >= InputCount()) {
         if (error) *error = "no such sound input";
@@ -278,17 +300,24 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     params.device = input.paIndex;
     params.channelCount = kChannelCount;
     params.sampleFormat = paInt16;
-    // A block is 0.1 s: the host may hold two, and calls back once a block rather than at its
-    // smallest period (dozens of wake-ups a block through a sound server).
-    params.suggestedLatency =
-        std::max(info != nullptr ? info->defaultHighInputLatency : 0.0, kCallbackSeconds * 2);
-    auto open = [&](double rate, void* user, PaStream** stream) {
+    const double defaultLatency = info != nullptr ? info->defaultHighInputLatency : 0.0;
+    auto openWith = [&](double rate, void* user, PaStream** stream, int32_t blocks) {
+        // A block is 0.1 s: the host calls back once a batch of blocks rather than at its
+        // smallest period (dozens of wake-ups a block through a sound server), and may hold
+        // two batches.
+        const double seconds = kCallbackSeconds * blocks;
+        params.suggestedLatency = std::max(defaultLatency, seconds * 2);
         QuietStderr quiet;
         if (Pa_IsFormatSupported(&params, nullptr, rate) != paFormatIsSupported)
             return static_cast<PaError>(paInvalidSampleRate);
-        const auto frames = static_cast<unsigned long>(rate * kCallbackSeconds);
+        const auto frames = static_cast<unsigned long>(rate * seconds);
         return Pa_OpenStream(stream, &params, nullptr, rate, frames, paClipOff | paDitherOff,
                              OnAudio, user);
+    };
+    auto open = [&](double rate, void* user, PaStream** stream) {
+        const PaError first = openWith(rate, user, stream, std::max(batchBlocks, 1));
+        if (first == paNoError || batchBlocks <= 1) return first;
+        return openWith(rate, user, stream, 1);
     };
     PaStream* stream = nullptr;
     const PaError result = open(kSampleRate, &ring, &stream);

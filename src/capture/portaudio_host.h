@@ -45,9 +45,10 @@ class PortAudioHost {
     // Opens input `n` for 11025 Hz 16-bit stereo, its callback feeding `ring`. A card that
     // refuses that format records at a rate and channel count of its own, converted to it;
     // `note` then says so (it is emptied otherwise). Null with `error` set when PortAudio
-    // refuses every format.
+    // refuses every format. The callback comes once per `batchBlocks` blocks of sound (once a
+    // block where the host will not take that long a period).
     std::unique_ptr<CaptureSource> Open(int32_t n, BlockRing& ring, std::string* error,
-                                        std::string* note = nullptr);
+                                        std::string* note = nullptr, int32_t batchBlocks = 1);
 
   private:
     struct Input {

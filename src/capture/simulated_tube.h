@@ -1,7 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "engine/capture_format.h"
@@ -32,13 +33,21 @@ class SimulatedTube {
     const TubeSettings& Settings() const { return settings_; }
 
   private:
+    static constexpr int32_t kPulseFrames = 8;
+
+    uint64_t NextRandom();
+    // Frames from one click's start to the next one's: at least the click, then an exponential
+    // wait.
+    double NextGap();
     void MakeFrames(size_t count);
 
     TubeSettings settings_;
-    std::mt19937_64 random_;
-    std::exponential_distribution<double> gap_;
-    std::uniform_int_distribution<int> noise_;
+    uint64_t random_;
+    double meanWaitFrames_ = 0.0;
+    uint32_t noiseSpan_ = 1;  // noise values from -noiseLevel to +noiseLevel
+    std::array<int32_t, kPulseFrames> pulseLevels_{};
     double nextPulseFrame_ = 0.0;  // absolute frame of the next click
+    int64_t nextPulseStart_ = 0;   // its first whole frame
     int32_t pulsePhase_ = -1;      // frames into the current click, -1 when none
     int64_t framesMade_ = 0;
     int64_t pulses_ = 0;

@@ -14,7 +14,6 @@ namespace vx {
 
 namespace {
 
-constexpr auto kFirstAnswerWait = std::chrono::seconds(5);
 constexpr size_t kMaxPasswordBytes = 4096;
 
 // The first line of the file, without its line end.
@@ -75,7 +74,7 @@ FleetOutputs::~FleetOutputs() {
 
 bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
                          const std::string& deviceName, const std::string& version,
-                         std::string* error) {
+                         std::chrono::milliseconds brokerWait, std::string* error) {
     AlarmLevels levels = stored;
     if (o.warnUsvH) levels.warnUsvH = *o.warnUsvH;
     if (o.alarmUsvH) levels.alarmUsvH = *o.alarmUsvH;
@@ -108,7 +107,7 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
         m.deviceName = deviceName;
         m.version = version;
         link_ = std::make_unique<MqttLink>(std::move(m), note_);
-        if (!link_->Start(kFirstAnswerWait, error)) return false;
+        if (!link_->Start(brokerWait, error)) return false;
         publisher_ = std::make_unique<MqttPublisher>(*link_, alarms_);
     }
     if (metricsServer_) feeder_ = std::make_unique<MetricsFeeder>(*metricsServer_, settings_);

@@ -34,10 +34,13 @@ class FleetOutputs {
     FleetOutputs& operator=(const FleetOutputs&) = delete;
 
     // Applies the levels (the options over `stored`), reads the password file, binds the metrics
-    // address and reaches the broker; then attaches the listeners. False, with `error` set, when
-    // something the options name cannot be used: the program ends with exit code 1.
+    // address and starts the broker's link, waiting up to `brokerWait` for its first answer;
+    // then attaches the listeners. False, with `error` set, when something the options name
+    // cannot be used: the program ends with exit code 1. With no wait, a broker that turns out
+    // unusable is told through `note`.
     bool Start(const FleetOptions& options, const AlarmLevels& stored,
-               const std::string& deviceName, const std::string& version, std::string* error);
+               const std::string& deviceName, const std::string& version,
+               std::chrono::milliseconds brokerWait, std::string* error);
 
     AlarmWatcher& alarms() { return alarms_; }
     const AlarmWatcher& alarms() const { return alarms_; }

@@ -20,6 +20,12 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr size_t kWindow = 32;  // messages in flight at once
 constexpr int kQos = 1;
 constexpr auto kOfflineWait = std::chrono::seconds(2);
+// A broker that takes longer than this to answer a connect is tried again later.
+constexpr auto kConnectTimeout = std::chrono::seconds(10);
+// At the end a broker that is away is tried often, each attempt given up sooner, until the
+// queue is delivered or the time for the end is over.
+constexpr auto kFinishRetry = std::chrono::milliseconds(500);
+constexpr auto kFinishConnectTimeout = std::chrono::seconds(2);
 
 // libmosquitto keeps its own global state; it wants one init before the first client.
 void InitLibraryOnce() {
@@ -71,16 +77,20 @@ void MqttLink::Say(const std::string& line) {
 }
 
 bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const int gai = ::getaddrinfo(options_.url.host.c_str(), nullptr, &hints, &found);
-    if (gai != 0) {
-        *error = "MQTT broker " + Where() + ": unknown host \"" + options_.url.host + "\" (" +
-                 ::gai_strerror(gai) + ")";
-        return false;
+    // Without a wait the host is looked up on the link's thread, where a slow name server
+    // holds up nobody.
+    if (wait.count() > 0) {
+        addrinfo hints{};
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const int gai = ::getaddrinfo(options_.url.host.c_str(), nullptr, &hints, &found);
+        if (gai != 0) {
+            *error = "MQTT broker " + Where() + ": unknown host \"" + options_.url.host + "\" (" +
+                     ::gai_strerror(gai) + ")";
+            return false;
+        }
+        ::freeaddrinfo(found);
     }
-    ::freeaddrinfo(found);
     if (!options_.caFile.empty() && ::access(options_.caFile.c_str(), R_OK) != 0) {
         *error = "MQTT CA file \"" + options_.caFile + "\": " + std::strerror(errno);
         return false;
@@ -91,6 +101,7 @@ bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
         return false;
     }
     thread_ = std::thread([this] { Run(); });
+    if (wait.count() == 0) return true;
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, wait, [this] { return outcome_ != Outcome::None; });
     if (outcome_ == Outcome::Fatal) {
@@ -157,8 +168,9 @@ size_t MqttLink::Finish(std::chrono::milliseconds timeout) {
     const size_t left = states_.size() + events_.size();
     // "offline" goes out only from a link that is up; the thread sends it once the queues are
     // empty, and then disconnects.
-    changed_.wait_until(lock, std::max(deadline, std::chrono::steady_clock::now() + kOfflineWait),
-                        [this] { return offlineAcked_ || !connected_.load(); });
+    if (left == 0)
+        changed_.wait_until(lock, std::chrono::steady_clock::now() + kOfflineWait,
+                            [this] { return offlineAcked_ || !connected_.load(); });
     stop_ = true;
     lock.unlock();
     Wake();
@@ -177,6 +189,7 @@ void MqttLink::Drop() {
 
 bool MqttLink::Connect() {
     Drop();
+    lastAttempt_ = std::chrono::steady_clock::now();
     const std::string clientId = "vextrion_" + options_.id;
     mosq_ = mosquitto_new(clientId.c_str(), true, this);
     if (!mosq_) {
@@ -205,13 +218,21 @@ bool MqttLink::Connect() {
             return false;
         }
     }
-    const int rc =
-        mosquitto_connect(mosq_, options_.url.host.c_str(), options_.url.port, kKeepAliveSeconds);
+    // Without waiting for the TCP connection: a broker that does not answer would hold the
+    // thread (and the end of the program) for minutes of SYN retries.
+    const int rc = mosquitto_connect_async(mosq_, options_.url.host.c_str(), options_.url.port,
+                                           kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(ErrorText(rc), rc);
+        Lost(rc == MOSQ_ERR_EAI ? "unknown host \"" + options_.url.host + "\"" : ErrorText(rc), rc);
         return false;
     }
     phase_ = Phase::Connecting;
+    bool finishing = false;
+    {
+        std::lock_guard lock(mutex_);
+        finishing = finishing_;
+    }
+    connectDeadline_ = lastAttempt_ + (finishing ? kFinishConnectTimeout : kConnectTimeout);
     return true;
 }
 
@@ -220,6 +241,9 @@ void MqttLink::Lost(const std::string& why, int rc) {
     phase_ = Phase::Idle;
     connected_ = false;
     size_t queued = 0;
+    // Before the first connection these mean the settings are wrong, not the network.
+    const bool fatal = !everConnected_ && (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_EAI ||
+                                           rc == MOSQ_ERR_CONN_REFUSED || rc == MOSQ_ERR_AUTH);
     {
         std::lock_guard lock(mutex_);
         inFlight_.clear();
@@ -227,10 +251,7 @@ void MqttLink::Lost(const std::string& why, int rc) {
         states_.MarkAllUnsent();
         events_.MarkAllUnsent();
         queued = states_.size() + events_.size();
-        // Before the first connection these mean the settings are wrong, not the network.
-        const bool fatal = rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_EAI ||
-                           rc == MOSQ_ERR_CONN_REFUSED || rc == MOSQ_ERR_AUTH;
-        if (!everConnected_ && fatal && outcome_ == Outcome::None) {
+        if (fatal && outcome_ == Outcome::None) {
             outcome_ = Outcome::Fatal;
             fatalError_ = "MQTT broker " + Where() + ": " + why;
         }
@@ -243,6 +264,10 @@ void MqttLink::Lost(const std::string& why, int rc) {
     if (wasConnected) {
         Say("lost the broker " + Where() + " (" + why + "); " + std::to_string(queued) +
             " messages queued, trying again in " + retryText);
+        failureTold_ = true;
+    } else if (fatal && !failureTold_) {
+        Say("cannot use the broker " + Where() + ": " + why +
+            "; the states are queued, trying again in " + retryText);
         failureTold_ = true;
     } else if (!failureTold_) {
         Say("cannot reach the broker " + Where() + " (" + why +
@@ -325,6 +350,12 @@ void MqttLink::Run() {
         }
         if (phase_ == Phase::Idle) {
             const auto now = std::chrono::steady_clock::now();
+            bool finishing = false;
+            {
+                std::lock_guard lock(mutex_);
+                finishing = finishing_;
+            }
+            if (finishing) nextAttempt_ = std::min(nextAttempt_, lastAttempt_ + kFinishRetry);
             if (now >= nextAttempt_) {
                 Connect();
                 continue;
@@ -338,6 +369,8 @@ void MqttLink::Run() {
             continue;
         }
         if (phase_ == Phase::Connected) SendPending();
+        if (phase_ == Phase::Connecting && std::chrono::steady_clock::now() >= connectDeadline_)
+            Lost("no answer", MOSQ_ERR_CONN_LOST);
         if (phase_ == Phase::Idle) continue;
         const int fd = mosquitto_socket(mosq_);
         if (fd < 0) {

@@ -56,7 +56,8 @@ class MqttLink {
     // Starts the thread and waits up to `wait` for the broker's first answer. False, with
     // `error` set, when the broker cannot be used at all: an unknown host, a CA file or
     // certificate that fails, a user or password it refuses. A broker that does not answer yet
-    // is no error: the link keeps trying.
+    // is no error: the link keeps trying. With no wait (the window) only a CA file that cannot
+    // be read is an error here; the rest is told through `note` when it is known.
     bool Start(std::chrono::milliseconds wait, std::string* error);
 
     void PublishState(std::string payload);
@@ -65,8 +66,9 @@ class MqttLink {
     void PublishState(Outbox::Maker make);
     void PublishEvent(Outbox::Maker make);
 
-    // Waits until the broker has every queued message (at most `timeout`), says "offline" and
-    // disconnects. The number of messages left undelivered.
+    // Waits until the broker has every queued message (at most `timeout`; a broker that is
+    // away is tried every 0.5 s meanwhile), says "offline" and disconnects. The number of
+    // messages left undelivered, also told through `note`.
     size_t Finish(std::chrono::milliseconds timeout);
 
     MqttStats Stats() const;
@@ -121,6 +123,8 @@ class MqttLink {
     Phase phase_ = Phase::Idle;
     std::chrono::milliseconds retry_;
     std::chrono::steady_clock::time_point nextAttempt_{};
+    std::chrono::steady_clock::time_point lastAttempt_{};
+    std::chrono::steady_clock::time_point connectDeadline_{};
     bool everConnected_ = false;
     bool failureTold_ = false;
     uint64_t droppedTold_ = 0;

@@ -37,7 +37,12 @@ namespace vx {
 
 namespace {
 
-constexpr int kPollMs = 250;
+// Nobody watches a block as it comes: the device hands them over half a second at a time, and
+// the sound system, the capture thread and this one wake five times less often.
+constexpr int32_t kLiveBatchBlocks = 5;
+// Only for the stall watch and the MQTT link's lines: the blocks and the stop signals wake the
+// loop themselves.
+constexpr int kPollMs = 1000;
 constexpr double kReplaySyncSeconds = 3.0;
 const LocalTime kEpoch{1970, 1, 1, 0, 0, 0};
 
@@ -121,6 +126,7 @@ class HeadlessRunner {
     const CommandLine& cl_;
     StopSignals signals_;
     SystemClock systemClock_;
+    BlockClock blockClock_{systemClock_};
     ManualClock replayClock_;
     HeldClock clock_;
     HeadlessWindow window_;
@@ -156,7 +162,7 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
       replayClock_(kReplayStartMs, cl.hasStartTime
                                        ? WithLocalOffset(cl.startTime)
                                        : FileModificationTime(cl.inputFile).value_or(kEpoch)),
-      clock_(cl.fast ? static_cast<Clock&>(replayClock_) : systemClock_),
+      clock_(cl.fast ? static_cast<Clock&>(replayClock_) : blockClock_),
       station_(
           meter_, window_, clock_,
           [this](const LogNotice& n) {
@@ -262,11 +268,15 @@ class HeadlessRunner::Front final : public StartupFront {
     HeadlessRunner& r_;
 };
 
+// Long enough for a broker's refusal of the user or its certificate to arrive, short for a
+// broker that does not answer (that is no error: the states are queued).
+constexpr auto kBrokerAnswerWait = std::chrono::seconds(2);
+
 bool HeadlessRunner::StartFleet() {
     std::string error;
     // Before the device opens: a broker or metrics address that cannot be used ends the run here.
     if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
-                      meter_.names.deviceName, kVersionNumber, &error)) {
+                      meter_.names.deviceName, kVersionNumber, kBrokerAnswerWait, &error)) {
         Note(error);
         return false;
     }
@@ -291,6 +301,7 @@ bool HeadlessRunner::Startup() {
     CaptureOptions options = CaptureOptionsFromEnvironment();
     // A replay never touches the sound system.
     if (cl_.fast) options.listSoundCards = false;
+    options.batchBlocks = kLiveBatchBlocks;
     device_ = std::make_unique<CaptureDevice>(options);
     const bool recording = !cl_.inputFile.empty();
     if (recording) device_->SelectRecording(cl_.inputFile);
@@ -377,6 +388,8 @@ void HeadlessRunner::MeasureLive() {
     const bool live = kind == DeviceKind::SoundCard || kind == DeviceKind::Simulator;
     StallWatch stall;
     stall.Reset(systemClock_.NowMs(), device_->Stats().blocksDelivered);
+    device_->SetBlockPosition(
+        [this](uint64_t block, uint64_t received) { blockClock_.DateBlock(block, received); });
     while (!StopSignals::Requested() && !limitReached_) {
         if (::poll(fds, 2, kPollMs) < 0 && errno != EINTR) {
             Fail(std::string("waiting for the input failed: ") + std::strerror(errno));
@@ -385,6 +398,7 @@ void HeadlessRunner::MeasureLive() {
         if (StopSignals::Requested()) break;
         if (fds[0].revents & POLLIN) {
             const DrainResult drained = device_->Drain(meter_);
+            blockClock_.Undate();
             AfterBlocks();
             blocks += drained.blocks;
             if (MinutesDone()) break;

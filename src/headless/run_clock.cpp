@@ -6,6 +6,38 @@
 
 namespace vx {
 
+uint32_t BlockClock::Forward(uint32_t ms) {
+    if (given_ && static_cast<int32_t>(ms - lastMs_) < 0) ms = lastMs_;
+    given_ = true;
+    lastMs_ = ms;
+    return ms;
+}
+
+uint32_t BlockClock::NowMs() {
+    return Forward(dated_ ? blockMs_ : base_.NowMs());
+}
+
+void BlockClock::DateBlock(uint64_t block, uint64_t received) {
+    const uint32_t now = base_.NowMs();
+    if (block < lastBlock_) anchored_ = false;
+    lastBlock_ = block;
+    // Unsigned arithmetic throughout: right across the wrap of the millisecond clock.
+    const uint32_t latest = now - static_cast<uint32_t>(received * kMsPerBlock);
+    if (!anchored_) {
+        startMs_ = latest;
+        sinceLookMs_ = 0;
+        anchored_ = true;
+    } else {
+        sinceLookMs_ += now - lookMs_;
+        const uint32_t later = startMs_ + sinceLookMs_ / 1000;
+        sinceLookMs_ %= 1000;
+        startMs_ = static_cast<int32_t>(latest - later) < 0 ? latest : later;
+    }
+    lookMs_ = now;
+    blockMs_ = startMs_ + static_cast<uint32_t>(block * kMsPerBlock);
+    dated_ = true;
+}
+
 LocalTime WithLocalOffset(LocalTime t) {
     std::tm tm{};
     tm.tm_year = t.year - 1900;

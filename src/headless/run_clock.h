@@ -13,6 +13,38 @@ namespace vx {
 inline constexpr uint32_t kReplayStartMs = 1'000'000;
 inline constexpr uint32_t kMsPerBlock = 100;
 
+// The live clock as the engine reads it while a block is counted: the end of that block's own
+// sound, so that blocks a device hands over several at a time (or a sound server in bursts of
+// its own) are still a tenth of a second apart. The stream's start is the earliest the blocks
+// received so far allow (the last of them cannot have ended after it arrived); it may move later
+// by 0.1 % of the time passed, which follows a sound card's clock running slow against this one.
+// Readings never go back (the engine takes unsigned differences).
+class BlockClock final : public Clock {
+  public:
+    explicit BlockClock(Clock& base) : base_(base) {}
+    uint32_t NowMs() override;
+    LocalTime Now() override { return base_.Now(); }
+    // Block `block` of the stream (the first is 1) is counted, `received` whole blocks have come.
+    // A number lower than the last one is a stream opened anew.
+    void DateBlock(uint64_t block, uint64_t received);
+    // Back to the clock itself, between blocks.
+    void Undate() { dated_ = false; }
+
+  private:
+    uint32_t Forward(uint32_t ms);
+
+    Clock& base_;
+    bool dated_ = false;
+    uint32_t blockMs_ = 0;
+    bool anchored_ = false;
+    uint32_t startMs_ = 0;      // when the stream's first block began
+    uint32_t lookMs_ = 0;       // when the start was last looked at
+    uint32_t sinceLookMs_ = 0;  // time passed not yet allowed for
+    uint64_t lastBlock_ = 0;
+    uint32_t lastMs_ = 0;
+    bool given_ = false;
+};
+
 // A clock that can be held at one reading, so the totals printed before Stop and the Stop
 // summary itself read the same time.
 class HeldClock final : public Clock {

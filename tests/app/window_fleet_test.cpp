@@ -1,5 +1,6 @@
 // The window's alarms: the red status line, the desktop notification over a real D-Bus daemon,
 // and the alarm-level dialog of the Setting menu with its own file.
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -103,6 +104,27 @@ TEST_F(WindowAlarms, TheDialogStoresTheLevelsInTheirOwnFile) {
     EXPECT_FALSE(settings.empty());
     EXPECT_EQ(settings.find("usv"), std::string::npos);
     EXPECT_EQ(settings.find("ALARM"), std::string::npos);
+}
+
+// The window opens without waiting for the broker; one that turns out unusable is told in the
+// status line when the link knows it, and the measurement goes on.
+TEST_F(WindowAlarms, AnUnusableBrokerIsToldInTheStatusLineAfterTheWindowOpens) {
+    QElapsedTimer timer;
+    timer.start();
+    StartWith({"--mqtt", "mqtt://no-such-host.invalid"});
+    EXPECT_LT(timer.elapsed(), 1500) << "the window waited for the broker";
+    for (int tries = 0; tries < 300; ++tries) {
+        if (window->statusLine().text().contains(QStringLiteral("unknown host"))) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    const QString line = window->statusLine().text();
+    EXPECT_TRUE(line.contains(QStringLiteral("cannot use the broker"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("unknown host \"no-such-host.invalid\"")))
+        << line.toStdString();
+    Click(Control::StartButton);
+    Minute(10);
+    // The start, the minute's state and its event wait for the broker.
+    EXPECT_EQ(window->fleet()->outputs().mqtt()->Stats().queued, 3u);
 }
 
 // A notification service of the test's own on a real D-Bus daemon: it records each Notify.

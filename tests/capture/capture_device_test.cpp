@@ -147,6 +147,44 @@ TEST_F(Device, ConvertedRecordingSaysHow) {
     EXPECT_NE(device.ConversionNote().find("mono to both channels"), std::string::npos);
 }
 
+// A run without a window takes its blocks five at a time: in order, none lost, each numbered
+// with the blocks received by then, and no sooner than the sound could have been recorded.
+TEST_F(Device, BatchesHandOverWholeBlocksInOrderAndNumbered) {
+    CaptureOptions o = NoCards();
+    o.batchBlocks = 5;
+    CaptureDevice batched(o);
+    std::vector<int16_t> samples(static_cast<size_t>(12 * kBlockBytes / 2));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(i * 2 / kBlockBytes + 1);  // the block's number
+    const std::string path = folder.File("numbered.wav");
+    test::WriteShorts(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kSampleRate, 2, samples);
+    batched.SelectRecording(path);
+    std::vector<std::pair<uint64_t, uint64_t>> positions;
+    std::vector<int16_t> firstSamples;
+    batched.SetBlockPosition(
+        [&](uint64_t block, uint64_t received) { positions.emplace_back(block, received); });
+    batched.SetBlockTap(
+        [&](std::span<const uint8_t> bytes) { firstSamples.push_back(ReadSample(bytes.data())); });
+    PrepareCapture(meter);
+    ASSERT_TRUE(batched.OpenDevice(batched.RecordingIndex())) << batched.LastOpenError();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(test::DrainUntil(batched, meter, 10s, [&] {
+        return batched.RecordingEnded() && batched.Stats().blocksDelivered == 12;
+    }));
+    ASSERT_EQ(positions.size(), 12u);
+    for (uint64_t k = 0; k < 12; ++k) {
+        EXPECT_EQ(positions[k].first, k + 1);
+        EXPECT_EQ(firstSamples[k], static_cast<int16_t>(k + 1));
+        // Handed over five at a time (the recording's last two together).
+        EXPECT_GE(positions[k].second, k + 1);
+        EXPECT_TRUE(positions[k].second % 5 == 0 || positions[k].second == 12)
+            << positions[k].second;
+    }
+    EXPECT_FALSE(batched.Stats().AnyLoss());
+    // The last batch is due 1.5 s after the open.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1450ms);
+}
+
 TEST_F(Device, SimulatorDeliversClicks) {
     CaptureOptions o = NoCards();
     o.simulatorCpm = 6000.0;

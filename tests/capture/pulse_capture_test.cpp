@@ -24,8 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSeconds = 6;
+constexpr int kSeconds = 8;
 constexpr int kClicks = 12;
+// Noise before the first click: a null sink's monitor may skip the first half second or so of a
+// stream that starts playing while a capture with long periods records it.
+constexpr size_t kLeadFrames = kSampleRate * 3 / 2;
 
 bool CanConnect(const std::string& socketPath) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -42,7 +45,8 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class PulseCapture : public ::testing::Test {
+// The blocks the device hands over at a time: a window's one, and a run without a window's.
+class PulseCapture : public ::testing::TestWithParam<int32_t> {
   protected:
     void SetUp() override {
         VX_SKIP_UNLESS(std::filesystem::exists(test::kSystemAlsaConf), "no alsa.conf");
@@ -79,11 +83,12 @@ class PulseCapture : public ::testing::Test {
         alsaPath.emplace("ALSA_CONFIG_PATH", std::string(test::kSystemAlsaConf) + ":" + conf);
         pulseServer.emplace("PULSE_SERVER", "unix:" + socket);
 
-        // Six seconds of a little noise with a click of 3 frames every half second.
+        // Eight seconds of a little noise with a click of 3 frames every half second after the
+        // lead.
         recording.resize(static_cast<size_t>(kSeconds) * kSampleRate * kBlockAlign);
         for (size_t f = 0; f < recording.size() / 4; ++f) {
-            const size_t sinceFirst = f - std::min<size_t>(f, kSampleRate / 4);
-            const bool click = f >= kSampleRate / 4 && sinceFirst % (kSampleRate / 2) < 3 &&
+            const size_t sinceFirst = f - std::min<size_t>(f, kLeadFrames);
+            const bool click = f >= kLeadFrames && sinceFirst % (kSampleRate / 2) < 3 &&
                                sinceFirst / (kSampleRate / 2) < kClicks;
             const int16_t v = click ? 20000 : static_cast<int16_t>((f * 7919) % 401 - 200);
             WriteSample(&recording[f * 4], v);
@@ -112,9 +117,10 @@ class PulseCapture : public ::testing::Test {
     SystemClock clock;
 };
 
-TEST_F(PulseCapture, TenBlocksASecondInRealTimeNoOverrunAndEveryClickFound) {
+TEST_P(PulseCapture, TenBlocksASecondInRealTimeNoOverrunAndEveryClickFound) {
     CaptureOptions options;
     options.hideSimulator = true;
+    options.batchBlocks = GetParam();
     CaptureDevice device(options);
     const int32_t index = test::FindDevice(device, "vxpulse");
     ASSERT_GE(index, 0) << "PortAudio does not list the ALSA pulse device";
@@ -136,8 +142,9 @@ TEST_F(PulseCapture, TenBlocksASecondInRealTimeNoOverrunAndEveryClickFound) {
         if (device.Drain(meter).blocks > 0)
             arrivals.emplace_back(Clock::now(), window.blocks.size());
         if (!playerDone && player.Exited()) playerDone = Clock::now();
-        // A second of silence after the recording brings the last click through the detector.
-        if (playerDone && Clock::now() - *playerDone > 1s) break;
+        // A second of silence after the recording brings the last click through the detector;
+        // the sound of two batches more may still be on its way.
+        if (playerDone && Clock::now() - *playerDone > 1s + GetParam() * 200ms) break;
     }
     ASSERT_TRUE(playerDone) << "pacat did not finish: " << ReadText(folder.File("pacat.log"));
     EXPECT_EQ(player.exitStatus(), 0) << ReadText(folder.File("pacat.log"));
@@ -154,14 +161,17 @@ TEST_F(PulseCapture, TenBlocksASecondInRealTimeNoOverrunAndEveryClickFound) {
     EXPECT_EQ(meter.state.totalCount, kClicks);
 
     // Nothing between pacat and the engine changes or drops a sample: the recording is in the
-    // stream whole, but for its first frames, which the server may skip as the stream starts.
+    // stream whole from a quarter second before its first click (see kLeadFrames).
     const std::vector<uint8_t> stream = window.Joined(window.blocks.size());
-    const auto from = recording.begin() + kBlockBytes;
+    const auto from =
+        recording.begin() + static_cast<std::ptrdiff_t>((kLeadFrames - kSampleRate / 4) * 4);
     const bool found =
         std::search(stream.begin(), stream.end(), from, recording.end()) != stream.end();
     EXPECT_TRUE(found);
     if (!found) test::WriteBytes("pulse-capture.actual", stream);
 }
+
+INSTANTIATE_TEST_SUITE_P(Batches, PulseCapture, ::testing::Values(1, 5));
 
 }  // namespace
 }  // namespace vx

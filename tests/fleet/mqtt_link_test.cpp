@@ -16,6 +16,7 @@ namespace vx {
 namespace {
 
 using namespace std::chrono_literals;
+using test::kPatience;
 using test::Received;
 using test::Subscriber;
 
@@ -68,23 +69,23 @@ TEST_F(MqttLinkTest, AnnouncesRetainedAndDeliversStatesInOrder) {
     {
         MqttLink link(OptionsFor(broker_.port()), notes_.Sink());
         std::string error;
-        ASSERT_TRUE(link.Start(5s, &error)) << error;
+        ASSERT_TRUE(link.Start(kPatience, &error)) << error;
         EXPECT_TRUE(link.Stats().connected);
         Subscriber live(broker_.port(), "vextrion/test_1/#");
-        ASSERT_TRUE(live.WaitSubscribed(5s));
+        ASSERT_TRUE(live.WaitSubscribed(kPatience));
         for (int i = 1; i <= 50; ++i) link.PublishState("{\"minute\":" + std::to_string(i) + "}");
         link.PublishEvent("{\"event\":\"stop\"}");
-        EXPECT_EQ(link.Finish(10s), 0u);
-        ASSERT_TRUE(live.WaitFor(CountOn("vextrion/test_1/state", 50), 10s));
+        EXPECT_EQ(link.Finish(kPatience), 0u);
+        ASSERT_TRUE(live.WaitFor(CountOn("vextrion/test_1/state", 50), kPatience));
         const auto states = live.PayloadsOn("vextrion/test_1/state");
         for (int i = 1; i <= 50; ++i)
             EXPECT_EQ(states[static_cast<size_t>(i - 1)], "{\"minute\":" + std::to_string(i) + "}");
-        ASSERT_TRUE(live.WaitFor(CountOn("vextrion/test_1/events", 1), 5s));
+        ASSERT_TRUE(live.WaitFor(CountOn("vextrion/test_1/events", 1), kPatience));
         EXPECT_EQ(link.Stats().delivered, 51u);
     }
     // A subscriber that comes later finds the configs and the last word retained.
     Subscriber late(broker_.port(), "#");
-    ASSERT_TRUE(late.WaitFor(CountOn("vextrion/test_1/availability", 1), 5s));
+    ASSERT_TRUE(late.WaitFor(CountOn("vextrion/test_1/availability", 1), kPatience));
     ASSERT_TRUE(late.WaitFor(
         [](const std::vector<Received>& all) {
             int configs = 0;
@@ -92,7 +93,7 @@ TEST_F(MqttLinkTest, AnnouncesRetainedAndDeliversStatesInOrder) {
                 configs += r.retained && r.topic.rfind("homeassistant/", 0) == 0;
             return configs == 4;
         },
-        5s));
+        kPatience));
     EXPECT_EQ(late.PayloadsOn("vextrion/test_1/availability").back(), "offline");
     for (const Received& r : late.Messages()) {
         if (r.topic.find("/config") != std::string::npos) {
@@ -105,9 +106,10 @@ TEST_F(MqttLinkTest, AnnouncesRetainedAndDeliversStatesInOrder) {
 TEST_F(MqttLinkTest, ReannouncesOnlyForHomeAssistantsExactOnline) {
     MqttLink link(OptionsFor(broker_.port()), notes_.Sink());
     std::string error;
-    ASSERT_TRUE(link.Start(5s, &error)) << error;
+    ASSERT_TRUE(link.Start(kPatience, &error)) << error;
     Subscriber watcher(broker_.port(), "homeassistant/sensor/vextrion_test_1/cpm/config");
-    ASSERT_TRUE(watcher.WaitFor(CountOn("homeassistant/sensor/vextrion_test_1/cpm/config", 1), 5s));
+    ASSERT_TRUE(
+        watcher.WaitFor(CountOn("homeassistant/sensor/vextrion_test_1/cpm/config", 1), kPatience));
     // Hostile or huge payloads on the subscribed topic: nothing happens, nothing breaks.
     const std::string kHostile[] = {std::string(1 << 20, 'o'),
                                     std::string("online\0", 7),
@@ -119,13 +121,14 @@ TEST_F(MqttLinkTest, ReannouncesOnlyForHomeAssistantsExactOnline) {
     for (const std::string& p : kHostile) ASSERT_TRUE(watcher.Publish("homeassistant/status", p));
     link.PublishState("{\"minute\":1}");  // a round trip through the link after the junk
     Subscriber states(broker_.port(), "vextrion/test_1/state");
-    ASSERT_TRUE(states.WaitSubscribed(5s));
+    ASSERT_TRUE(states.WaitSubscribed(kPatience));
     link.PublishState("{\"minute\":2}");
-    ASSERT_TRUE(states.WaitFor(CountOn("vextrion/test_1/state", 1), 5s));
+    ASSERT_TRUE(states.WaitFor(CountOn("vextrion/test_1/state", 1), kPatience));
     EXPECT_EQ(watcher.PayloadsOn("homeassistant/sensor/vextrion_test_1/cpm/config").size(), 1u);
 
     ASSERT_TRUE(watcher.Publish("homeassistant/status", "online"));
-    EXPECT_TRUE(watcher.WaitFor(CountOn("homeassistant/sensor/vextrion_test_1/cpm/config", 2), 5s));
+    EXPECT_TRUE(
+        watcher.WaitFor(CountOn("homeassistant/sensor/vextrion_test_1/cpm/config", 2), kPatience));
     EXPECT_TRUE(link.Stats().connected);
 }
 
@@ -133,10 +136,10 @@ TEST_F(MqttLinkTest, ABrokerStoppedAndRestartedLosesNoQueuedState) {
     // A session that survives the broker's restart, so the test itself misses nothing.
     auto subscriber =
         std::make_unique<Subscriber>(broker_.port(), "vextrion/test_1/state", "test-sub", true);
-    ASSERT_TRUE(subscriber->WaitSubscribed(5s));
+    ASSERT_TRUE(subscriber->WaitSubscribed(kPatience));
     MqttLink link(OptionsFor(broker_.port()), notes_.Sink());
     std::string error;
-    ASSERT_TRUE(link.Start(5s, &error)) << error;
+    ASSERT_TRUE(link.Start(kPatience, &error)) << error;
     // The payloads are made on the link's thread, once each.
     std::mutex madeMutex;
     std::vector<int> made(201, 0);
@@ -150,15 +153,16 @@ TEST_F(MqttLinkTest, ABrokerStoppedAndRestartedLosesNoQueuedState) {
         });
     };
     for (int i = 1; i <= 30; ++i) publish(i);
-    ASSERT_TRUE(subscriber->WaitFor(CountOn("vextrion/test_1/state", 30), 5s));
+    ASSERT_TRUE(subscriber->WaitFor(CountOn("vextrion/test_1/state", 30), kPatience));
 
     broker_.Stop();
     for (int i = 31; i <= 200; ++i) publish(i);
-    std::this_thread::sleep_for(300ms);
+    for (int tries = 0; tries < 600 && link.Stats().connected; ++tries)
+        std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(link.Stats().connected);
     EXPECT_EQ(link.Stats().queued, 170u);
     ASSERT_TRUE(broker_.Start()) << broker_.Log();
-    EXPECT_EQ(link.Finish(10s), 0u) << notes_.All();
+    EXPECT_EQ(link.Finish(kPatience), 0u) << notes_.All();
     // QoS 1 is at least once: the broker may hand the subscriber a message twice around its
     // restart. Every state must be there, first seen in order.
     const auto firstSeen = [&] {
@@ -167,8 +171,9 @@ TEST_F(MqttLinkTest, ABrokerStoppedAndRestartedLosesNoQueuedState) {
             if (std::find(order.begin(), order.end(), p) == order.end()) order.push_back(p);
         return order;
     };
-    ASSERT_TRUE(subscriber->WaitFor(CountOn("vextrion/test_1/state", 200), 10s)) << notes_.All();
-    for (int tries = 0; tries < 100 && firstSeen().size() < 200; ++tries)
+    ASSERT_TRUE(subscriber->WaitFor(CountOn("vextrion/test_1/state", 200), kPatience))
+        << notes_.All();
+    for (int tries = 0; tries < 600 && firstSeen().size() < 200; ++tries)
         std::this_thread::sleep_for(50ms);
     const auto states = firstSeen();
     ASSERT_EQ(states.size(), 200u);
@@ -195,7 +200,7 @@ TEST_F(MqttLinkTest, AFullQueueDropsTheOldestAndSaysSo) {
     for (int i = 1; i <= 25; ++i) link.PublishState(std::to_string(i));
     EXPECT_EQ(link.Stats().dropped, 15u);
     ASSERT_TRUE(broker_.Start());
-    EXPECT_EQ(link.Finish(10s), 0u);
+    EXPECT_EQ(link.Finish(kPatience), 0u);
     EXPECT_EQ(link.Stats().delivered, 10u);
     EXPECT_NE(notes_.All().find("15 oldest dropped"), std::string::npos) << notes_.All();
 }
@@ -218,6 +223,41 @@ TEST(MqttLinkStart, UnusableSettingsAreErrorsAtOnce) {
         EXPECT_FALSE(link.Start(5s, &error));
         EXPECT_NE(error.find("/no/such/ca.pem"), std::string::npos) << error;
     }
+}
+
+// A broker host that never answers holds up neither the start nor the end for long, and the
+// end says what was not delivered.
+TEST(MqttLinkStart, ABrokerThatNeverAnswersCostsSecondsNotMinutes) {
+    test::SilentPort silent;
+    ASSERT_GT(silent.port(), 0);
+    Notes notes;
+    MqttLink link(OptionsFor(silent.port()), notes.Sink());
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(link.Start(1s, &error)) << error;  // no answer yet is no error
+    for (int i = 1; i <= 5; ++i) link.PublishState(std::to_string(i));
+    EXPECT_EQ(link.Finish(3s), 5u);
+    // 1 s of start, 3 s of trying at the end; a connect that blocked took minutes.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_NE(notes.All().find("5 messages could not be delivered"), std::string::npos)
+        << notes.All();
+}
+
+// The window does not wait: an unusable broker is told when it is known, and the states wait.
+TEST(MqttLinkStart, WithoutAWaitAnUnknownHostIsToldLater) {
+    Notes notes;
+    MqttOptions o = OptionsFor(1883);
+    o.url.host = "no-such-host.invalid";
+    MqttLink link(o, notes.Sink());
+    std::string error;
+    EXPECT_TRUE(link.Start(0ms, &error)) << error;
+    link.PublishState("1");
+    for (int tries = 0; tries < 300 && notes.All().empty(); ++tries)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(notes.All().find("cannot use the broker"), std::string::npos) << notes.All();
+    EXPECT_NE(notes.All().find("unknown host \"no-such-host.invalid\""), std::string::npos)
+        << notes.All();
+    EXPECT_EQ(link.Stats().queued, 1u);
 }
 
 TEST(MqttLinkStart, WrongPasswordIsRefusedAndNeverShown) {
@@ -246,7 +286,7 @@ TEST(MqttLinkStart, WrongPasswordIsRefusedAndNeverShown) {
     o.password = "right-one";
     MqttLink link(o, notes.Sink());
     std::string error;
-    EXPECT_TRUE(link.Start(5s, &error)) << error;
+    EXPECT_TRUE(link.Start(kPatience, &error)) << error;
     EXPECT_TRUE(link.Stats().connected);
     EXPECT_EQ(notes.All().find("wrong-one"), std::string::npos);
     EXPECT_EQ(notes.All().find("right-one"), std::string::npos);

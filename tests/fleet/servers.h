@@ -11,6 +11,22 @@ namespace vx::test {
 // A port on 127.0.0.1 nobody listens on just now.
 int FreePort();
 
+// A port on 127.0.0.1 that takes no new connection and never answers (its queue of unaccepted
+// connections is full, so the kernel drops further SYNs): a broker on a dead host.
+class SilentPort {
+  public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int listener_ = -1;
+    std::vector<int> fillers_;
+    int port_ = 0;
+};
+
 // True once something accepts connections on 127.0.0.1:port (within `timeout`).
 bool WaitForPort(int port, std::chrono::milliseconds timeout);
 

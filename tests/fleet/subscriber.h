@@ -12,6 +12,10 @@ struct mosquitto_message;
 
 namespace vx::test {
 
+// How long a test waits for something the broker should bring: long, because a loaded CI machine
+// is slow, and a wait for a condition ends as soon as it holds.
+inline constexpr std::chrono::seconds kPatience{30};
+
 struct Received {
     std::string topic;
     std::string payload;

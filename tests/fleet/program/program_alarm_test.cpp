@@ -2,6 +2,8 @@
 // stops clicking and starts again; the stderr lines and the MQTT alarm events, exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "../servers.h"
@@ -30,7 +32,7 @@ TEST(ProgramAlarms, ARecordingUpAndDownAndQuietGivesExactlyTheseEvents) {
     MosquittoBroker broker(folder.path());
     ASSERT_TRUE(broker.Start()) << broker.Log();
     Subscriber events(broker.port(), "vextrion/a/events");
-    ASSERT_TRUE(events.WaitSubscribed(5s));
+    ASSERT_TRUE(events.WaitSubscribed(kPatience));
 
     // Factor 150: minutes of 0.2, 0.53, 1.07, 0.67, 0.4 µSv/h, then silence; a last click in
     // the tenth minute.
@@ -45,6 +47,14 @@ TEST(ProgramAlarms, ARecordingUpAndDownAndQuietGivesExactlyTheseEvents) {
                      "--start-time", "2024-01-15 10:00:00", "--warn-usv-h", "0.5", "--alarm-usv-h",
                      "1", "--mqtt", broker.Url(), "--id", "a"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    // The broker passes the events on after the program has left: wait for the last one.
+    ASSERT_TRUE(events.WaitFor(
+        [](const std::vector<Received>& m) {
+            return std::any_of(m.begin(), m.end(), [](const Received& r) {
+                return r.payload.find("\"event\":\"stop\"") != std::string::npos;
+            });
+        },
+        kPatience));
 
     // The silence counts from the block in which the last click was found to the one in which
     // the next was: the same difference as between the clicks' blocks.

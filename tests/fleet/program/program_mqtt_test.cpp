@@ -88,7 +88,7 @@ TEST_F(ProgramMqtt, AReplaysStatesAreTheLogsMinutes) {
     ASSERT_TRUE(WriteClickRecording(recording, 7 * kFramesPerMinute,
                                     ClicksPerMinute({120, 130, 125, 118, 122, 140, 100})));
     Subscriber all(broker_.port(), "#");
-    ASSERT_TRUE(all.WaitSubscribed(5s));
+    ASSERT_TRUE(all.WaitSubscribed(kPatience));
     const std::string data = folder_ / "data";
     std::filesystem::create_directory(data);
     const ChildResult run =
@@ -100,13 +100,16 @@ TEST_F(ProgramMqtt, AReplaysStatesAreTheLogsMinutes) {
               std::string::npos)
         << run.err;
 
+    // The program has left when the broker has acknowledged its messages, not when the broker
+    // has passed them on: "offline" is the last it sends, so everything is here once it is.
     const std::string state = "vextrion/lab_1/state";
     ASSERT_TRUE(all.WaitFor(
         [&](const std::vector<Received>& m) {
-            return std::count_if(m.begin(), m.end(),
-                                 [&](const Received& r) { return r.topic == state; }) >= 7;
+            return std::any_of(m.begin(), m.end(), [](const Received& r) {
+                return r.topic == "vextrion/lab_1/availability" && r.payload == "offline";
+            });
         },
-        10s));
+        kPatience));
     const std::vector<ReportMinute> report = ReportMinutes(run.out);
     const std::vector<int> logCounts = LogMinuteCounts(data);
     const std::vector<json> states = JsonOn(all, state);
@@ -156,11 +159,11 @@ TEST_F(ProgramMqtt, ABrokerStoppedAndRestartedMidRunLosesNoMinute) {
     ASSERT_TRUE(
         WriteClickRecording(recording, 120 * kFramesPerMinute, ClickEveryBlocks(3, 7, 120 * 600)));
     auto states = std::make_unique<Subscriber>(broker_.port(), "vextrion/t/state", "watcher", true);
-    ASSERT_TRUE(states->WaitSubscribed(5s));
+    ASSERT_TRUE(states->WaitSubscribed(kPatience));
     ChildProcess run({kVextrion, "--headless", "--fast", "--input", recording, "--data-dir",
                       folder_.path(), "--start-time", kStart, "--mqtt", broker_.Url(), "--id", "t"},
                      {"TZ=UTC"});
-    ASSERT_TRUE(states->WaitFor([](const auto& m) { return m.size() >= 3; }, 20s));
+    ASSERT_TRUE(states->WaitFor([](const auto& m) { return m.size() >= 3; }, kPatience));
     // Held while the broker goes, so the broker is surely away while the replay goes on.
     run.Signal(SIGSTOP);
     broker_.Stop();
@@ -204,19 +207,19 @@ TEST_F(ProgramMqtt, AKilledProgramLeavesItsLastWill) {
     const int simulator = SimulatorNumber();
     ASSERT_GE(simulator, 0);
     Subscriber availability(broker_.port(), "vextrion/live/availability");
-    ASSERT_TRUE(availability.WaitSubscribed(5s));
+    ASSERT_TRUE(availability.WaitSubscribed(kPatience));
     ChildProcess run({kVextrion, "--headless", "--data-dir", folder_.path(), "--mqtt",
                       broker_.Url(), "--id", "live", std::to_string(simulator)},
                      {"TZ=UTC", "VX_SIM_CPM=600"});
     ASSERT_TRUE(availability.WaitFor(
-        [](const auto& m) { return !m.empty() && m.back().payload == "online"; }, 20s));
+        [](const auto& m) { return !m.empty() && m.back().payload == "online"; }, kPatience));
     run.Signal(SIGKILL);
     run.Wait(10s);
     ASSERT_TRUE(availability.WaitFor(
-        [](const auto& m) { return !m.empty() && m.back().payload == "offline"; }, 10s));
+        [](const auto& m) { return !m.empty() && m.back().payload == "offline"; }, kPatience));
     // Retained: whoever looks later sees it too.
     Subscriber later(broker_.port(), "vextrion/live/availability");
-    ASSERT_TRUE(later.WaitFor([](const auto& m) { return !m.empty(); }, 5s));
+    ASSERT_TRUE(later.WaitFor([](const auto& m) { return !m.empty(); }, kPatience));
     EXPECT_EQ(later.Messages().front().payload, "offline");
     EXPECT_TRUE(later.Messages().front().retained);
 }

@@ -50,9 +50,9 @@ TEST(ProgramTls, MqttsWithTheCaAndThePasswordFile) {
                                               folder / "good-server.key" + "\npassword_file " +
                                               passwords + "\nallow_anonymous false\n");
     ASSERT_TRUE(broker.Start()) << broker.Log();
-    ASSERT_TRUE(WaitForPort(tlsPort, 5s)) << broker.Log();
+    ASSERT_TRUE(WaitForPort(tlsPort, kPatience)) << broker.Log();
     Subscriber states(broker.port(), "vextrion/tls/state", "", false, "counter", "s3cret-pass");
-    ASSERT_TRUE(states.WaitSubscribed(5s)) << broker.Log();
+    ASSERT_TRUE(states.WaitSubscribed(kPatience)) << broker.Log();
 
     const std::string recording = folder / "rec.wav";
     ASSERT_TRUE(WriteClickRecording(recording, 2 * kFramesPerMinute, ClicksPerMinute({40, 50})));
@@ -67,7 +67,7 @@ TEST(ProgramTls, MqttsWithTheCaAndThePasswordFile) {
 
     const ChildResult good = run(folder / "good-ca.pem", folder / "password");
     EXPECT_EQ(good.exitCode, 0) << good.err;
-    EXPECT_TRUE(states.WaitFor([](const auto& m) { return m.size() >= 2; }, 10s)) << good.err;
+    EXPECT_TRUE(states.WaitFor([](const auto& m) { return m.size() >= 2; }, kPatience)) << good.err;
 
     const ChildResult wrongPassword = run(folder / "good-ca.pem", folder / "wrong");
     EXPECT_EQ(wrongPassword.exitCode, 1) << wrongPassword.err;
