@@ -41,6 +41,27 @@ class QuietStderr {
     int saved_ = -1;
 };
 
+// The AC-3 encoder PCM only plays, and opening it to see loads libavcodec, whose x265 and GLib
+// dependencies can never be unloaded (about 3 MB resident for the whole run): PortAudio is not
+// shown it, which leaves every input as it was.
+void HidePlayOnlyCodecPcms() {
+    snd_config_t* pcms = nullptr;
+    if (snd_config_update() < 0 || snd_config == nullptr ||
+        snd_config_search(snd_config, "pcm", &pcms) < 0) {
+        return;
+    }
+    snd_config_iterator_t i, next;
+    snd_config_for_each(i, next, pcms) {
+        snd_config_t* node = snd_config_iterator_entry(i);
+        snd_config_t* type = nullptr;
+        const char* name = nullptr;
+        if (snd_config_search(node, "type", &type) >= 0 &&
+            snd_config_get_string(type, &name) >= 0 && std::strcmp(name, "a52") == 0) {
+            snd_config_delete(node);
+        }
+    }
+}
+
 int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
             PaStreamCallbackFlags flags, void* user) {
     CopyCapturedFrames(*static_cast<BlockRing*>(user), input, frames,
@@ -232,6 +253,7 @@ void PortAudioHost::Initialise() {
     ::setenv("JACK_NO_START_SERVER", "1", 0);
     {
         QuietStderr quiet;
+        HidePlayOnlyCodecPcms();
         ready_ = Pa_Initialize() == paNoError;
     }
     if (!ready_) return;
