@@ -1,10 +1,12 @@
 // `vextrion-window`: the Qt program the `vextrion` launcher starts for every window run.
+#include <fontconfig/fontconfig.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -56,8 +58,12 @@ int main(int argc, char** argv) {
     options.listInChild = true;
     std::unique_ptr<vx::InputDevice> input = vx::MakeCaptureInput(cl.inputFile, options);
 
+    // Reading the font configuration takes several milliseconds; it runs while Qt connects to
+    // the display, so the first text the window measures finds it done.
+    std::thread fontConfig([] { FcInit(); });
     std::optional<vx::NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    fontConfig.join();
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Vextrion"));
     // The stored files keep their Japanese keys and records whatever the window speaks.
