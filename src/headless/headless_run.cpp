@@ -301,6 +301,9 @@ bool HeadlessRunner::Startup() {
     CaptureOptions options = CaptureOptionsFromEnvironment();
     // A replay never touches the sound system.
     if (cl_.fast) options.listSoundCards = false;
+    // Listed by a child (no other thread runs yet): what the listing loads stays out of this
+    // process unless a card is opened; the simulator and a paced recording need none of it.
+    options.listInChild = true;
     options.batchBlocks = kLiveBatchBlocks;
     device_ = std::make_unique<CaptureDevice>(options);
     const bool recording = !cl_.inputFile.empty();
