@@ -390,17 +390,34 @@ void MqttLink::Run() {
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
         }
         int rc = MOSQ_ERR_SUCCESS;
-        if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            rc = Mosquitto().mosquitto_loop_read(mosq_, 1);
-            // Acknowledge at once: a broker that batches its small PUBACKs (Nagle) waits for our
-            // TCP ack, which Linux delays 40 ms when we have nothing to send, as at the end.
-            const int on = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        if (phase_ == Phase::Connecting && options_.url.tls) {
+            if (fds[0].revents & (POLLERR | POLLHUP)) {
+                // Failed before the handshake: libmosquitto would report nothing, and poll would
+                // say so again at once, for ever.
+                int failure = 0;
+                socklen_t length = sizeof failure;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &length);
+                Lost(failure != 0 ? std::strerror(failure) : "the connection closed",
+                     MOSQ_ERR_CONN_LOST);
+                continue;
+            }
+            // The TLS handshake after a connect that completed later is carried on only by
+            // libmosquitto's own loop (here without waiting: poll has waited).
+            rc = Mosquitto().mosquitto_loop(mosq_, 0, 1);
+        } else {
+            if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
+                rc = Mosquitto().mosquitto_loop_read(mosq_, 1);
+                // Acknowledge at once: a broker that batches its small PUBACKs (Nagle) waits for
+                // our TCP ack, which Linux delays 40 ms when we have nothing to send, as at the
+                // end.
+                const int on = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+            }
+            if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle && (fds[0].revents & POLLOUT))
+                rc = Mosquitto().mosquitto_loop_write(mosq_, 1);
+            if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle)
+                rc = Mosquitto().mosquitto_loop_misc(mosq_);
         }
-        if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle && (fds[0].revents & POLLOUT))
-            rc = Mosquitto().mosquitto_loop_write(mosq_, 1);
-        if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle)
-            rc = Mosquitto().mosquitto_loop_misc(mosq_);
         if (rc != MOSQ_ERR_SUCCESS && phase_ != Phase::Idle) Lost(ErrorText(rc), rc);
         bool disconnect = false;
         {

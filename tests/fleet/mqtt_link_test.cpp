@@ -1,6 +1,8 @@
 // The MQTT link against a real Mosquitto broker started here on loopback.
 #include "fleet/mqtt_link.h"
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -241,6 +243,29 @@ TEST(MqttLinkStart, ABrokerThatNeverAnswersCostsSecondsNotMinutes) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
     EXPECT_NE(notes.All().find("5 messages could not be delivered"), std::string::npos)
         << notes.All();
+}
+
+// A TLS connection refused before its handshake: libmosquitto says nothing of it, and a link that
+// only asked libmosquitto spun on the socket, a core busy until the attempt's timeout.
+TEST(MqttLinkStart, ARefusedTlsConnectionIsNoBusyLoop) {
+    Notes notes;
+    MqttOptions o = OptionsFor(test::FreePort());
+    o.url.tls = true;
+    MqttLink link(o, notes.Sink());
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::string error;
+    EXPECT_TRUE(link.Start(1s, &error)) << error;
+    link.PublishState("1");
+    EXPECT_EQ(link.Finish(2s), 1u);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto cpu = [](const rusage& r) {
+        return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+               static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    EXPECT_LT(cpu(after) - cpu(before), 1.0) << "3 s of trying";
+    EXPECT_NE(notes.All().find("cannot reach the broker"), std::string::npos) << notes.All();
 }
 
 // The window does not wait: an unusable broker is told when it is known, and the states wait.
