@@ -301,6 +301,9 @@ bool HeadlessRunner::Startup() {
     CaptureOptions options = CaptureOptionsFromEnvironment();
     // A replay never touches the sound system.
     if (cl_.fast) options.listSoundCards = false;
+    // Listed by a child (no other thread runs yet): what the listing loads stays out of this
+    // process unless a card is opened; the simulator and a paced recording need none of it.
+    options.listInChild = true;
     options.batchBlocks = kLiveBatchBlocks;
     device_ = std::make_unique<CaptureDevice>(options);
     const bool recording = !cl_.inputFile.empty();
@@ -449,6 +452,9 @@ int HeadlessRunner::Execute() {
     device_->CloseDevice();
     // A failure is told through the status line.
     if (!SaveSettings(meter_)) exitCode_ = kExitFailure;
+    // The alarm levels of the command line are kept beside the settings, as theirs are.
+    if (std::string error; !fleet_.KeepLevels(AlarmFilePath(meter_.names.settingsFilePath), &error))
+        Fail("alarm levels not saved: " + error);
     AfterBlocks();
     fleet_.Finish();
     AfterBlocks();
