@@ -79,6 +79,10 @@ bool WindowFleet::Start(const FleetOptions& options, const std::string& version,
 
 // Briefly: the window is closing, and a broker that is away should not hold it open.
 void WindowFleet::Finish() {
+    // Kept as the settings are: levels given on the command line stay for the next start.
+    std::string error;
+    if (!outputs_.KeepLevels(alarmFile_, &error))
+        ops_.ShowStatus(StatusField::Settings, "Alarm levels not saved: " + error);
     outputs_.Finish(std::chrono::seconds(2));
 }
 
@@ -140,7 +144,7 @@ void WindowFleet::EditLevels(DialogRunner& dialogs) {
                              dialog.property("alarm").toDouble()};
     outputs_.SetLevels(chosen);
     std::string error;
-    if (!SaveAlarmLevels(alarmFile_, chosen, &error))
+    if (!outputs_.KeepLevels(alarmFile_, &error))
         ops_.ShowStatus(StatusField::Settings, "Alarm levels not saved: " + error);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "fleet/alarm_file.h"
 #include "fleet/mqtt_url.h"
 #include "log/device_tag.h"
 
@@ -75,6 +76,7 @@ FleetOutputs::~FleetOutputs() {
 bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
                          const std::string& deviceName, const std::string& version,
                          std::chrono::milliseconds brokerWait, std::string* error) {
+    kept_ = stored;
     AlarmLevels levels = stored;
     if (o.warnUsvH) levels.warnUsvH = *o.warnUsvH;
     if (o.alarmUsvH) levels.alarmUsvH = *o.alarmUsvH;
@@ -117,6 +119,14 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
     if (publisher_) bus_.AttachAddition(publisher_.get());
     if (feeder_) bus_.AttachAddition(feeder_.get());
     attached_ = true;
+    return true;
+}
+
+bool FleetOutputs::KeepLevels(const std::string& path, std::string* error) {
+    const AlarmLevels& levels = alarms_.levels();
+    if (!attached_ || levels == kept_) return true;
+    if (!SaveAlarmLevels(path, levels, error)) return false;
+    kept_ = levels;
     return true;
 }
 

@@ -45,6 +45,9 @@ class FleetOutputs {
     AlarmWatcher& alarms() { return alarms_; }
     const AlarmWatcher& alarms() const { return alarms_; }
     void SetLevels(const AlarmLevels& levels) { alarms_.SetLevels(levels); }
+    // The levels in force (the options' or the dialog's) into the alarm file at `path`, as the
+    // settings are kept at the end; the file is left alone when they are the ones it held.
+    bool KeepLevels(const std::string& path, std::string* error);
 
     // After the engine's batch: the alarm changes it brought go out on the bus.
     void AfterBlocks() {
@@ -72,6 +75,7 @@ class FleetOutputs {
     std::unique_ptr<MetricsServer> metricsServer_;
     std::unique_ptr<MetricsFeeder> feeder_;
     std::string id_;
+    AlarmLevels kept_;  // what the alarm file holds
     bool attached_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "fleet/metrics_server.h"
 
-#include <microhttpd.h>
+#include "fleet/fleet_libraries.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,12 +20,12 @@ constexpr unsigned kConnectionTimeoutSeconds = 10;
 
 MHD_Result Reply(MHD_Connection* connection, unsigned status, const std::string& body,
                  const char* type) {
-    MHD_Response* response = MHD_create_response_from_buffer(
+    MHD_Response* response = Microhttpd().MHD_create_response_from_buffer(
         body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
-    const MHD_Result result = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
+    Microhttpd().MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    const MHD_Result result = Microhttpd().MHD_queue_response(connection, status, response);
+    Microhttpd().MHD_destroy_response(response);
     return result;
 }
 
@@ -101,13 +102,17 @@ MetricsServer::MetricsServer(std::string device, std::string version)
     : device_(std::move(device)), version_(std::move(version)) {}
 
 MetricsServer::~MetricsServer() {
-    if (daemon_) MHD_stop_daemon(daemon_);
+    if (daemon_) Microhttpd().MHD_stop_daemon(daemon_);
 }
 
 bool MetricsServer::Start(const HostPort& where, std::string* error) {
+    if (!LoadMicrohttpd(error)) {
+        *error = "--metrics: " + *error;
+        return false;
+    }
     const int fd = Listen(where, &port_, error);
     if (fd < 0) return false;
-    daemon_ = MHD_start_daemon(
+    daemon_ = Microhttpd().MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr, &Answer, this,
         MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
         MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds, MHD_OPTION_END);

@@ -1,6 +1,7 @@
 #include "fleet/mqtt_link.h"
 
-#include <mosquitto.h>
+#include "fleet/fleet_libraries.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -27,18 +28,12 @@ constexpr auto kConnectTimeout = std::chrono::seconds(10);
 constexpr auto kFinishRetry = std::chrono::milliseconds(500);
 constexpr auto kFinishConnectTimeout = std::chrono::seconds(2);
 
-// libmosquitto keeps its own global state; it wants one init before the first client.
-void InitLibraryOnce() {
-    static const int kInit = mosquitto_lib_init();
-    (void)kInit;
-}
-
 std::string ErrorText(int rc) {
     if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
     if (rc == MOSQ_ERR_TLS)
         return "the TLS handshake failed: is the broker's certificate signed by the CA given "
                "with --mqtt-ca, and made out to the host in --mqtt?";
-    return mosquitto_strerror(rc);
+    return Mosquitto().mosquitto_strerror(rc);
 }
 
 }  // namespace
@@ -50,9 +45,7 @@ MqttLink::MqttLink(MqttOptions options, std::function<void(const std::string&)> 
       note_(std::move(note)),
       states_(options_.stateCapacity),
       events_(options_.eventCapacity),
-      retry_(options_.firstRetry) {
-    InitLibraryOnce();
-}
+      retry_(options_.firstRetry) {}
 
 MqttLink::~MqttLink() {
     {
@@ -77,6 +70,10 @@ void MqttLink::Say(const std::string& line) {
 }
 
 bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
+    if (!LoadMosquitto(error)) {
+        *error = "--mqtt: " + *error;
+        return false;
+    }
     // Without a wait the host is looked up on the link's thread, where a slow name server
     // holds up nobody.
     if (wait.count() > 0) {
@@ -183,7 +180,7 @@ size_t MqttLink::Finish(std::chrono::milliseconds timeout) {
 
 void MqttLink::Drop() {
     if (!mosq_) return;
-    mosquitto_destroy(mosq_);
+    Mosquitto().mosquitto_destroy(mosq_);
     mosq_ = nullptr;
 }
 
@@ -191,28 +188,29 @@ bool MqttLink::Connect() {
     Drop();
     lastAttempt_ = std::chrono::steady_clock::now();
     const std::string clientId = "vextrion_" + options_.id;
-    mosq_ = mosquitto_new(clientId.c_str(), true, this);
+    mosq_ = Mosquitto().mosquitto_new(clientId.c_str(), true, this);
     if (!mosq_) {
         Lost("cannot make a client: " + std::string(std::strerror(errno)), MOSQ_ERR_NOMEM);
         return false;
     }
     // Small messages waiting for their acknowledgements: Nagle's delay would hold each batch.
-    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(mosq_, &MqttLink::OnConnect);
-    mosquitto_disconnect_callback_set(mosq_, &MqttLink::OnDisconnect);
-    mosquitto_publish_callback_set(mosq_, &MqttLink::OnPublish);
-    mosquitto_message_callback_set(mosq_, &MqttLink::OnMessage);
-    mosquitto_will_set(mosq_, topics_.availability.c_str(), static_cast<int>(std::strlen(kOffline)),
-                       kOffline, kQos, true);
+    Mosquitto().mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+    Mosquitto().mosquitto_connect_callback_set(mosq_, &MqttLink::OnConnect);
+    Mosquitto().mosquitto_disconnect_callback_set(mosq_, &MqttLink::OnDisconnect);
+    Mosquitto().mosquitto_publish_callback_set(mosq_, &MqttLink::OnPublish);
+    Mosquitto().mosquitto_message_callback_set(mosq_, &MqttLink::OnMessage);
+    Mosquitto().mosquitto_will_set(mosq_, topics_.availability.c_str(),
+                                   static_cast<int>(std::strlen(kOffline)), kOffline, kQos, true);
     if (!options_.user.empty())
-        mosquitto_username_pw_set(mosq_, options_.user.c_str(),
-                                  options_.password.empty() ? nullptr : options_.password.c_str());
+        Mosquitto().mosquitto_username_pw_set(
+            mosq_, options_.user.c_str(),
+            options_.password.empty() ? nullptr : options_.password.c_str());
     if (options_.url.tls) {
-        const int rc =
-            options_.caFile.empty()
-                ? mosquitto_tls_set(mosq_, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr)
-                : mosquitto_tls_set(mosq_, options_.caFile.c_str(), nullptr, nullptr, nullptr,
-                                    nullptr);
+        const int rc = options_.caFile.empty()
+                           ? Mosquitto().mosquitto_tls_set(mosq_, nullptr, "/etc/ssl/certs",
+                                                           nullptr, nullptr, nullptr)
+                           : Mosquitto().mosquitto_tls_set(mosq_, options_.caFile.c_str(), nullptr,
+                                                           nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
             Lost("TLS setup: " + ErrorText(rc), rc);
             return false;
@@ -220,8 +218,8 @@ bool MqttLink::Connect() {
     }
     // Without waiting for the TCP connection: a broker that does not answer would hold the
     // thread (and the end of the program) for minutes of SYN retries.
-    const int rc = mosquitto_connect_async(mosq_, options_.url.host.c_str(), options_.url.port,
-                                           kKeepAliveSeconds);
+    const int rc = Mosquitto().mosquitto_connect_async(mosq_, options_.url.host.c_str(),
+                                                       options_.url.port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         Lost(rc == MOSQ_ERR_EAI ? "unknown host \"" + options_.url.host + "\"" : ErrorText(rc), rc);
         return false;
@@ -279,10 +277,11 @@ void MqttLink::Lost(const std::string& why, int rc) {
 
 void MqttLink::Announce() {
     for (const MqttMessage& m : configs_)
-        mosquitto_publish(mosq_, nullptr, m.topic.c_str(), static_cast<int>(m.payload.size()),
-                          m.payload.data(), kQos, true);
-    mosquitto_publish(mosq_, nullptr, topics_.availability.c_str(),
-                      static_cast<int>(std::strlen(kOnline)), kOnline, kQos, true);
+        Mosquitto().mosquitto_publish(mosq_, nullptr, m.topic.c_str(),
+                                      static_cast<int>(m.payload.size()), m.payload.data(), kQos,
+                                      true);
+    Mosquitto().mosquitto_publish(mosq_, nullptr, topics_.availability.c_str(),
+                                  static_cast<int>(std::strlen(kOnline)), kOnline, kQos, true);
 }
 
 void MqttLink::SendPending() {
@@ -322,9 +321,9 @@ void MqttLink::SendPending() {
             box->SetPayload(seq, payload);
         }
         int mid = 0;
-        const int rc =
-            mosquitto_publish(mosq_, &mid, topic->c_str(), static_cast<int>(payload.size()),
-                              payload.data(), kQos, false);
+        const int rc = Mosquitto().mosquitto_publish(mosq_, &mid, topic->c_str(),
+                                                     static_cast<int>(payload.size()),
+                                                     payload.data(), kQos, false);
         if (rc != MOSQ_ERR_SUCCESS) {
             Lost(ErrorText(rc), rc);
             return;
@@ -334,9 +333,9 @@ void MqttLink::SendPending() {
     }
     // Every queued message is with the broker: the closing word.
     int mid = 0;
-    if (mosquitto_publish(mosq_, &mid, topics_.availability.c_str(),
-                          static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
-                          true) == MOSQ_ERR_SUCCESS) {
+    if (Mosquitto().mosquitto_publish(mosq_, &mid, topics_.availability.c_str(),
+                                      static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
+                                      true) == MOSQ_ERR_SUCCESS) {
         std::lock_guard lock(mutex_);
         offlineMid_ = mid;
     }
@@ -372,13 +371,15 @@ void MqttLink::Run() {
         if (phase_ == Phase::Connecting && std::chrono::steady_clock::now() >= connectDeadline_)
             Lost("no answer", MOSQ_ERR_CONN_LOST);
         if (phase_ == Phase::Idle) continue;
-        const int fd = mosquitto_socket(mosq_);
+        const int fd = Mosquitto().mosquitto_socket(mosq_);
         if (fd < 0) {
             Lost("the connection closed", MOSQ_ERR_CONN_LOST);
             continue;
         }
         pollfd fds[2] = {
-            {fd, static_cast<short>(POLLIN | (mosquitto_want_write(mosq_) ? POLLOUT : 0)), 0},
+            {fd,
+             static_cast<short>(POLLIN | (Mosquitto().mosquitto_want_write(mosq_) ? POLLOUT : 0)),
+             0},
             {wakeFd_, POLLIN, 0}};
         if (::poll(fds, 2, 1000) < 0 && errno != EINTR) {
             Lost(std::string("poll: ") + std::strerror(errno), MOSQ_ERR_ERRNO);
@@ -390,15 +391,16 @@ void MqttLink::Run() {
         }
         int rc = MOSQ_ERR_SUCCESS;
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
-            rc = mosquitto_loop_read(mosq_, 1);
+            rc = Mosquitto().mosquitto_loop_read(mosq_, 1);
             // Acknowledge at once: a broker that batches its small PUBACKs (Nagle) waits for our
             // TCP ack, which Linux delays 40 ms when we have nothing to send, as at the end.
             const int on = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
         }
         if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle && (fds[0].revents & POLLOUT))
-            rc = mosquitto_loop_write(mosq_, 1);
-        if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle) rc = mosquitto_loop_misc(mosq_);
+            rc = Mosquitto().mosquitto_loop_write(mosq_, 1);
+        if (rc == MOSQ_ERR_SUCCESS && phase_ != Phase::Idle)
+            rc = Mosquitto().mosquitto_loop_misc(mosq_);
         if (rc != MOSQ_ERR_SUCCESS && phase_ != Phase::Idle) Lost(ErrorText(rc), rc);
         bool disconnect = false;
         {
@@ -406,7 +408,7 @@ void MqttLink::Run() {
             disconnect = offlineAcked_ && phase_ != Phase::Idle;
         }
         if (disconnect) {
-            mosquitto_disconnect(mosq_);
+            Mosquitto().mosquitto_disconnect(mosq_);
             phase_ = Phase::Idle;
             connected_ = false;
             changed_.notify_all();
@@ -426,7 +428,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     auto* link = static_cast<MqttLink*>(self);
     if (rc != 0) {
         // The broker answered and refused: the connection closes after this.
-        link->Lost(mosquitto_connack_string(rc), MOSQ_ERR_CONN_REFUSED);
+        link->Lost(Mosquitto().mosquitto_connack_string(rc), MOSQ_ERR_CONN_REFUSED);
         return;
     }
     const bool again = link->everConnected_;
@@ -444,7 +446,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
         dropped = link->states_.dropped() + link->events_.dropped();
     }
     link->changed_.notify_all();
-    mosquitto_subscribe(link->mosq_, nullptr, kHomeAssistantStatusTopic, kQos);
+    Mosquitto().mosquitto_subscribe(link->mosq_, nullptr, kHomeAssistantStatusTopic, kQos);
     link->Announce();
     if (!again) {
         std::string line = "connected to " + link->Where() + " as vextrion_" + link->options_.id;

@@ -452,6 +452,9 @@ int HeadlessRunner::Execute() {
     device_->CloseDevice();
     // A failure is told through the status line.
     if (!SaveSettings(meter_)) exitCode_ = kExitFailure;
+    // The alarm levels of the command line are kept beside the settings, as theirs are.
+    if (std::string error; !fleet_.KeepLevels(AlarmFilePath(meter_.names.settingsFilePath), &error))
+        Fail("alarm levels not saved: " + error);
     AfterBlocks();
     fleet_.Finish();
     AfterBlocks();

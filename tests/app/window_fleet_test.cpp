@@ -106,6 +106,21 @@ TEST_F(WindowAlarms, TheDialogStoresTheLevelsInTheirOwnFile) {
     EXPECT_EQ(settings.find("ALARM"), std::string::npos);
 }
 
+// As the other settings on the command line: applied over the stored levels and kept at close,
+// in their own file.
+TEST_F(WindowAlarms, CommandLineLevelsAreKeptAtCloseInTheirOwnFile) {
+    StartWith({"--warn-usv-h", "0.5"});
+    const std::string settingsFile = window->meter().names.settingsFilePath;
+    const std::string alarmFile = window->fleet()->alarmFilePath();
+    EXPECT_EQ(window->fleet()->levels(), (AlarmLevels{0.5, 0.0}));
+    window->close();
+    EXPECT_EQ(LoadAlarmLevels(alarmFile), (AlarmLevels{0.5, 0.0}));
+    const std::string settings = ReadWholeFile(settingsFile);
+    EXPECT_FALSE(settings.empty());
+    EXPECT_EQ(settings.find("usv"), std::string::npos);
+    EXPECT_EQ(settings.find("ALARM"), std::string::npos);
+}
+
 // The window opens without waiting for the broker; one that turns out unusable is told in the
 // status line when the link knows it, and the measurement goes on.
 TEST_F(WindowAlarms, AnUnusableBrokerIsToldInTheStatusLineAfterTheWindowOpens) {

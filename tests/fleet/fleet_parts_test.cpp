@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fleet/alarm_file.h"
+#include "fleet/fleet_libraries.h"
 #include "fleet/fleet_outputs.h"
 #include "headless/temp_folder.h"
 
@@ -89,6 +90,25 @@ TEST(FleetUsageError, BrokerOptionsNeedABroker) {
     }
     EXPECT_EQ(FleetUsageError({}), "");
     EXPECT_EQ(FleetUsageError(Fleet("mqtts://b", "c", "u", "p", "lab")), "");
+}
+
+// The libraries are loaded by name when first asked for; one that is missing says which package
+// brings it.
+TEST(FleetLibraries, LoadByNameOrSayWhichPackageIsMissing) {
+    std::string error;
+    EXPECT_EQ(OpenSystemLibrary("libvx-no-such-library.so.3", "vx-no-such-package", &error),
+              nullptr);
+    EXPECT_NE(error.find("cannot load libvx-no-such-library.so.3"), std::string::npos) << error;
+    EXPECT_NE(error.find("install the package vx-no-such-package"), std::string::npos) << error;
+
+    error.clear();
+    const MosquittoLibrary* mqtt = LoadMosquitto(&error);
+    ASSERT_NE(mqtt, nullptr) << error;
+    EXPECT_EQ(mqtt, LoadMosquitto(nullptr)) << "loaded once";
+    EXPECT_STREQ(mqtt->mosquitto_strerror(0), "No error.");
+    const MicrohttpdLibrary* http = LoadMicrohttpd(&error);
+    ASSERT_NE(http, nullptr) << error;
+    EXPECT_NE(http->MHD_start_daemon, nullptr);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
 #include "../servers.h"
 #include "../subscriber.h"
+#include "fleet/alarm_file.h"
 #include "headless/click_recording.h"
 #include "headless/run_support.h"
 #include "headless/temp_folder.h"
@@ -98,6 +100,45 @@ TEST(ProgramAlarms, ARecordingUpAndDownAndQuietGivesExactlyTheseEvents) {
     };
     ASSERT_LT(at(0), kinds.size());
     EXPECT_EQ(kinds[at(0) - 1], "minute");
+}
+
+// As the other settings on the command line, the levels are kept at the end of a run, beside the
+// settings file, and the next run without them still watches them.
+TEST(ProgramAlarms, CommandLineLevelsAreKeptForTheNextRun) {
+    TempFolder folder;
+    const std::string recording = folder / "rec.wav";
+    // Factor 150: 80 counts are 0.53 µSv/h.
+    ASSERT_TRUE(WriteClickRecording(recording, kFramesPerMinute, ClicksPerMinute({80})));
+    const auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {
+            "--headless", "--fast",      "--input",      recording,
+            "--data-dir", folder.path(), "--start-time", "2024-01-15 10:00:00"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return RunVextrion(args);
+    };
+    const auto alarmFiles = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+            if (e.path().filename().string().ends_with("-alarms.ini")) found.push_back(e.path());
+        return found;
+    };
+    const std::string warned = "vextrion: warning: 0.5333";
+
+    ChildResult r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find(warned), std::string::npos) << r.err;
+    EXPECT_TRUE(alarmFiles().empty()) << "no level, no file";
+
+    r = run({"--warn-usv-h", "0.5", "--alarm-usv-h", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(warned), std::string::npos) << r.err;
+    ASSERT_EQ(alarmFiles().size(), 1u);
+    EXPECT_EQ(LoadAlarmLevels(alarmFiles()[0]), (AlarmLevels{0.5, 1.0}));
+
+    r = run({});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find(warned), std::string::npos) << "the stored level is watched: " << r.err;
+    EXPECT_EQ(LoadAlarmLevels(alarmFiles()[0]), (AlarmLevels{0.5, 1.0}));
 }
 
 }  // namespace
