@@ -3,7 +3,9 @@
 # script's own (a null sink at 11025 Hz; its monitor is the input, reached through ALSA's pulse
 # plugin as the PCM "vxpulse"), each command running VX_BENCH_SECONDS (default 30) before
 # SIGTERM. Then the simulated tube (no sound system at all) against the same arecord.
-# Targets: vextrion at most 0.1 % of one core and 15 MB resident.
+# Targets: vextrion at most 0.1 % of one core and 15 MB resident. VX_BENCH_BEFORE names another
+# build's vextrion to measure in the same run (its pairs on each device just before this
+# build's).
 #
 #   bench/headless/live_bench.sh [BUILD_DIR] [RUNS]      (RUNS default 3 here)
 set -eu
@@ -33,13 +35,18 @@ SIM=$("$VEXTRION" --list-devices | awk -F: '/Simulated GM tube/ {print $1; exit}
 [ -n "$DEVICE" ] || { echo "live_bench: PortAudio does not list vxpulse" >&2; exit 1; }
 ARECORD="arecord -q -D vxpulse -f S16_LE -r 11025 -c 2 -t raw /dev/null"
 
+# against_arecord NAME PROGRAM DEVICE: the pairs of one program on one device.
+against_arecord() {
+    # shellcheck disable=SC2086
+    "$BUILD/bin/compare_runs" -n "$RUNS" -w 0 -t "$SECONDS_EACH" -a "$1" -b arecord -- \
+        "$2" --headless --data-dir "$WORK/live" "$3" --vs $ARECORD
+}
+
 echo "headless live capture against arecord; $RUNS pairs of $SECONDS_EACH s, $(nproc) CPUs"
 echo "--- PulseAudio null-sink monitor through PortAudio (device $DEVICE)"
-# shellcheck disable=SC2086
-"$BUILD/bin/compare_runs" -n "$RUNS" -w 0 -t "$SECONDS_EACH" -a vextrion -b arecord -- \
-    "$VEXTRION" --headless --data-dir "$WORK/live" "$DEVICE" --vs $ARECORD
+[ -n "${VX_BENCH_BEFORE:-}" ] && against_arecord before "$VX_BENCH_BEFORE" "$DEVICE"
+against_arecord vextrion "$VEXTRION" "$DEVICE"
 echo "--- the simulated tube (device $SIM), 30 CPM"
-# shellcheck disable=SC2086
-"$BUILD/bin/compare_runs" -n "$RUNS" -w 0 -t "$SECONDS_EACH" -a simulator -b arecord -- \
-    "$VEXTRION" --headless --data-dir "$WORK/live" "$SIM" --vs $ARECORD
+[ -n "${VX_BENCH_BEFORE:-}" ] && against_arecord before "$VX_BENCH_BEFORE" "$SIM"
+against_arecord simulator "$VEXTRION" "$SIM"
 echo "targets: vextrion core_% <= 0.1, rss_MB <= 15"
