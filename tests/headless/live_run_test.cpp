@@ -25,17 +25,6 @@ struct SignalCase {
     const char* signalName;
 };
 
-// The simulator's number in the device list ("N: Simulated GM tube"), -1 when it is missing.
-int SimulatorNumber() {
-    const ChildResult list = RunVextrion({"--list-devices"});
-    for (const std::string& line : Lines(list.out)) {
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(colon + 2) == "Simulated GM tube")
-            return std::stoi(line.substr(0, colon));
-    }
-    return -1;
-}
-
 bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {

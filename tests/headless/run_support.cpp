@@ -68,4 +68,14 @@ std::vector<std::string> LinesOfKind(const std::string& text, const std::string&
     return found;
 }
 
+int SimulatorNumber() {
+    const ChildResult list = RunVextrion({"--list-devices"});
+    for (const std::string& line : Lines(list.out)) {
+        const size_t colon = line.find(": ");
+        if (colon != std::string::npos && line.substr(colon + 2) == "Simulated GM tube")
+            return std::stoi(line.substr(0, colon));
+    }
+    return -1;
+}
+
 }  // namespace vx::test

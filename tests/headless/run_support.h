@@ -28,4 +28,8 @@ std::vector<std::string> Lines(const std::string& text);
 // The lines of `text` whose second word (after the time) is `kind`: "minute", "5min", ...
 std::vector<std::string> LinesOfKind(const std::string& text, const std::string& kind);
 
+// The simulated tube's number in `vextrion --list-devices` ("N: Simulated GM tube"), -1 when it
+// is missing.
+int SimulatorNumber();
+
 }  // namespace vx::test

@@ -17,16 +17,6 @@
 namespace vx::test {
 namespace {
 
-int SimulatorNumber() {
-    const ChildResult list = RunVextrion({"--list-devices"});
-    for (const std::string& line : Lines(list.out)) {
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(colon + 2) == "Simulated GM tube")
-            return std::stoi(line.substr(0, colon));
-    }
-    return -1;
-}
-
 bool LogAppears(const std::string& folder) {
     const auto end = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < end) {

@@ -19,16 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-int SimulatorNumber() {
-    const ChildResult list = RunVextrion({"--list-devices"});
-    for (const std::string& line : Lines(list.out)) {
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(colon + 2) == "Simulated GM tube")
-            return std::stoi(line.substr(0, colon));
-    }
-    return -1;
-}
-
 // A live headless run on the simulated tube at `cpm`, serving metrics on `port`.
 std::unique_ptr<ChildProcess> LiveRun(const std::string& folder, int port, int cpm) {
     std::filesystem::create_directories(folder);

@@ -192,17 +192,6 @@ TEST_F(ProgramMqtt, ABrokerStoppedAndRestartedMidRunLosesNoMinute) {
     }
 }
 
-// The simulated tube's number in the device list.
-int SimulatorNumber() {
-    const ChildResult list = RunVextrion({"--list-devices"});
-    for (const std::string& line : Lines(list.out)) {
-        const size_t colon = line.find(": ");
-        if (colon != std::string::npos && line.substr(colon + 2) == "Simulated GM tube")
-            return std::stoi(line.substr(0, colon));
-    }
-    return -1;
-}
-
 TEST_F(ProgramMqtt, AKilledProgramLeavesItsLastWill) {
     const int simulator = SimulatorNumber();
     ASSERT_GE(simulator, 0);
