@@ -37,3 +37,22 @@ compare() {
     shift 3
     "$BUILD/bin/compare_runs" -n "$RUNS" -a "$a" -b "$b" -- "$@"
 }
+
+# A PulseAudio server of the script's own with a null sink at 11025 Hz stereo, its monitor reached
+# through ALSA's pulse plugin as the PCM "vxpulse"; the environment points at it. SERVER is its
+# pid: the caller's trap kills it.
+bench_pulse_server() {
+    mkdir -p "$WORK/run" "$WORK/home"
+    export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run"
+    export PULSE_SERVER="unix:$WORK/run/native" DBUS_SESSION_BUS_ADDRESS=disabled:
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+        -L "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le" \
+        -L "module-native-protocol-unix socket=$WORK/run/native auth-anonymous=1" \
+        >"$WORK/pulse.log" 2>&1 &
+    SERVER=$!
+    for _ in $(seq 1 100); do [ -S "$WORK/run/native" ] && break; sleep 0.1; done
+    [ -S "$WORK/run/native" ] || { echo "the PulseAudio server did not start" >&2; return 1; }
+    printf 'pcm.vxpulse {\n    type pulse\n    server "unix:%s"\n    device "vxnull.monitor"\n}\n' \
+        "$WORK/run/native" >"$WORK/asound.conf"
+    export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$WORK/asound.conf"
+}

@@ -16,20 +16,10 @@ bench_build vextrion compare_runs
 VEXTRION=${VX_BENCH_VEXTRION:-$BUILD/bin/vextrion}
 SECONDS_EACH=${VX_BENCH_SECONDS:-30}
 
-mkdir -p "$WORK/run" "$WORK/home" "$WORK/live"
-export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run"
-export PULSE_SERVER="unix:$WORK/run/native" DBUS_SESSION_BUS_ADDRESS=disabled:
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-    -L "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le" \
-    -L "module-native-protocol-unix socket=$WORK/run/native auth-anonymous=1" \
-    >"$WORK/pulse.log" 2>&1 &
-SERVER=$!
-trap 'kill "$SERVER" 2>/dev/null || true; bench_cleanup' EXIT INT TERM
-for _ in $(seq 1 100); do [ -S "$WORK/run/native" ] && break; sleep 0.1; done
-[ -S "$WORK/run/native" ] || { echo "live_bench: the PulseAudio server did not start" >&2; exit 1; }
-printf 'pcm.vxpulse {\n    type pulse\n    server "unix:%s"\n    device "vxnull.monitor"\n}\n' \
-    "$WORK/run/native" >"$WORK/asound.conf"
-export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$WORK/asound.conf"
+mkdir -p "$WORK/live"
+SERVER=""
+trap 'kill $SERVER 2>/dev/null || true; bench_cleanup' EXIT INT TERM
+bench_pulse_server
 DEVICE=$("$VEXTRION" --list-devices | awk -F: '/^[0-9]+: vxpulse$/ {print $1; exit}')
 SIM=$("$VEXTRION" --list-devices | awk -F: '/Simulated GM tube/ {print $1; exit}')
 [ -n "$DEVICE" ] || { echo "live_bench: PortAudio does not list vxpulse" >&2; exit 1; }

@@ -13,25 +13,14 @@ SECONDS_ALL=${2:-86400}
 bench_build vextrion make_click_recording
 VEXTRION=${VX_BENCH_VEXTRION:-$BUILD/bin/vextrion}
 
-mkdir -p "$WORK/run" "$WORK/home" "$WORK/pulse" "$WORK/sim"
-export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run"
-export PULSE_SERVER="unix:$WORK/run/native" DBUS_SESSION_BUS_ADDRESS=disabled:
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-    -L "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le" \
-    -L "module-native-protocol-unix socket=$WORK/run/native auth-anonymous=1" \
-    >"$WORK/pulse.log" 2>&1 &
-SERVER=$!
-PLAYER="" A="" B=""
+mkdir -p "$WORK/pulse" "$WORK/sim"
+SERVER="" PLAYER="" A="" B=""
 stop_all() {
     for p in $A $B $PLAYER $SERVER; do kill "$p" 2>/dev/null || true; done
     bench_cleanup
 }
 trap stop_all EXIT INT TERM
-for _ in $(seq 1 100); do [ -S "$WORK/run/native" ] && break; sleep 0.1; done
-[ -S "$WORK/run/native" ] || { echo "long_live_run: the PulseAudio server did not start" >&2; exit 1; }
-printf 'pcm.vxpulse {\n    type pulse\n    server "unix:%s"\n    device "vxnull.monitor"\n}\n' \
-    "$WORK/run/native" >"$WORK/asound.conf"
-export ALSA_CONFIG_PATH="/usr/share/alsa/alsa.conf:$WORK/asound.conf"
+bench_pulse_server
 
 [ -f "$WORK/clicks.wav" ] || "$BUILD/bin/make_click_recording" "$WORK/clicks.wav" 0.25 30 7 >/dev/null
 (while :; do paplay --device=vxnull "$WORK/clicks.wav" 2>/dev/null || sleep 1; done) &
