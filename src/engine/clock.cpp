@@ -38,16 +38,20 @@ uint32_t SystemClock::NowMs() {
 }
 
 LocalTime SystemClock::Now() {
-    const std::time_t t = std::time(nullptr);
+    return LocalTimeAt(static_cast<int64_t>(std::time(nullptr))).value_or(LocalTime{});
+}
+
+std::optional<LocalTime> LocalTimeAt(int64_t secondsSinceEpoch) {
+    const auto t = static_cast<std::time_t>(secondsSinceEpoch);
     std::tm tm{};
-    localtime_r(&t, &tm);
-    return {tm.tm_year + 1900,
-            tm.tm_mon + 1,
-            tm.tm_mday,
-            tm.tm_hour,
-            tm.tm_min,
-            tm.tm_sec,
-            static_cast<int>(tm.tm_gmtoff)};
+    if (!localtime_r(&t, &tm)) return std::nullopt;
+    return LocalTime{tm.tm_year + 1900,
+                     tm.tm_mon + 1,
+                     tm.tm_mday,
+                     tm.tm_hour,
+                     tm.tm_min,
+                     tm.tm_sec,
+                     static_cast<int>(tm.tm_gmtoff)};
 }
 
 LocalTime ManualClock::Now() {

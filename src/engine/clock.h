@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace vx {
 
@@ -61,5 +62,9 @@ inline uint32_t ElapsedMs(uint32_t later, uint32_t earlier) {
 
 // Adds whole seconds to a civil time (proleptic Gregorian calendar).
 LocalTime AddSeconds(const LocalTime& t, int64_t seconds);
+
+// `secondsSinceEpoch` as this machine's local time, with its zone's UTC offset then; nothing when
+// the C library cannot convert it.
+std::optional<LocalTime> LocalTimeAt(int64_t secondsSinceEpoch);
 
 }  // namespace vx
