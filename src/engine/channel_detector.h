@@ -13,11 +13,14 @@ struct ChannelDetector {
     int32_t deadCountdown = 0;
 };
 
-// Scans `frames` samples of one channel spaced one frame (4 bytes) apart from `first`, whose
-// first is stream frame `firstFrame`: a sample strictly above `threshold` is a pulse unless
-// the dead time of an earlier one covers it, and `deadFrames` frames after it are not looked
-// at. Appends each pulse's stream frame to `pulses`.
-void DetectChannel(const uint8_t* first, int32_t frames, int64_t firstFrame, int32_t threshold,
-                   int32_t deadFrames, ChannelDetector& detector, std::vector<int64_t>& pulses);
+enum class Tube : int32_t { Left = 0, Right = 1 };
+
+// Scans channel `tube` of `frames` stereo frames from `frames0`, whose first is stream frame
+// `firstFrame`: a sample strictly above `threshold` is a pulse unless the dead time of an
+// earlier one covers it, and `deadFrames` frames after it are not looked at. Appends each
+// pulse's stream frame to `pulses`.
+void DetectChannel(const uint8_t* frames0, int32_t frames, Tube tube, int64_t firstFrame,
+                   int32_t threshold, int32_t deadFrames, ChannelDetector& detector,
+                   std::vector<int64_t>& pulses);
 
 }  // namespace vx

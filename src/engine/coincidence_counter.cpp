@@ -38,14 +38,14 @@ ChannelCounts CoincidenceCounter::ScanBlock(const StreamFrames& f, int32_t deadF
     const int64_t tailFrame = f.firstFrame + f.directFrames;
     const int32_t leftLevel = LeftThreshold();
     const int32_t rightLevel = RightThreshold();
-    DetectChannel(f.direct, f.directFrames, f.firstFrame, leftLevel, deadFrames, left_,
-                  leftPulses_);
-    DetectChannel(f.tail.data(), f.tailFrames, tailFrame, leftLevel, deadFrames, left_,
-                  leftPulses_);
-    DetectChannel(f.direct + 2, f.directFrames, f.firstFrame, rightLevel, deadFrames, right_,
-                  rightPulses_);
-    DetectChannel(f.tail.data() + 2, f.tailFrames, tailFrame, rightLevel, deadFrames, right_,
-                  rightPulses_);
+    for (const Tube tube : {Tube::Left, Tube::Right}) {
+        const bool isLeft = tube == Tube::Left;
+        const int32_t level = isLeft ? leftLevel : rightLevel;
+        ChannelDetector& d = isLeft ? left_ : right_;
+        std::vector<int64_t>& pulses = isLeft ? leftPulses_ : rightPulses_;
+        DetectChannel(f.direct, f.directFrames, tube, f.firstFrame, level, deadFrames, d, pulses);
+        DetectChannel(f.tail.data(), f.tailFrames, tube, tailFrame, level, deadFrames, d, pulses);
+    }
 
     ChannelCounts c;
     c.frames = f.Frames();

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vx {
+#include "engine/channel_detector.h"
 
-enum class Tube : int32_t { Left = 0, Right = 1 };
+namespace vx {
 
 // Pulses of one tube, oldest first, that may still take part in a pair.
 struct PulseQueue {

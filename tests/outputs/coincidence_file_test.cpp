@@ -124,8 +124,9 @@ TEST_F(CoincidenceFileTest, TheRowOfAMinuteItsFiguresFromMpmath) {
     m.windowFrames = 1;
     m.time = LocalTime{2012, 8, 15, 10, 3, 0};
     // 3·600·500/661500 = 1.36054…; the net's interval from two Garwood intervals at √0.95.
-    EXPECT_EQ(CoincidenceFileRow(m), "2012-08-15T10:03:00+00:00,3,600,500,7,2,1.3605,5,-5.6631,"
-                                     "15.4352\n");
+    EXPECT_EQ(CoincidenceFileRow(m),
+              "2012-08-15T10:03:00+00:00,3,600,500,7,2,1.3605,5,-5.6631,"
+              "15.4352\n");
 }
 
 TEST_F(CoincidenceFileTest, NoFileWithoutTheLog) {
@@ -162,9 +163,9 @@ TEST_F(CoincidenceFileTest, EachMinuteEventFollowsTheMetersOwn) {
         EXPECT_NEAR(j.at("net_per_hour").get<double>(), r.net, 1e-4);
     }
     EXPECT_EQ(minute, 2u);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"start", "coincidence_start", "minute",
-                                               "coincidence", "minute", "coincidence", "summary",
-                                               "stop"}));
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"start", "coincidence_start", "minute", "coincidence",
+                                        "minute", "coincidence", "summary", "stop"}));
 }
 
 }  // namespace

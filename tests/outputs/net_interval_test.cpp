@@ -15,8 +15,8 @@ struct NetCase {
 
 class NetTable : public ::testing::TestWithParam<NetCase> {};
 
-// Computed apart from this code with mpmath at 40 digits (bisection of P): the Garwood bounds at tails of
-// (1 − √0.95)/2 each, combined as low₁ − high₂ and high₁ − low₂.
+// Computed apart from this code with mpmath at 40 digits (bisection of P): the Garwood bounds at
+// tails of (1 − √0.95)/2 each, combined as low₁ − high₂ and high₁ − low₂.
 TEST_P(NetTable, MatchesTheIndependentTable) {
     const NetCase c = GetParam();
     const PoissonInterval r = NetInterval(c.counted, c.background);
