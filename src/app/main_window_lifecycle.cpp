@@ -34,9 +34,6 @@ class MainWindow::Front final : public StartupFront {
     explicit Front(MainWindow& w) : w_(w) {}
     uint32_t DeviceCount() override { return w_.setup_.input->DeviceCount(); }
     std::string DeviceName(int32_t index) override { return w_.setup_.input->DeviceName(index); }
-    void ApplyOptions(CounterSettings& s) override {
-        ApplySettingOptions(w_.setup_.commandLine.settings, s);
-    }
     bool BeforeCapture() override {
         if (!w_.StartFleet()) return false;
         w_.show();
@@ -89,7 +86,7 @@ StartupResult MainWindow::Startup() {
     Front front(*this);
     // Without the program's own folder there is nowhere to keep the files.
     const std::string dataFolder = setup_.programFolder.empty() ? "" : setup_.dataFolder;
-    switch (RunStartup(*station_, front, index, dataFolder)) {
+    switch (RunStartup(*station_, front, index, dataFolder, cl.settings)) {
         case StartupOutcome::NoDataFolder:
             ops_->ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,
                               true);

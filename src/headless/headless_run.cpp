@@ -107,7 +107,6 @@ class HeadlessRunner {
     bool OpenInput(int32_t index, std::string* reason);
     void MeasureReplay();
     void MeasureLive();
-    void OnTextSet(Control control);
     void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
@@ -184,7 +183,6 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     meter_.events.AttachAddition(&alarmLines_);
-    window_.onTextSet = [this](Control c) { OnTextSet(c); };
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
     window_.beforeMessage = [this] {
@@ -222,17 +220,6 @@ void HeadlessRunner::AfterBlocks() {
     for (const std::string& n : notes) Note(n);
 }
 
-void HeadlessRunner::OnTextSet(Control control) {
-    switch (control) {
-        case Control::FactorEdit:
-            // The edit control reports every change of its text, the program's own too.
-            OnFactorEdited(meter_);
-            break;
-        default:
-            break;
-    }
-}
-
 void HeadlessRunner::OnMinuteClosed() {
     if (device_ && !cl_.fast && meter_.state.measuring && MinutesDone() && !limitReached_) {
         limitReached_ = true;
@@ -257,7 +244,6 @@ class HeadlessRunner::Front final : public StartupFront {
     explicit Front(HeadlessRunner& r) : r_(r) {}
     uint32_t DeviceCount() override { return r_.device_->DeviceCount(); }
     std::string DeviceName(int32_t index) override { return r_.device_->DeviceName(index); }
-    void ApplyOptions(CounterSettings& s) override { ApplySettingOptions(r_.cl_.settings, s); }
     bool BeforeCapture() override { return r_.StartFleet(); }
     bool OpenInput(int32_t index, std::string* reason) override {
         PrepareCapture(r_.meter_);
@@ -322,7 +308,7 @@ bool HeadlessRunner::Startup() {
     const std::string dataFolder = DataFolder(cl_, &folderError);
     Front front(*this);
     std::string reason;
-    switch (RunStartup(station_, front, index, dataFolder, &reason)) {
+    switch (RunStartup(station_, front, index, dataFolder, cl_.settings, &reason)) {
         case StartupOutcome::NoDataFolder:
             if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
                 window_.ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,
