@@ -1,13 +1,11 @@
 #include "headless/headless_run.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -57,34 +55,6 @@ const char* SignalName(int signal) {
         default:
             return "a signal";
     }
-}
-
-// The folder for the log folder and the settings file, with its trailing "/"; empty (and
-// `error` set) when it is not a folder.
-std::string DataFolder(const CommandLine& cl, std::string* error) {
-    if (cl.dataDir.empty()) {
-        const ProgramPlaces places = FindOwnProgramPlaces(false);
-        if (places.programFolder.empty()) {
-            *error = "the program's own folder cannot be found";
-            return {};
-        }
-        return DefaultDataFolder(places, error);
-    }
-    struct stat st {};
-    if (::stat(cl.dataDir.c_str(), &st) != 0) {
-        *error = "data folder \"" + cl.dataDir + "\": " + std::strerror(errno);
-        return {};
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *error = "data folder \"" + cl.dataDir + "\" is not a folder";
-        return {};
-    }
-    // Absolute, as the program's folder is: the settings file records the log folder's path.
-    char* real = ::realpath(cl.dataDir.c_str(), nullptr);
-    std::string folder = real ? real : cl.dataDir;
-    std::free(real);
-    if (folder.back() != '/') folder += '/';
-    return folder;
 }
 
 std::vector<std::string> DeviceNames(const CaptureDevice& device) {
@@ -305,7 +275,8 @@ bool HeadlessRunner::Startup() {
     }
 
     std::string folderError;
-    const std::string dataFolder = DataFolder(cl_, &folderError);
+    const std::string dataFolder =
+        RunDataFolder(cl_.dataDir, FindOwnProgramPlaces(false), &folderError);
     Front front(*this);
     std::string reason;
     switch (RunStartup(station_, front, index, dataFolder, cl_.settings, &reason)) {
