@@ -16,7 +16,9 @@ void GuiQueue::Post(std::function<void()> work) {
         woken_ = true;
     }
     // A queued call is safe from any thread and never waits for the GUI thread.
-    if (wake) QMetaObject::invokeMethod(gui_, [this] { Flush(); }, Qt::QueuedConnection);
+    if (wake)
+        QMetaObject::invokeMethod(
+            gui_, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 void GuiQueue::Flush() {

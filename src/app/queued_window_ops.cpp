@@ -20,8 +20,8 @@ void QueuedWindowOps::SetSelection(Control control, int index) {
     queue_.Post([this, control, index] { target_.SetSelection(control, index); });
 }
 
-void QueuedWindowOps::ShowMessage(std::string_view text, std::string_view caption,
-                                  MessageIcon icon, bool owned) {
+void QueuedWindowOps::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                                  bool owned) {
     queue_.Post([this, t = std::string(text), c = std::string(caption), icon, owned] {
         target_.ShowMessage(t, c, icon, owned);
     });
