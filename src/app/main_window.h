@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/counting_thread.h"
 #include "app/gui_queue.h"
 #include "app/input_device.h"
@@ -17,6 +16,7 @@
 #include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
+#include "cli/command_line.h"
 #include "engine/clock.h"
 #include "present/meter.h"
 #include "session/measurement_control.h"
