@@ -29,7 +29,10 @@ json TimesJson(const Spectrum& s) {
     json points = json::array();
     for (const CalibrationPoint& p : s.calibration.points)
         points.push_back({{"channel", p.channel}, {"energy", p.energyKeV}});
-    return {{"realTime", s.realSeconds}, {"liveTime", s.liveSeconds}, {"calibrationPoints", points}};
+    return {{"realTime", s.realSeconds},
+            {"liveTime", s.liveSeconds},
+            {"startTime", s.startTime},
+            {"calibrationPoints", points}};
 }
 
 bool SpectrumFrom(const json& j, const json* times, Spectrum* s, std::string* error) {
@@ -52,6 +55,7 @@ bool SpectrumFrom(const json& j, const json* times, Spectrum* s, std::string* er
     if (times != nullptr && times->is_object()) {
         s->realSeconds = times->value("realTime", s->realSeconds);
         s->liveSeconds = times->value("liveTime", s->liveSeconds);
+        s->startTime = times->value("startTime", "");
         for (const json& p : times->value("calibrationPoints", json::array()))
             s->calibration.points.push_back({p.value("channel", 0.0), p.value("energy", 0.0)});
     }
@@ -99,7 +103,7 @@ bool ReadNpes(const std::string& text, SpectrumRecord* record, std::string* erro
         if (error->empty()) *error = "no energySpectrum in the file";
         return false;
     }
-    record->foreground.startTime = result.value("startTime", "");
+    record->foreground.startTime = result.value("startTime", record->foreground.startTime);
     if (result.contains("backgroundEnergySpectrum")) {
         const json* bt = device.contains("vextrionBackgroundTimes")
                              ? &device["vextrionBackgroundTimes"]

@@ -18,7 +18,7 @@ struct PulseSettings {
     double lowerLevel = 0.02;  // a pulse is a peak this far over its baseline
     double learnLower = 0.05;  // the shape is learnt from pulses between these two
     double learnUpper = 0.9;
-    int32_t learnPulses = 300;
+    int32_t learnPulses = 500;
     double minCorrelation = 0.6;  // with the mean shape; under it a pulse is rejected
     double clipLevel = 0.999;     // a sample this high is clipped
     int32_t channels = 4096;

@@ -146,7 +146,7 @@ PulseShape ShapeLearner::Finish(bool negative) const {
             // is left out: divided by a small fitted height it would outweigh the rest.
             scales[p] = m.correlation >= kRealignCorrelation ? areas[p] : 0.0;
         }
-        shape = Average(windows_, offsets, scales, pre_, post_, kShapeOversampling / 8);
+        shape = Average(windows_, offsets, scales, pre_, post_, kShapeOversampling / 4);
     }
     if (!shape.Ready()) return shape;
     // Trimmed to its lead and tail, with a zero on either side.

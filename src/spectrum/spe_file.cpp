@@ -170,7 +170,8 @@ bool ReadCsv(const std::string& text, SpectrumRecord* record, std::string* error
             continue;  // the header
         unsigned long long channel = 0, counts = 0;
         char tail = 0;
-        if (std::sscanf(line.c_str(), "%llu,%llu%c", &channel, &counts, &tail) != 2 ||
+        if (line.find('-') != std::string::npos ||
+            std::sscanf(line.c_str(), "%llu,%llu%c", &channel, &counts, &tail) != 2 ||
             channel != s.counts.size()) {
             *error = "line " + std::to_string(lineNumber) + " is not \"channel,counts\" in order";
             return false;
