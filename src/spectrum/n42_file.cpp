@@ -34,8 +34,7 @@ std::string Counts(const std::vector<uint64_t>& counts) {
     return text;
 }
 
-void AddMeasurement(pugi::xml_node root, const char* id, const char* classCode,
-                    const Spectrum& s) {
+void AddMeasurement(pugi::xml_node root, const char* id, const char* classCode, const Spectrum& s) {
     pugi::xml_node m = root.append_child("RadMeasurement");
     m.append_attribute("id") = id;
     m.append_child("MeasurementClassCode").text() = classCode;
@@ -129,7 +128,8 @@ std::string N42Text(const SpectrumRecord& record) {
     info.append_child("RadInstrumentManufacturerName").text() = "Unknown";
     info.append_child("RadInstrumentModelName").text() =
         record.deviceName.empty() ? "Sound-card spectrometer" : record.deviceName.c_str();
-    info.append_child("RadInstrumentClassCode").text() = "Spectroscopic Personal Radiation Detector";
+    info.append_child("RadInstrumentClassCode").text() =
+        "Spectroscopic Personal Radiation Detector";
     pugi::xml_node version = info.append_child("RadInstrumentVersion");
     version.append_child("RadInstrumentComponentName").text() = "Software";
     version.append_child("RadInstrumentComponentVersion").text() = "Vextrion";

@@ -158,8 +158,7 @@ std::vector<Peak> FindPeaks(std::span<const double> counts, const EnergyCalibrat
     }
     std::vector<Peak> peaks;
     for (int c = 1; c + 1 < size; ++c) {
-        if (score[c] < significance || score[c] < score[c - 1] || score[c] < score[c + 1])
-            continue;
+        if (score[c] < significance || score[c] < score[c - 1] || score[c] < score[c + 1]) continue;
         std::optional<Peak> fitted = FitPeak(counts, c, sigmaAt[c]);
         if (!fitted || fitted->area < significance * fitted->areaError) continue;
         // One peak found twice (two neighbouring maxima of the score) is kept once.

@@ -12,13 +12,13 @@ namespace vx {
 
 // A peak fitted as a Gaussian over a straight background.
 struct Peak {
-    double centroid = 0;      // channel
+    double centroid = 0;  // channel
     double fwhmChannels = 0;
-    double area = 0;          // counts over the background
+    double area = 0;  // counts over the background
     double areaError = 0;
-    double energyKeV = 0;     // the centroid's energy (its channel when uncalibrated)
+    double energyKeV = 0;  // the centroid's energy (its channel when uncalibrated)
     double fwhmKeV = 0;
-    double resolutionPercent = 0;  // FWHM over energy, in %
+    double resolutionPercent = 0;     // FWHM over energy, in %
     const GammaLine* line = nullptr;  // a well-known line within one FWHM of it
 };
 

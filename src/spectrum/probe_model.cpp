@@ -75,8 +75,8 @@ double ProbeStream::DrawEnergy() {
         // Klein–Nishina's rise towards the edge, roughly: 1 + 2 (E/Ec)^2 by rejection.
         const double edge = ComptonEdge(e);
         for (;;) {
-            const double x = model_.continuumFloorKeV +
-                             uniform_(random_) * (edge - model_.continuumFloorKeV);
+            const double x =
+                model_.continuumFloorKeV + uniform_(random_) * (edge - model_.continuumFloorKeV);
             const double r = x / edge;
             if (uniform_(random_) * 3.0 < 1.0 + 2.0 * r * r) {
                 centre = x;

@@ -11,8 +11,8 @@ namespace vx {
 // for a line that has one, a backscatter hump; the shares are of this line's pulses.
 struct ModelLine {
     double energyKeV = 0;
-    double weight = 0;          // share of all pulses
-    double peakShare = 0.4;     // photopeak
+    double weight = 0;       // share of all pulses
+    double peakShare = 0.4;  // photopeak
     double backscatterShare = 0.0;
 };
 
@@ -27,8 +27,8 @@ struct ProbeModel {
     double keVPerFullScale = 2614.5 / 0.8;
     double resolutionAt662 = 0.07;  // FWHM / E at 661.7 keV, going as 1/sqrt(E)
     double continuumFloorKeV = 100;
-    double noise = 0.001;  // rms, of full scale
-    double hum = 0.01;     // 50 Hz amplitude (a third of it again at 150 Hz)
+    double noise = 0.001;          // rms, of full scale
+    double hum = 0.01;             // 50 Hz amplitude (a third of it again at 150 Hz)
     double overflowShare = 0.005;  // cosmic muons: heights past full scale
     std::vector<ModelLine> lines = {
         {661.7, 0.5, 0.35, 0.10}, {1460.8, 0.3, 0.40, 0.0}, {2614.5, 0.2, 0.45, 0.0}};

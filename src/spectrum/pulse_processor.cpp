@@ -57,7 +57,8 @@ int32_t PulseProcessor::Post() const {
 }
 
 double PulseProcessor::Window() const {
-    return stage_ == PulseStage::Measuring ? window_ : baselineSamples_ + learnPre_ + learnPost_ + 1;
+    return stage_ == PulseStage::Measuring ? window_
+                                           : baselineSamples_ + learnPre_ + learnPost_ + 1;
 }
 
 void PulseProcessor::Feed(std::span<const float> samples) {
@@ -223,8 +224,10 @@ void PulseProcessor::Measure(const Candidate& c, double prevGap, double nextGap)
     }
     std::array<double, kMaxWindow> y{};
     const int32_t count = std::min<int32_t>(pre + post + 1, kMaxWindow);
-    for (int32_t k = 0; k < count; ++k) y[static_cast<size_t>(k)] = At(c.peak - pre + k) - c.baseline;
-    const ShapeMatch match = MatchShape(shape_, std::span(y.data(), static_cast<size_t>(count)), pre);
+    for (int32_t k = 0; k < count; ++k)
+        y[static_cast<size_t>(k)] = At(c.peak - pre + k) - c.baseline;
+    const ShapeMatch match =
+        MatchShape(shape_, std::span(y.data(), static_cast<size_t>(count)), pre);
     const double height = match.height;
     const double r = match.correlation;
     judged.height = height;

@@ -45,8 +45,8 @@ PulseShape Average(const std::vector<std::vector<double>>& windows,
         while (a > 0 && hits[a] == 0) --a;
         while (b + 1 < size && hits[b] == 0) ++b;
         if (hits[a] > 0 && hits[b] > 0 && b > a)
-            mean[i] = (sum[a] / hits[a]) + ((sum[b] / hits[b]) - (sum[a] / hits[a])) *
-                                               double(i - a) / double(b - a);
+            mean[i] = (sum[a] / hits[a]) +
+                      ((sum[b] / hits[b]) - (sum[a] / hits[a])) * double(i - a) / double(b - a);
     }
     PulseShape shape;
     shape.values.assign(size, 0.0);
@@ -164,9 +164,9 @@ PulseShape ShapeLearner::Finish(bool negative) const {
     out.values.push_back(0.0);
     out.peakIndex = static_cast<int32_t>(peakAt - first + 1);
     out.preSamples = (out.peakIndex + kShapeOversampling - 1) / kShapeOversampling;
-    out.postSamples = (static_cast<int32_t>(out.values.size()) - 1 - out.peakIndex +
-                       kShapeOversampling - 1) /
-                      kShapeOversampling;
+    out.postSamples =
+        (static_cast<int32_t>(out.values.size()) - 1 - out.peakIndex + kShapeOversampling - 1) /
+        kShapeOversampling;
     return out;
 }
 

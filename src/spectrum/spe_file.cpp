@@ -75,7 +75,8 @@ bool ReadSpe(const std::string& text, SpectrumRecord* record, std::string* error
                 s.startTime = IsoDate(line);
             } else if (section == "$MEAS_TIM:") {
                 std::getline(in, line);
-                haveTimes = std::sscanf(line.c_str(), "%lf %lf", &s.liveSeconds, &s.realSeconds) == 2;
+                haveTimes =
+                    std::sscanf(line.c_str(), "%lf %lf", &s.liveSeconds, &s.realSeconds) == 2;
             } else if (section == "$DATA:") {
                 std::getline(in, line);
                 long first = 0, last = -1;

@@ -36,8 +36,7 @@ double ChannelAt(const EnergyCalibration& cal, double energyKeV, double channels
 namespace {
 
 // Solves the normal equations of a polynomial fit of degree `degree` (Gauss with pivoting).
-bool SolvePolynomial(const std::vector<CalibrationPoint>& pts, int degree,
-                     std::vector<double>* c) {
+bool SolvePolynomial(const std::vector<CalibrationPoint>& pts, int degree, std::vector<double>* c) {
     const int n = degree + 1;
     std::vector<std::vector<double>> a(n, std::vector<double>(n + 1, 0.0));
     for (const CalibrationPoint& p : pts) {
@@ -69,10 +68,9 @@ bool SolvePolynomial(const std::vector<CalibrationPoint>& pts, int degree,
 
 bool FitCalibration(std::vector<CalibrationPoint> points, int order, EnergyCalibration* out,
                     std::string* error) {
-    std::sort(points.begin(), points.end(),
-              [](const CalibrationPoint& a, const CalibrationPoint& b) {
-                  return a.channel < b.channel;
-              });
+    std::sort(
+        points.begin(), points.end(),
+        [](const CalibrationPoint& a, const CalibrationPoint& b) { return a.channel < b.channel; });
     if (points.size() < 2) {
         *error = "a calibration needs at least 2 points";
         return false;

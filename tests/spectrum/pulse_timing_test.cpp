@@ -58,8 +58,9 @@ TEST_P(ProbeTiming, LiveTimeAndPileUpFollowThePoissonWindow) {
     const PulseTally& t = processor.Tally();
     const double isolated = std::exp(-2 * (static_cast<double>(made) / real) * w);
     const double kept = static_cast<double>(t.Total() - t.pileUp) / static_cast<double>(made);
-    std::printf("%d Hz %g cps: live %.4f s of %.4f (true %.4f), W %.1f us, kept %.4f, e^-2RW %.4f\n",
-                c.rate, c.cps, processor.LiveSeconds(), real, trueLive, w * 1e6, kept, isolated);
+    std::printf(
+        "%d Hz %g cps: live %.4f s of %.4f (true %.4f), W %.1f us, kept %.4f, e^-2RW %.4f\n",
+        c.rate, c.cps, processor.LiveSeconds(), real, trueLive, w * 1e6, kept, isolated);
     // Pulses within a rise of each other merge into one that is not rejected: a few per cent.
     EXPECT_NEAR(kept, isolated, std::max(0.05 * isolated, 3 / std::sqrt(double(made))));
 }
@@ -89,7 +90,8 @@ TEST(ProbeBlocks, SplitsAnywhereGiveTheSameSpectrum) {
     // Borders on every pulse's peak sample, and blocks of odd sizes.
     std::vector<size_t> borders;
     for (const ProbePulse& p : stream.Pulses())
-        borders.push_back(static_cast<size_t>(p.startSample + model.shapingSeconds * model.sampleRate));
+        borders.push_back(
+            static_cast<size_t>(p.startSample + model.shapingSeconds * model.sampleRate));
     for (size_t block : {size_t{0}, size_t{1}, size_t{7}, size_t{4801}}) {
         PulseProcessor split(settings);
         size_t at = 0, next = 0;

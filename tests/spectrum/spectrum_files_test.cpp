@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 SpectrumRecord MadeRecord() {
     SpectrumRecord r;
     r.deviceName = "USB Audio \"probe\" <1>";
-    for (int i = 0; i < 1024; ++i) r.foreground.counts.push_back(static_cast<uint64_t>((i * 37) % 101));
+    for (int i = 0; i < 1024; ++i)
+        r.foreground.counts.push_back(static_cast<uint64_t>((i * 37) % 101));
     r.foreground.counts[5] = 12345678901ull;
     r.foreground.realSeconds = 600.123456;
     r.foreground.liveSeconds = 581.654321;
@@ -85,8 +86,9 @@ TEST_F(SpectrumFiles, CsvStartsWithItsHeaderAndSpeWithItsId) {
     const SpectrumRecord made = MadeRecord();
     EXPECT_EQ(CsvText(made.foreground).substr(0, 28), "channel,counts\n0,0\n1,37\n2,74");
     EXPECT_EQ(SpeText(made.foreground, "x").substr(0, 11), "$SPEC_ID:\nx");
-    EXPECT_NE(SpeText(made.foreground, "x").find("$MEAS_TIM:\n581.65432099999998 600.12345600000003"),
-              std::string::npos);
+    EXPECT_NE(
+        SpeText(made.foreground, "x").find("$MEAS_TIM:\n581.65432099999998 600.12345600000003"),
+        std::string::npos);
 }
 
 TEST_F(SpectrumFiles, BadFilesAreRefusedWithAReason) {
@@ -94,11 +96,12 @@ TEST_F(SpectrumFiles, BadFilesAreRefusedWithAReason) {
         const char* name;
         const char* text;
     };
-    for (const Bad b : {Bad{"b.n42", "<RadInstrumentData"}, Bad{"b.n42", "<Other/>"},
-                        Bad{"b.json", "{\"schemaVersion\":\"NPESv1\",\"data\":[]}"},
-                        Bad{"b.json", "[1,2"}, Bad{"b.spe", "$SPEC_ID:\nx\n"},
-                        Bad{"b.spe", "$DATA:\n0 3\n1\n2\n"}, Bad{"b.csv", "channel,counts\n0,1\n2,3\n"},
-                        Bad{"b.csv", "channel,counts\n0,-1\n"}, Bad{"b.txt", "x"}}) {
+    for (const Bad b :
+         {Bad{"b.n42", "<RadInstrumentData"}, Bad{"b.n42", "<Other/>"},
+          Bad{"b.json", "{\"schemaVersion\":\"NPESv1\",\"data\":[]}"}, Bad{"b.json", "[1,2"},
+          Bad{"b.spe", "$SPEC_ID:\nx\n"}, Bad{"b.spe", "$DATA:\n0 3\n1\n2\n"},
+          Bad{"b.csv", "channel,counts\n0,1\n2,3\n"}, Bad{"b.csv", "channel,counts\n0,-1\n"},
+          Bad{"b.txt", "x"}}) {
         std::ofstream(Path(b.name)) << b.text;
         SpectrumRecord r;
         std::string error;
