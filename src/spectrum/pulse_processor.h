@@ -24,7 +24,7 @@ struct PulseSettings {
     int32_t channels = 4096;
     ProbePolarity polarity = ProbePolarity::Auto;
     // A shape learnt before (for instance by an earlier run); empty: learnt first.
-    PulseShape shape;
+    PulseTemplate shape;
 };
 
 // What became of the pulses since the spectrum began.
@@ -64,7 +64,7 @@ class PulseProcessor {
     void Finish();
 
     PulseStage Stage() const { return stage_; }
-    const PulseShape& Shape() const { return shape_; }
+    const PulseTemplate& Shape() const { return shape_; }
     const std::vector<uint64_t>& Counts() const { return counts_; }
     const PulseTally& Tally() const { return tally_; }
     // From the moment the shape was ready; in seconds.
@@ -109,7 +109,7 @@ class PulseProcessor {
 
     PulseSettings settings_;
     PulseStage stage_ = PulseStage::FindingPolarity;
-    PulseShape shape_;
+    PulseTemplate shape_;
     std::optional<ShapeLearner> learner_;
     std::vector<float> ring_;
     int64_t n_ = 0;

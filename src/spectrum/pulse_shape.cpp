@@ -17,9 +17,9 @@ constexpr double kRealignCorrelation = 0.95;
 
 // The mean of the windows on the grid, each placed at its offset and divided by its scale;
 // grid point i is (i - peak) / K samples after the peak. Its peak is made 1.
-PulseShape Average(const std::vector<std::vector<double>>& windows,
-                   const std::vector<double>& offsets, const std::vector<double>& scales,
-                   int32_t pre, int32_t post, int smoothHalf) {
+PulseTemplate Average(const std::vector<std::vector<double>>& windows,
+                      const std::vector<double>& offsets, const std::vector<double>& scales,
+                      int32_t pre, int32_t post, int smoothHalf) {
     const size_t size = static_cast<size_t>((pre + post + 4) * kShapeOversampling + 1);
     const int32_t zero = (pre + 2) * kShapeOversampling;  // the grid point of t = 0
     std::vector<double> sum(size, 0.0);
@@ -48,7 +48,7 @@ PulseShape Average(const std::vector<std::vector<double>>& windows,
             mean[i] = (sum[a] / hits[a]) +
                       ((sum[b] / hits[b]) - (sum[a] / hits[a])) * double(i - a) / double(b - a);
     }
-    PulseShape shape;
+    PulseTemplate shape;
     shape.values.assign(size, 0.0);
     for (size_t i = 0; i < size; ++i) {
         double s = 0;
@@ -73,7 +73,7 @@ PulseShape Average(const std::vector<std::vector<double>>& windows,
 
 }  // namespace
 
-double ShapeValue(const PulseShape& shape, double t) {
+double ShapeValue(const PulseTemplate& shape, double t) {
     const double x = t * kShapeOversampling + shape.peakIndex;
     if (x < 0 || x >= static_cast<double>(shape.values.size() - 1)) return 0.0;
     const auto i = static_cast<size_t>(x);
@@ -87,7 +87,7 @@ double PeakOffset(double before, double at, double after) {
     return std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
 }
 
-ShapeMatch MatchShape(const PulseShape& shape, std::span<const double> y, int32_t peakPos) {
+ShapeMatch MatchShape(const PulseTemplate& shape, std::span<const double> y, int32_t peakPos) {
     ShapeMatch best;
     double bestFit = -1;
     const size_t count = y.size();
@@ -131,13 +131,13 @@ void ShapeLearner::Add(std::span<const double> window, double offset) {
     offsets_.push_back(offset);
 }
 
-PulseShape ShapeLearner::Finish(bool negative) const {
+PulseTemplate ShapeLearner::Finish(bool negative) const {
     std::vector<double> offsets = offsets_;
     // By area first: unlike the highest sample, it does not depend on where the samples fall.
     std::vector<double> areas;
     for (const auto& w : windows_) areas.push_back(std::accumulate(w.begin(), w.end(), 0.0));
     std::vector<double> scales = areas;
-    PulseShape shape = Average(windows_, offsets, scales, pre_, post_, kShapeOversampling / 2);
+    PulseTemplate shape = Average(windows_, offsets, scales, pre_, post_, kShapeOversampling / 2);
     for (int round = 0; round < kRealignRounds && shape.Ready(); ++round) {
         for (size_t p = 0; p < windows_.size(); ++p) {
             const ShapeMatch m = MatchShape(shape, windows_[p], pre_);
@@ -155,7 +155,7 @@ PulseShape ShapeLearner::Finish(bool negative) const {
     size_t first = peakAt, last = peakAt;
     while (first > 0 && shape.values[first - 1] > kLeadLevel) --first;
     while (last + 1 < shape.values.size() && shape.values[last + 1] > kTailLevel) ++last;
-    PulseShape out;
+    PulseTemplate out;
     out.negative = negative;
     out.pulsesLearnt = Count();
     out.values.push_back(0.0);

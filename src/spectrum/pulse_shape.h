@@ -11,7 +11,7 @@ namespace vx {
 // the peak and `postSamples` after it (where it stays over 1 % of its peak).
 inline constexpr int32_t kShapeOversampling = 16;
 
-struct PulseShape {
+struct PulseTemplate {
     std::vector<double> values;
     int32_t peakIndex = 0;
     int32_t preSamples = 0;
@@ -22,7 +22,7 @@ struct PulseShape {
 };
 
 // The shape's value `t` samples after its peak (linear between grid points, 0 outside).
-double ShapeValue(const PulseShape& shape, double t);
+double ShapeValue(const PulseTemplate& shape, double t);
 
 // Where the highest of three samples around a peak really lies, from -0.5 to 0.5 of a sample
 // after the middle one (the top of the parabola through them).
@@ -38,7 +38,7 @@ struct ShapeMatch {
 
 // Matches `y` (the samples less their baseline, the peak sample at `peakPos`) over offsets of
 // up to a sample either way, in steps of the grid.
-ShapeMatch MatchShape(const PulseShape& shape, std::span<const double> y, int32_t peakPos);
+ShapeMatch MatchShape(const PulseTemplate& shape, std::span<const double> y, int32_t peakPos);
 
 // Gathers pulses over a window of `pre` samples before and `post` after their peak sample.
 class ShapeLearner {
@@ -51,7 +51,7 @@ class ShapeLearner {
     // The mean, normalised and trimmed to its lead (1 %) and tail (0.2 %): each pulse scaled
     // by its area, first aligned at the parabola's top, then twice more at its best fit to the
     // mean before.
-    PulseShape Finish(bool negative) const;
+    PulseTemplate Finish(bool negative) const;
 
   private:
     int32_t pre_;
