@@ -39,14 +39,16 @@ size_t SampleRing::Pop(std::span<float> out) {
     const uint64_t tail = tail_.load(std::memory_order_relaxed);
     const uint64_t head = head_.load(std::memory_order_acquire);
     const size_t take = std::min(out.size(), static_cast<size_t>(head - tail));
-    for (size_t i = 0; i < take; ++i) out[i] = data_[static_cast<size_t>((tail + i) % data_.size())];
+    for (size_t i = 0; i < take; ++i)
+        out[i] = data_[static_cast<size_t>((tail + i) % data_.size())];
     tail_.store(tail + take, std::memory_order_release);
     return take;
 }
 
 void SampleRing::ClearWake() const {
     uint64_t count = 0;
-    if (wakeFd_ >= 0) [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    if (wakeFd_ >= 0) [[maybe_unused]]
+        const ssize_t n = ::read(wakeFd_, &count, sizeof count);
 }
 
 namespace {
@@ -121,16 +123,14 @@ std::unique_ptr<NativeInput> NativeInput::Open(PortAudioHost& host, int32_t n, i
         std::unique_ptr<NativeInput> in(new NativeInput(r, channel + 1, channel));
         PaStream* stream = nullptr;
         const auto frames = static_cast<unsigned long>(r * kCallbackSeconds);
-        const PaError e = Pa_OpenStream(
-            &stream, &params, nullptr, r, frames, paClipOff | paDitherOff,
-            OnNativeAudio, in.get());
+        const PaError e = Pa_OpenStream(&stream, &params, nullptr, r, frames,
+                                        paClipOff | paDitherOff, OnNativeAudio, in.get());
         if (e != paNoError) continue;
         in->stream_ = stream;
         return in;
     }
     *error = host.InputName(n) + ": records at none of the rates " +
-             (rate > 0 ? std::to_string(rate) : std::string("192000, 96000, 48000, 44100")) +
-             " Hz";
+             (rate > 0 ? std::to_string(rate) : std::string("192000, 96000, 48000, 44100")) + " Hz";
     return nullptr;
 }
 

@@ -40,12 +40,13 @@ void Report(const PulseProcessor& p, const SpectrumRecord& r) {
     const Spectrum& s = r.foreground;
     std::printf("spectrum: %zu channels at %d Hz, real %.3f s, live %.3f s\n", s.counts.size(),
                 p.Settings().sampleRate, s.realSeconds, s.liveSeconds);
-    std::printf("pulses: %lld accepted, %lld rejected (pile-up %lld, shape %lld, clipped %lld, "
-                "out of range %lld); window %.1f us\n",
-                static_cast<long long>(t.accepted), static_cast<long long>(t.Rejected()),
-                static_cast<long long>(t.pileUp), static_cast<long long>(t.badShape),
-                static_cast<long long>(t.clipped), static_cast<long long>(t.outOfRange),
-                p.WindowSeconds() * 1e6);
+    std::printf(
+        "pulses: %lld accepted, %lld rejected (pile-up %lld, shape %lld, clipped %lld, "
+        "out of range %lld); window %.1f us\n",
+        static_cast<long long>(t.accepted), static_cast<long long>(t.Rejected()),
+        static_cast<long long>(t.pileUp), static_cast<long long>(t.badShape),
+        static_cast<long long>(t.clipped), static_cast<long long>(t.outOfRange),
+        p.WindowSeconds() * 1e6);
     if (s.liveSeconds > 0)
         std::printf("count rate: %.3f cps\n", static_cast<double>(s.Total()) / s.liveSeconds);
     for (const Peak& k : FindPeaks(s))
@@ -132,9 +133,9 @@ int RunSpectrum(const CommandLine& cl) {
     settings.channels = o.channels;
     PulseProcessor processor(settings);
     const int64_t limit = cl.analyzeSeconds > 0 ? int64_t{cl.analyzeSeconds} * rate : -1;
-    const int64_t total = recording ? (limit > 0 ? std::min(limit, recording->Frames())
-                                                 : recording->Frames())
-                                    : limit;
+    const int64_t total =
+        recording ? (limit > 0 ? std::min(limit, recording->Frames()) : recording->Frames())
+                  : limit;
     // The bar counts tenths of a second, as the meter's does.
     const int64_t tenth = std::max(1, rate / 10);
     ProgressBar progress(stderr, ::isatty(STDERR_FILENO) == 1 && total > 0, total / tenth);
@@ -171,11 +172,10 @@ int RunSpectrum(const CommandLine& cl) {
                      static_cast<unsigned long long>(input->Ring().Lost()));
     }
     if (processor.Stage() != PulseStage::Measuring)
-        std::fprintf(stderr,
-                     "vextrion: the pulse shape was not learnt (%s): the spectrum is empty\n",
-                     processor.Stage() == PulseStage::FindingPolarity
-                         ? "too few pulses over the lower level"
-                         : "too few clean pulses");
+        std::fprintf(
+            stderr, "vextrion: the pulse shape was not learnt (%s): the spectrum is empty\n",
+            processor.Stage() == PulseStage::FindingPolarity ? "too few pulses over the lower level"
+                                                             : "too few clean pulses");
     Spectrum& s = record.foreground;
     s.counts = processor.Counts();
     s.realSeconds = processor.RealSeconds();
