@@ -5,13 +5,21 @@
 
 namespace vx {
 
-GuiQueue::GuiQueue(QObject* gui) : gui_(gui), guiThread_(std::this_thread::get_id()) {}
+GuiQueue::GuiQueue(QObject* gui) : gui_(gui) {}
 
-void GuiQueue::Post(std::function<void()> work) {
+void GuiQueue::Post(std::function<void()> work, uint64_t key) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
-        work_.push_back(std::move(work));
+        if (key != 0) {
+            const auto waiting = keyedAt_.find(key);
+            if (waiting != keyedAt_.end()) {
+                steps_[static_cast<size_t>(waiting->second - taken_)].work = std::move(work);
+                return;
+            }
+            keyedAt_[key] = taken_ + steps_.size();
+        }
+        steps_.push_back({key, std::move(work)});
         wake = !woken_;
         woken_ = true;
     }
@@ -24,23 +32,25 @@ void GuiQueue::Post(std::function<void()> work) {
 void GuiQueue::Flush() {
     if (held && held()) return;
     for (;;) {
-        std::function<void()> step;
+        std::function<void()> work;
         {
             std::lock_guard lock(mutex_);
-            if (work_.empty()) {
+            if (steps_.empty()) {
                 woken_ = false;
                 return;
             }
-            step = std::move(work_.front());
-            work_.pop_front();
+            if (steps_.front().key != 0) keyedAt_.erase(steps_.front().key);
+            work = std::move(steps_.front().work);
+            steps_.pop_front();
+            ++taken_;
         }
-        step();
+        work();
     }
 }
 
 size_t GuiQueue::Waiting() const {
     std::lock_guard lock(mutex_);
-    return work_.size();
+    return steps_.size();
 }
 
 }  // namespace vx

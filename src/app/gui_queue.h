@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 class QObject;
 
@@ -18,8 +20,11 @@ class GuiQueue {
     GuiQueue(const GuiQueue&) = delete;
     GuiQueue& operator=(const GuiQueue&) = delete;
 
-    // From any thread; the GUI thread is woken once for what gathers meanwhile.
-    void Post(std::function<void()> work);
+    // From any thread; the GUI thread is woken once for what gathers meanwhile. A step with a
+    // `key` (not 0) replaces a waiting step of the same key in its place: a text or a state set
+    // again before the GUI thread came to it, so a GUI thread that stands still for long keeps
+    // one step per control waiting, not one per block.
+    void Post(std::function<void()> work, uint64_t key = 0);
     // Runs what waits, oldest first. A step may open a box whose own loop flushes on: the
     // order stays, as each step is taken off before it runs. Nothing while `held` says no.
     void Flush();
@@ -27,14 +32,18 @@ class GuiQueue {
     // flushes when it lets go).
     std::function<bool()> held;
 
-    bool OnGuiThread() const { return std::this_thread::get_id() == guiThread_; }
     size_t Waiting() const;
 
   private:
+    struct Step {
+        uint64_t key = 0;
+        std::function<void()> work;
+    };
     QObject* gui_;
-    std::thread::id guiThread_;
     mutable std::mutex mutex_;
-    std::deque<std::function<void()>> work_;
+    std::deque<Step> steps_;
+    uint64_t taken_ = 0;                              // steps taken off since the start
+    std::unordered_map<uint64_t, uint64_t> keyedAt_;  // a waiting keyed step: its number
     bool woken_ = false;
 };
 

@@ -7,8 +7,9 @@ namespace vx {
 
 // The window operations as the engine sees them: every change of a control, box, timer, repaint
 // and status field is handed to the GUI thread in order and done there; the counting thread
-// never waits for the window. Reads go to `target` and are for the GUI thread only (the handlers
-// that read a control back run there).
+// never waits for the window. A text or state set again before the GUI thread came to it waits
+// once, with its last value; boxes, timers and the viewer each wait as they came. Reads go to
+// `target` and are for the GUI thread only (the handlers that read a control back run there).
 class QueuedWindowOps final : public WindowOps {
   public:
     QueuedWindowOps(WindowOps& target, GuiQueue& queue) : target_(target), queue_(queue) {}
