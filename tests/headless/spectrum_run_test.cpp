@@ -50,13 +50,13 @@ TEST(SpectrumRun, ARecordingAtItsOwnRateGivesTheFileAndTheReport) {
     const std::string wav = dir / "probe.wav";
     WriteProbeRecording(wav, 14);
     const test::ChildResult bg =
-        RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2", "--seconds", "6",
-             "--channels", "2048", "--spectrum-out", dir / "room.json"});
+        RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2",
+                     "--seconds", "6", "--channels", "2048", "--spectrum-out", dir / "room.json"});
     ASSERT_TRUE(bg.exited && bg.exitCode == 0) << bg.err;
-    const test::ChildResult r = RunVextrion(
-        {"--headless", "--spectrum", "--input", wav, "--probe-channel", "2", "--channels", "2048",
-         "--calibration", "415:661.7,1638:2614.5", "--background", dir / "room.json",
-         "--spectrum-out", dir / "probe.n42"});
+    const test::ChildResult r =
+        RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2",
+                     "--channels", "2048", "--calibration", "415:661.7,1638:2614.5", "--background",
+                     dir / "room.json", "--spectrum-out", dir / "probe.n42"});
     ASSERT_TRUE(r.exited && r.exitCode == 0) << r.err;
     EXPECT_NE(r.out.find("spectrum: 2048 channels at 192000 Hz"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("near Cs-137"), std::string::npos) << r.out;
