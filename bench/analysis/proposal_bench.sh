@@ -8,7 +8,7 @@ cd "$(dirname "$0")/../.."
 BUILD=${1:-build/release}
 cmake --build "$BUILD" --target analysis_tests vextrion >/dev/null
 printf '%-44s | %6s | %6s | %s\n' recording truth count error
-"$BUILD/bin/analysis_tests" --gtest_filter='*AnalysisAccuracy*:RealRecordings.*' 2>/dev/null |
+VX_ANALYSIS_HARD=1 "$BUILD/bin/analysis_tests" --gtest_filter='*AnalysisAccuracy*:RealRecordings.*' 2>/dev/null |
     sed -n 's/^\[ \([^ ]*\) \] truth \([0-9]*\)\( +-[0-9]*\)\{0,1\}, counted \(-\{0,1\}[0-9]*\).*/\1 \2 \4/p' |
     while read -r name truth count; do
         awk -v n="$name" -v t="$truth" -v c="$count" \

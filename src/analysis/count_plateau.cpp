@@ -202,6 +202,9 @@ CountPlateau FindCountPlateau(std::span<const int16_t> view, int32_t baseline,
         p.ladder.push_back(c);
     }
     if (p.ladder.empty()) return p;
+    // Every level in step with the mains is a pulser's clicks (or a test's), not a hum: count them.
+    if (std::none_of(p.ladder.begin(), p.ladder.end(), Usable))
+        for (LevelChoice& c : p.ladder) c.mainsLocked = false;
     size_t from = 0, to = 0;
     if (WidestFlat(p.ladder, from, to) && to > from) {
         p.found = true;

@@ -251,6 +251,7 @@ void CheckProposal(std::span<const uint8_t> stream, SignalAnalysis& a) {
     for (size_t k = 1; k < counted.size(); ++k)
         a.intervalFrames.push_back(counted[k] - counted[k - 1]);
     a.intervals = TestIntervals(a.intervalFrames, deadInForce);
+
     std::vector<int64_t> perSecondCounts(
         static_cast<size_t>(std::max<int64_t>(1, frames / kSampleRate)), 0);
     for (int64_t f : counted) {
@@ -373,15 +374,18 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     }
 
     CheckProposal(stream, a);
+    a.ringingMs = FrameMs(static_cast<double>(DeadFramesOf(p)));
     // The clicks' own shapes tell a close second click from ringing, which the count alone
-    // cannot: their proposal wins where it needs a shorter dead time and counts as randomly.
+    // cannot: their proposal wins where it needs a shorter dead time, counts as randomly and
+    // misses none of the clicks the plateau counts.
     const SignalAnalysis shapes = ClickShapeAnalysis(stream);
     if (shapes.pulsesFound) {
         SignalAnalysis b = a;
         b.proposal = shapes.proposal;
         CheckProposal(stream, b);
         if (b.intervals.shortExcessSigma < kShapesTrusted && !b.intervals.MainsLocked() &&
-            DeadFramesOf(b.proposal) < DeadFramesOf(a.proposal))
+            DeadFramesOf(b.proposal) < DeadFramesOf(a.proposal) &&
+            static_cast<double>(b.counted) >= 0.995 * static_cast<double>(a.counted))
             a = std::move(b);
     }
     return a;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,8 +130,53 @@ std::vector<AccuracyCase> Cases() {
                                                 c.humShare = 0.04 * c.height;
                                                 c.humHz = 60;
                                             })},
+        {"speaker_44100_300_vorbis", With(Speaker(44100, 300),
+                                          [](MadeCounter& c) {
+                                              c.vorbis = true;
+                                              c.burstRingMs = 15;
+                                          })},
+        {"line_up_22050_5000", With(Line(22050, 5000, false),
+                                    [](MadeCounter& c) {
+                                        c.minGapMs = 0.5;
+                                        c.closePairMs = 0;
+                                        c.ringShare = 0;
+                                        c.seconds = 30;
+                                    })},
         {"line_up_11025_10", With(Line(11025, 10, false), [](MadeCounter& c) { c.seconds = 300; })},
     };
+}
+
+// Features the proposal does not yet count within 2 %: a second swing as tall as the click,
+// line pulses whose heights spread over a decade with their ringing, a speaker driven past full
+// scale. bench/analysis/proposal_bench.sh prints them beside the others (VX_ANALYSIS_HARD=1).
+std::vector<AccuracyCase> HardCases() {
+    if (!std::getenv("VX_ANALYSIS_HARD")) return {};
+    return {
+        {"speaker_44100_300_full_bump", With(Speaker(44100, 300),
+                                             [](MadeCounter& c) {
+                                                 c.bumpMs = 2.5;
+                                                 c.bumpShare = 1.0;
+                                                 c.minGapMs = 6;
+                                                 c.closePairMs = 0;
+                                             })},
+        {"line_down_22050_300_dc_wide_heights", With(Line(22050, 300, true),
+                                                     [](MadeCounter& c) {
+                                                         c.dcOffset = 0.12;
+                                                         c.heightSpread = 0.4;
+                                                         c.height = 0.2;
+                                                     })},
+        {"speaker_48000_300_clipped", With(Speaker(48000, 300),
+                                           [](MadeCounter& c) {
+                                               c.height = 1.6;
+                                               c.clipAt = 0.95;
+                                           })},
+    };
+}
+
+std::vector<AccuracyCase> AllCases() {
+    std::vector<AccuracyCase> cases = Cases();
+    for (AccuracyCase& c : HardCases()) cases.push_back(c);
+    return cases;
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -184,7 +230,7 @@ TEST_P(AnalysisAccuracy, ItsOptionsCountTheClicksWithin2Percent) {
     EXPECT_LE(std::abs(error), 0.02 + loss) << analysis.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(MadeCounters, AnalysisAccuracy, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(MadeCounters, AnalysisAccuracy, ::testing::ValuesIn(AllCases()),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

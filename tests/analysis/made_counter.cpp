@@ -136,7 +136,14 @@ int64_t WriteMadeCounter(const std::string& path, const MadeCounter& c) {
                                : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!f) return -1;
-    const sf_count_t written = sf_writef_short(f, samples.data(), frames);
+    // In pieces: libsndfile's Vorbis encoder does not take a minute of sound in one call.
+    sf_count_t written = 0;
+    while (written < frames) {
+        const sf_count_t n = sf_writef_short(f, samples.data() + 2 * written,
+                                             std::min<sf_count_t>(4096, frames - written));
+        if (n <= 0) break;
+        written += n;
+    }
     sf_close(f);
     return written == frames ? static_cast<int64_t>(times.size()) : -1;
 }

@@ -59,8 +59,9 @@ TEST(RealRecordings, TheProposalCountsEachWithinItsTolerance) {
         const ChildResult analysis = RunVextrion({"--analyze", path});
         ASSERT_EQ(analysis.exitCode, 0) << analysis.err << analysis.out;
         TempFolder folder;
-        std::vector<std::string> args{"--headless", "--fast", "--input", path, "--data-dir",
-                                      folder.path(), "--start-time", "2024-01-15 10:00:00"};
+        std::vector<std::string> args{
+            "--headless", "--fast",      "--input",      path,
+            "--data-dir", folder.path(), "--start-time", "2024-01-15 10:00:00"};
         std::istringstream words(OptionsLine(analysis.out));
         for (std::string w; words >> w;) args.push_back(w);
         const ChildResult replay = RunVextrion(args);
