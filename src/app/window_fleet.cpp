@@ -91,6 +91,11 @@ void WindowFleet::OnAlarm(const AlarmRaised& e) {
     if (e.active) notifier_.Notify("Vextrion: " + std::string(AlarmLevelName(e.level)), e.text);
 }
 
+void WindowFleet::OnCountingChecked(const CountingChecked& e) {
+    ops_.ShowStatus(StatusField::Counting, e.active ? "Counting: " + e.text : std::string());
+    if (e.active) notifier_.Notify("Vextrion: counting", e.text);
+}
+
 void WindowFleet::ShowAlarms() {
     const AlarmWatch& w = outputs_.alarms().watch();
     std::string text;
