@@ -100,7 +100,8 @@ void WindowFleet::OnAlarm(const AlarmRaised& e) {
 
 void WindowFleet::OnCountingChecked(const CountingChecked& e) {
     ops_.ShowStatus(StatusField::Counting, e.active ? "Counting: " + e.text : std::string());
-    if (e.active) notifier_.Notify("Vextrion: counting", e.text);
+    if (!e.active) return;
+    gui_.Post([this, body = e.text] { notifier_.Notify("Vextrion: counting", body); });
 }
 
 void WindowFleet::ShowAlarms() {
