@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <vector>
 
 #include "engine/capture_format.h"
 
@@ -56,7 +57,17 @@ IntervalFindings TestIntervals(std::span<const int64_t> intervals, int32_t deadF
     f.shortExcessSigma = (static_cast<double>(f.shortObserved) - f.shortExpected) /
                          std::sqrt(std::max(1.0, n * p * (1.0 - p)));
 
+    // A pulser's steady beat that happens to be a whole number of mains periods is no hum: the
+    // mains gives its own period (or half), or whole numbers of it that vary.
+    std::vector<int64_t> sorted(intervals.begin(), intervals.end());
+    std::nth_element(sorted.begin(),
+                     sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const auto median = static_cast<double>(sorted[sorted.size() / 2]);
+    double spread = 0.0;
+    for (int64_t interval : intervals) spread += std::abs(static_cast<double>(interval) - median);
+    const bool steady = spread / static_cast<double>(intervals.size()) < 0.02 * median;
     for (const MainsPeriod& period : kMainsPeriods) {
+        if (steady && median > 1.5 * period.frames) continue;
         std::complex<double> sum;
         int64_t used = 0;
         for (int64_t interval : intervals) {

@@ -207,3 +207,19 @@ TEST(IntervalTest, DispersionOfPoissonCountsIsNearOneAndOfPairsNearTwo) {
 }  // namespace
 
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+// A pulser beating once a second is 50 whole mains periods: steady, not locked to the mains;
+// counts on every mains period are.
+TEST(IntervalTest, APulsersSteadyBeatIsNoMainsButTheMainsPeriodIs) {
+    const std::vector<int64_t> pulser(200, 11020);
+    EXPECT_FALSE(TestIntervals(pulser, 5).MainsLocked());
+    std::vector<int64_t> hum;
+    for (int i = 0; i < 200; ++i) hum.push_back(i % 3 ? 220 : 441);
+    EXPECT_TRUE(TestIntervals(hum, 5).MainsLocked());
+}
+
+}  // namespace
+}  // namespace vx
