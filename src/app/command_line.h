@@ -11,7 +11,17 @@
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Analyze, Plot, Help, Version, UsageError };
+enum class RunMode {
+    Window,
+    Headless,
+    ListDevices,
+    Analyze,
+    Plot,
+    MqttForget,
+    Help,
+    Version,
+    UsageError
+};
 
 struct CommandLine {
     RunMode mode = RunMode::Window;

@@ -11,6 +11,7 @@
 
 #include "app/command_line.h"
 #include "app/program_places.h"
+#include "fleet/mqtt_forget.h"
 
 #ifdef VX_HAVE_HEADLESS
 #include "capture/portaudio_host.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
     if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
     switch (cl.mode) {
+        case vx::RunMode::MqttForget:
+            return vx::ForgetCounter(cl.fleet);
         case vx::RunMode::Analyze:
 #ifdef VX_HAVE_ANALYSIS
             return vx::RunAnalyze(cl);
