@@ -32,6 +32,10 @@ constexpr auto kAnnounceGap = std::chrono::seconds(5);
 // A connection that held this long was a good one: the next loss starts the back-off afresh.
 // One that did not (a broker that drops every link, a second run with the same id) backs off.
 constexpr auto kSteadyLink = std::chrono::seconds(20);
+// Links the broker closes this soon after the connect, twice in a row: most likely another client
+// connects under the same client id (MQTT 5 brokers may also say so outright).
+constexpr auto kShortLink = std::chrono::seconds(10);
+constexpr int kShortLinksTold = 2;
 // The broker sends us nothing bigger (MQTT 5): a huge message on homeassistant/status never
 // reaches our memory.
 constexpr int kMaxIncomingPacket = 4096;
@@ -302,15 +306,17 @@ void MqttLink::Lost(const std::string& why, int rc) {
     changed_.notify_all();
     const auto now = std::chrono::steady_clock::now();
     if (wasConnected && now - connectedAt_ >= kSteadyLink) retry_ = options_.firstRetry;
+    if (wasConnected) shortLinks_ = now - connectedAt_ < kShortLink ? shortLinks_ + 1 : 0;
+    const bool takenOver = rc == MQTT_RC_SESSION_TAKEN_OVER || shortLinks_ >= kShortLinksTold;
     nextAttempt_ = now + retry_;
     const auto seconds = std::chrono::duration<double>(retry_).count();
     char retryText[32];
     std::snprintf(retryText, sizeof retryText, "%.1f s", seconds);
-    if (wasConnected && rc == MQTT_RC_SESSION_TAKEN_OVER && !takeoverTold_) {
+    if (wasConnected && takenOver && !takeoverTold_) {
         // Told once whatever the budget: the two runs go on taking the link from each other.
-        Say("another client connected to " + Where() + " as vextrion_" + options_.id +
-            " and took the link over: does a second run use the same --id " + options_.id +
-            "? Give each counter its own. Trying again in " + retryText);
+        Say("the broker " + Where() + " keeps closing the link of vextrion_" + options_.id +
+            " soon after it is made (" + why + "): does a second run use the same --id " +
+            options_.id + "? Give each counter its own. Trying again in " + retryText);
         takeoverTold_ = true;
         failureTold_ = true;
     } else if (wasConnected) {
@@ -425,7 +431,7 @@ void MqttLink::SendPending() {
     int mid = 0;
     if (Mosquitto().mosquitto_publish(mosq_, &mid, topics_.availability.c_str(),
                                       static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
-                                      true) == MOSQ_ERR_SUCCESS) {
+                                      options_.announce) == MOSQ_ERR_SUCCESS) {
         std::lock_guard lock(mutex_);
         offlineMid_ = mid;
     }

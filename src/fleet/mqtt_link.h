@@ -147,6 +147,7 @@ class MqttLink {
     bool everConnected_ = false;
     bool failureTold_ = false;
     bool takeoverTold_ = false;
+    int shortLinks_ = 0;  // links in a row the broker closed soon after the connect
     LineBudget lines_;
     uint64_t droppedTold_ = 0;
 
