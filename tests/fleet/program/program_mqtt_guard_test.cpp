@@ -86,9 +86,9 @@ TEST_F(ProgramMqttGuard, AReplayLeavesNothingRetainedUnlessAskedAndForgetClearsI
         {"announced_replay", {"--mqtt-announce"}, 12},
     };
     for (const ReplayCase& c : kCases) {
-        std::vector<std::string> args{"--headless", "--fast",  "--input", recording,
+        std::vector<std::string> args{"--headless", "--fast",       "--input",      recording,
                                       "--data-dir", folder_.path(), "--start-time", kStart,
-                                      "--mqtt",     broker_.Url(), "--id", "rep"};
+                                      "--mqtt",     broker_.Url(),  "--id",         "rep"};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ChildResult run = RunVextrion(args);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
@@ -101,14 +101,16 @@ TEST_F(ProgramMqttGuard, AReplayLeavesNothingRetainedUnlessAskedAndForgetClearsI
         }
     }
     // The announced one goes again, device and all.
-    const ChildResult forget = RunVextrion({"--mqtt", broker_.Url(), "--mqtt-forget", "--id", "rep"});
+    const ChildResult forget =
+        RunVextrion({"--mqtt", broker_.Url(), "--mqtt-forget", "--id", "rep"});
     EXPECT_EQ(forget.exitCode, 0) << forget.err;
     EXPECT_NE(forget.err.find("retained messages of vextrion_rep are cleared"), std::string::npos)
         << forget.err;
     EXPECT_TRUE(RetainedNow(broker_.port(), "#").empty());
     // A broker that is not there: no clearing, and the exit code says so.
-    const ChildResult away = RunVextrion(
-        {"--mqtt", "mqtt://127.0.0.1:" + std::to_string(FreePort()), "--mqtt-forget", "--id", "rep"});
+    const ChildResult away =
+        RunVextrion({"--mqtt", "mqtt://127.0.0.1:" + std::to_string(FreePort()), "--mqtt-forget",
+                     "--id", "rep"});
     EXPECT_EQ(away.exitCode, 1) << away.err;
 }
 
@@ -142,7 +144,8 @@ TEST_F(ProgramMqttGuard, AnOnlineFloodAndAHugeMessageCostNeitherAnnouncesNorMemo
     const long before = PeakKb(run->pid());
     // 64 MiB on the topic the program listens to: the broker keeps it from the program.
     ASSERT_TRUE(homeAssistant.Publish("homeassistant/status", std::string(64 << 20, 'o')));
-    for (int i = 0; i < 3000; ++i) ASSERT_TRUE(homeAssistant.Publish("homeassistant/status", "online"));
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(homeAssistant.Publish("homeassistant/status", "online"));
     // The flood took a few seconds; the configs went out at most once per 5 s meanwhile, and
     // once more for the last "online".
     std::this_thread::sleep_for(6s);
@@ -180,9 +183,9 @@ TEST_F(ProgramMqttGuard, ALinkCutEveryHalfSecondGetsAFewLinesAMinute) {
 TEST_F(ProgramMqttGuard, AReplayWhoseBrokerNeverCameSaysWhatWasLostAndFails) {
     const std::string recording = folder_ / "rec.wav";
     ASSERT_TRUE(WriteClickRecording(recording, 3 * kFramesPerMinute, ClicksPerMinute({5, 6, 7})));
-    const ChildResult run = RunVextrion(
-        {"--headless", "--fast", "--input", recording, "--data-dir", folder_.path(), "--start-time",
-         kStart, "--mqtt", "mqtt://127.0.0.1:" + std::to_string(FreePort())});
+    const ChildResult run = RunVextrion({"--headless", "--fast", "--input", recording, "--data-dir",
+                                         folder_.path(), "--start-time", kStart, "--mqtt",
+                                         "mqtt://127.0.0.1:" + std::to_string(FreePort())});
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("messages could not be delivered"), std::string::npos) << run.err;
