@@ -15,6 +15,7 @@
 #include "cli/program_places.h"
 #include "fleet/mqtt_forget.h"
 #include "headless/headless_run.h"
+#include "headless/spectrum_run.h"
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
             return vx::RunAnalyze(cl);
         case vx::RunMode::Headless:
             return vx::RunHeadless(cl);
+        case vx::RunMode::Spectrum:
+            return vx::RunSpectrum(cl);
         case vx::RunMode::ListDevices:
             return vx::ListDevices(cl);
         default:

@@ -7,6 +7,7 @@
 
 #include "cli/coincidence_options.h"
 #include "cli/setting_options.h"
+#include "cli/spectrum_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
 #include "settings/settings_resolution.h"
@@ -19,6 +20,7 @@ enum class RunMode {
     ListDevices,
     Analyze,
     Plot,
+    Spectrum,
     MqttForget,
     Help,
     Version,
@@ -41,6 +43,7 @@ struct CommandLine {
     SettingOverrides settings;       // applied over the settings file's values
     FleetOptions fleet;              // alarms, MQTT and metrics
     CoincidenceOptions coincidence;  // two tubes on the two channels
+    SpectrumOptions spectrum;        // --spectrum and its options
     std::string error;               // for UsageError
     std::string language;            // "ja" or "en" from --lang; empty: the locale's
     std::string plotFile;            // --plot: a data file to draw without a window (--analyze: its
