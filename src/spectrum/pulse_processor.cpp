@@ -113,7 +113,9 @@ void PulseProcessor::OnExtreme(bool peak, int64_t at, double value) {
         if (off > settings_.lowerLevel) ++above_;
         if (off < -settings_.lowerLevel) ++below_;
         if (above_ + below_ < kPolarityExtremes || n_ < settings_.sampleRate / 2) return;
-        const double m = moments_[0] / n_, m2 = moments_[1] / n_, m3 = moments_[2] / n_;
+        const auto samples = static_cast<double>(n_);
+        const double m = moments_[0] / samples, m2 = moments_[1] / samples;
+        const double m3 = moments_[2] / samples;
         sign_ = m3 - 3 * m * m2 + 2 * m * m * m < 0 ? -1.0 : 1.0;
         stage_ = PulseStage::LearningShape;
         learner_.emplace(learnPre_, learnPost_);
