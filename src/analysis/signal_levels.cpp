@@ -88,24 +88,32 @@ double Amplitude(const std::vector<float>& x, double hz) {
 }
 
 // The view about `baseline` with the hum at `hz` and its next two harmonics fitted (least
-// squares, the clicks cut down to `clip` first so they do not pull the fit) and taken out.
+// squares, the clicks cut down to `clip` first so they do not pull the fit) and taken out, half
+// a second at a time: the mains wanders by a tenth of a hertz, a minute would lose its phase.
 std::vector<double> WithoutHum(std::span<const int16_t> view, int32_t baseline, double hz,
                                double clip) {
+    // The view holds 1102 frames of each 0.1 s block.
+    constexpr double kViewRate = 11020.0;
+    constexpr size_t kStretch = 5510;
     std::vector<double> rest(view.size());
     for (size_t i = 0; i < view.size(); ++i) rest[i] = static_cast<double>(view[i] - baseline);
-    for (int harmonic = 1; harmonic <= 3; ++harmonic) {
-        const double w = 2.0 * std::numbers::pi * hz * harmonic / kSampleRate;
-        double s = 0.0, co = 0.0;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            const double v = std::clamp(rest[i], -clip, clip);
-            s += v * std::sin(w * static_cast<double>(i));
-            co += v * std::cos(w * static_cast<double>(i));
+    for (size_t from = 0; from < rest.size(); from += kStretch) {
+        const size_t to = std::min(rest.size(), from + kStretch);
+        if (to - from < kStretch / 2) break;
+        for (int harmonic = 1; harmonic <= 3; ++harmonic) {
+            const double w = 2.0 * std::numbers::pi * hz * harmonic / kViewRate;
+            double s = 0.0, co = 0.0;
+            for (size_t i = from; i < to; ++i) {
+                const double v = std::clamp(rest[i], -clip, clip);
+                s += v * std::sin(w * static_cast<double>(i));
+                co += v * std::cos(w * static_cast<double>(i));
+            }
+            s *= 2.0 / static_cast<double>(to - from);
+            co *= 2.0 / static_cast<double>(to - from);
+            for (size_t i = from; i < to; ++i)
+                rest[i] -= s * std::sin(w * static_cast<double>(i)) +
+                           co * std::cos(w * static_cast<double>(i));
         }
-        s *= 2.0 / static_cast<double>(rest.size());
-        co *= 2.0 / static_cast<double>(rest.size());
-        for (size_t i = 0; i < rest.size(); ++i)
-            rest[i] -= s * std::sin(w * static_cast<double>(i)) +
-                       co * std::cos(w * static_cast<double>(i));
     }
     return rest;
 }
