@@ -115,4 +115,8 @@ void MqttPublisher::OnAlarm(const AlarmRaised& e) {
     link_.PublishEvent(EventMaker(e, AlarmJson));
 }
 
+void MqttPublisher::OnCountingChecked(const CountingChecked& e) {
+    link_.PublishEvent(EventMaker(e, CountingJson));
+}
+
 }  // namespace vx

@@ -26,6 +26,7 @@ class MqttPublisher final : public MeasurementListener {
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
 
   private:
     MqttLink& link_;
