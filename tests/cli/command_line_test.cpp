@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceByName,
 class ExactDeviceName : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ExactDeviceName, WinsOverNamesThatHoldIt) {
-    const std::vector<std::string> names{"mon48b", "pulse", "mon48",   "Mon48c",
+    const std::vector<std::string> names{"mon48b",  "pulse",         "mon48",     "Mon48c",
                                          "default", "pulse monitor", "MON48 twin"};
     const DeviceChoice choice = ChooseDevice(GetParam().text, names);
     EXPECT_EQ(choice.index, GetParam().index) << choice.error;
