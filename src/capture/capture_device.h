@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "capture/gap_watch.h"
 #include "present/meter.h"
 
 namespace vx {
@@ -44,8 +45,11 @@ struct CaptureStats {
     uint64_t bytesLost = 0;        // dropped because the ring was full
     uint64_t blocksLost = 0;       // `bytesLost` in blocks, rounded up
     uint64_t inputOverflows = 0;   // callbacks PortAudio flagged with an input overflow
+    // Sound lost before it reached the program, over the device layer's life (reopens too).
+    uint64_t soundGaps = 0;
+    uint64_t gapMs = 0;
 
-    bool AnyLoss() const { return bytesLost != 0 || inputOverflows != 0; }
+    bool AnyLoss() const { return bytesLost != 0 || inputOverflows != 0 || soundGaps != 0; }
     bool operator==(const CaptureStats&) const = default;
 };
 
@@ -135,7 +139,13 @@ class CaptureDevice {
     // Closes the device, prepares the buffers and the history anew and opens device `index`;
     // no sample of the old device reaches the engine after this.
     bool ReopenDevice(Meter& meter, int32_t index);
-    void CloseDevice();
+    // False when the sound system did not let the device go within kStreamCloseDeadline: it is
+    // left to it, and no sound card opens again in this process.
+    bool CloseDevice();
+
+    // A gap seen outside the device layer (the device lost and opened again): noted as
+    // NoteSoundGap does, and counted in Stats().
+    void NoteGap(Meter& meter, uint32_t gapMs, GapCause cause);
 
     bool IsOpen() const;
     int32_t OpenIndex() const { return openIndex_; }
@@ -163,6 +173,9 @@ class CaptureDevice {
     bool endReported_ = false;
     CaptureStats shownStats_;
     uint64_t blocksDelivered_ = 0;
+    GapWatch gapWatch_;
+    uint64_t soundGaps_ = 0;
+    uint64_t gapMs_ = 0;
     BlockTap tap_;
     BlockPosition position_;
 };

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "capture/rate_stage.h"
+#include "capture/stream_closer.h"
 
 namespace vx {
 namespace {
@@ -62,18 +65,38 @@ void HidePlayOnlyCodecPcms() {
     }
 }
 
+// What the stream callback writes into. A stream whose close did not come back may still call
+// back: it is closed to the callback first, and then left alive for good.
+struct CallbackTarget {
+    explicit CallbackTarget(BlockRing& r) : ring(r) {}
+    BlockRing& ring;
+    std::atomic<bool> open{true};
+    std::atomic<int> inside{0};
+
+    // Once it returns, the callback touches nothing but this object.
+    void Shut() {
+        open.store(false);
+        while (inside.load() != 0) std::this_thread::yield();
+    }
+};
+
 int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
             PaStreamCallbackFlags flags, void* user) {
-    CopyCapturedFrames(*static_cast<BlockRing*>(user), input, frames,
-                       (flags & paInputOverflow) != 0);
+    auto* target = static_cast<CallbackTarget*>(user);
+    // Sequentially consistent, with Shut's two: either it sees the target shut, or Shut waits.
+    target->inside.fetch_add(1);
+    if (target->open.load())
+        CopyCapturedFrames(target->ring, input, frames, (flags & paInputOverflow) != 0);
+    target->inside.fetch_sub(1);
     return paContinue;
 }
 
 class PortAudioSource final : public CaptureSource {
   public:
     // `stage`: the conversion of a card recording at a format of its own; null for none.
-    PortAudioSource(PaStream* stream, std::unique_ptr<RateStage> stage)
-        : stream_(stream), stage_(std::move(stage)) {}
+    PortAudioSource(PaStream* stream, std::unique_ptr<CallbackTarget> target,
+                    std::unique_ptr<RateStage> stage)
+        : stream_(stream), target_(std::move(target)), stage_(std::move(stage)) {}
     ~PortAudioSource() override { Stop(); }
 
     bool Start() override {
@@ -85,20 +108,26 @@ class PortAudioSource final : public CaptureSource {
 
     void Stop() override {
         if (stream_ != nullptr) {
-            // Abort drops what the host still buffers; after close the callback never runs.
-            Pa_AbortStream(stream_);
-            Pa_CloseStream(stream_);
+            if (!CloseStreamWithin(stream_)) {
+                // PortAudio still holds the stream and may call back into the target for ever.
+                target_->Shut();
+                [[maybe_unused]] CallbackTarget* kept = target_.release();
+                stopTimedOut_ = true;
+            }
             stream_ = nullptr;
         }
         if (stage_) stage_->Stop();
     }
 
+    bool StopTimedOut() const override { return stopTimedOut_; }
     uint64_t BytesLost() const override { return stage_ ? stage_->BytesLost() : 0; }
     uint64_t InputOverflows() const override { return stage_ ? stage_->InputOverflows() : 0; }
 
   private:
     PaStream* stream_;
+    std::unique_ptr<CallbackTarget> target_;
     std::unique_ptr<RateStage> stage_;
+    bool stopTimedOut_ = false;
 };
 
 std::string ChannelsText(int channels) {
@@ -271,7 +300,8 @@ void PortAudioHost::Initialise() {
 }
 
 void PortAudioHost::Terminate() {
-    if (initialised_) Pa_Terminate();
+    // Terminating would wait on the stream PortAudio is still stuck in.
+    if (initialised_ && !AnyStreamAbandoned()) Pa_Terminate();
     initialised_ = false;
     ready_ = false;
     inputs_.clear();
@@ -279,6 +309,7 @@ void PortAudioHost::Terminate() {
 
 void PortAudioHost::Refresh() {
     TakeChildListing();
+    if (AnyStreamAbandoned()) return;
     Terminate();
     Initialise();
 }
@@ -288,6 +319,10 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     if (note) note->clear();
     if (n < 0 || n >= InputCount()) {
         if (error) *error = "no such sound input";
+        return nullptr;
+    }
+    if (AnyStreamAbandoned()) {
+        if (error) *error = "the sound system has not let go of the last stream";
         return nullptr;
     }
     if (!InitialisedHere()) {
@@ -320,8 +355,10 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
         return openWith(rate, user, stream, 1);
     };
     PaStream* stream = nullptr;
-    const PaError result = open(kSampleRate, &ring, &stream);
-    if (result == paNoError) return std::make_unique<PortAudioSource>(stream, nullptr);
+    auto target = std::make_unique<CallbackTarget>(ring);
+    const PaError result = open(kSampleRate, target.get(), &stream);
+    if (result == paNoError)
+        return std::make_unique<PortAudioSource>(stream, std::move(target), nullptr);
 
     // Most USB cards record only at 44.1 or 48 kHz: record at the card's own rate (its
     // default first) and convert, as a recording at that rate is converted.
@@ -337,11 +374,13 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     for (double rate : rates) {
         const DeviceFormat format{static_cast<int32_t>(rate), channels};
         std::unique_ptr<RateStage> stage = RateStage::Create(format, ring, nullptr);
-        if (!stage || open(rate, &stage->Input(), &stream) != paNoError) continue;
+        if (!stage) continue;
+        auto stageTarget = std::make_unique<CallbackTarget>(stage->Input());
+        if (open(rate, stageTarget.get(), &stream) != paNoError) continue;
         if (note)
             *note = "the card records " + std::to_string(format.sampleRate) + " Hz " +
                     ChannelsText(channels) + ", converted to 11025 Hz 16-bit stereo";
-        return std::make_unique<PortAudioSource>(stream, std::move(stage));
+        return std::make_unique<PortAudioSource>(stream, std::move(stageTarget), std::move(stage));
     }
     if (error) *error = input.name + ": " + Pa_GetErrorText(result);
     return nullptr;

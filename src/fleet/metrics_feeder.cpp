@@ -20,4 +20,10 @@ void MetricsFeeder::OnAlarm(const AlarmRaised& e) {
     server_.Update(snapshot_);
 }
 
+void MetricsFeeder::OnSoundGap(const SoundGap& e) {
+    snapshot_.soundGaps += 1;
+    snapshot_.soundGapSeconds += e.seconds;
+    server_.Update(snapshot_);
+}
+
 }  // namespace vx

@@ -29,11 +29,12 @@ enum Column {
     kUsv,
     kUsvLow,
     kUsvHigh,
+    kGap,
     kColumns
 };
 constexpr std::array<std::string_view, kColumns> kNames = {
-    "time",  "minute",    "counts",    "cpm", "cpm_low", "cpm_high", "cpm_dead_time_corrected",
-    "usv_h", "usv_h_low", "usv_h_high"};
+    "time",  "minute",    "counts",     "cpm",  "cpm_low", "cpm_high", "cpm_dead_time_corrected",
+    "usv_h", "usv_h_low", "usv_h_high", "gap_s"};
 
 std::vector<std::string_view> SplitCommas(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -169,9 +170,16 @@ DataFile ParseDataFile(std::string_view bytes, std::string path) {
     const std::vector<std::string_view> names = SplitCommas(lines[0]);
     std::array<int, kColumns> where{};
     where.fill(-1);
-    for (size_t i = 0; i < names.size(); ++i)
-        for (size_t c = 0; c < kColumns; ++c)
-            if (names[i] == kNames[c] && where[c] < 0) where[c] = static_cast<int>(i);
+    size_t unknown = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool known = false;
+        for (size_t c = 0; c < kColumns; ++c) {
+            if (names[i] != kNames[c]) continue;
+            known = true;
+            if (where[c] < 0) where[c] = static_cast<int>(i);
+        }
+        if (!known) ++unknown;
+    }
     for (Column c : {kTime, kCounts, kCpm, kCpmLow, kCpmHigh, kUsv, kUsvLow, kUsvHigh}) {
         if (where[c] < 0) {
             problem(K::NotDataFile, 1, Quote(lines[0]));
@@ -179,7 +187,7 @@ DataFile ParseDataFile(std::string_view bytes, std::string path) {
         }
     }
     file.readable = true;
-    if (names.size() > kColumns) problem(K::NewerColumns, 1, {}, names.size() - kColumns);
+    if (unknown > 0) problem(K::NewerColumns, 1, {}, unknown);
 
     const size_t wanted = names.size();
     for (size_t n = 1; n < lines.size(); ++n) {
@@ -236,6 +244,10 @@ DataFile ParseDataFile(std::string_view bytes, std::string path) {
             double v = 0;
             if (ReadNumber(f[static_cast<size_t>(where[kCpmCorrected])], v))
                 r.cpmDeadTimeCorrected = v;
+        }
+        if (ok && where[kGap] >= 0) {
+            double v = 0;
+            if (ReadNumber(f[static_cast<size_t>(where[kGap])], v) && v >= 0) r.gapSeconds = v;
         }
         if (!ok) {
             problem(K::BadNumber, n + 1, bad);

@@ -241,8 +241,9 @@ TEST_P(ExactDeviceName, WinsOverNamesThatHoldIt) {
                                          "default", "pulse monitor", "MON48 twin"};
     const DeviceChoice choice = ChooseDevice(GetParam().text, names);
     EXPECT_EQ(choice.index, GetParam().index) << choice.error;
-    if (GetParam().index < 0)
+    if (GetParam().index < 0) {
         EXPECT_NE(choice.error.find(GetParam().saying), std::string::npos) << choice.error;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ExactDeviceName,
