@@ -21,6 +21,7 @@
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
+#include "capture/stderr_filter.h"
 #include "capture/stream_closer.h"
 #include "fleet/alarm_file.h"
 #include "fleet/fleet_outputs.h"
@@ -152,6 +153,7 @@ class HeadlessRunner {
                         [this](const std::string& line) { NoteLater(line); }};
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
+    std::optional<SoundLibraryQuiet> quiet_;
     std::unique_ptr<CaptureDevice> device_;
     std::unique_ptr<RecordingReader> reader_;
     std::optional<ProgressBar> progress_;
@@ -320,6 +322,10 @@ bool HeadlessRunner::Startup() {
         }
         index = choice.index;
     }
+
+    // The listing child is on its way: the sound libraries' own lines can be kept back now. Only
+    // for a sound card: a recording's progress bar wants the terminal itself.
+    if (device_->KindOf(index) == DeviceKind::SoundCard) quiet_.emplace();
 
     std::string folderError;
     const std::string dataFolder = DataFolder(cl_, &folderError);

@@ -122,12 +122,12 @@ bool InputKeeper::Tend(uint32_t nowMs) {
     if (stall_.Check(nowMs, device_.Stats().blocksDelivered) == StallEvent::Lost)
         return Lose(nowMs, nowMs - stall_.quietMs(),
                     "no sound for " + SecondsText(stall_.quietMs()) +
-                               " (the device or its sound server stopped)");
+                        " (the device or its sound server stopped)");
     if (zeroBlocks_ * 100 >= kDeadSilenceMs) {
         zeroBlocks_ = 0;
         return Lose(nowMs, nowMs - kDeadSilenceMs,
                     "only digital zero for " + SecondsText(kDeadSilenceMs) +
-                               " after sound (its source went away)");
+                        " after sound (its source went away)");
     }
     return true;
 }

@@ -46,26 +46,33 @@ TEST_P(GapWatchCases, TellsEachGapOnceAndNoLateDeliveryOrDrift) {
 std::vector<GapCase> Cases() {
     std::vector<GapCase> cases;
     cases.push_back({.name = "SteadyBatches"});
-    cases.push_back({.name = "JitteredBy80Ms",
-                     .delay = [](uint32_t t) { return (t / 500 * 37) % 81; }});
+    cases.push_back(
+        {.name = "JitteredBy80Ms", .delay = [](uint32_t t) { return (t / 500 * 37) % 81; }});
     // One delivery 900 ms late, the next on time again: nothing was lost.
-    cases.push_back({.name = "OneLateDelivery",
-                     .delay = [](uint32_t t) { return t == 30'000 ? 900u : 0u; }});
+    cases.push_back(
+        {.name = "OneLateDelivery", .delay = [](uint32_t t) { return t == 30'000 ? 900u : 0u; }});
     // A server holding sound back for three deliveries, then handing it over in one go.
-    cases.push_back({.name = "HeldBackThenBurst",
-                     .delay = [](uint32_t t) { return t >= 30'000 && t < 31'500 ? 31'500 - t : 0; }});
-    cases.push_back({.name = "TwentySecondsDropped", .lostAtMs = 40'000, .lostMs = 20'000,
-                     .gaps = {20'000}});
-    cases.push_back({.name = "TwoBlocksDropped", .lostAtMs = 40'000, .lostMs = 200,
-                     .gaps = {200}});
+    cases.push_back({.name = "HeldBackThenBurst", .delay = [](uint32_t t) {
+                         return t >= 30'000 && t < 31'500 ? 31'500 - t : 0;
+                     }});
+    cases.push_back(
+        {.name = "TwentySecondsDropped", .lostAtMs = 40'000, .lostMs = 20'000, .gaps = {20'000}});
+    cases.push_back({.name = "TwoBlocksDropped", .lostAtMs = 40'000, .lostMs = 200, .gaps = {200}});
     // The program stopped for 20 s; the server kept it all and hands it over at once.
-    cases.push_back({.name = "StoppedButNothingLost",
-                     .delay = [](uint32_t t) { return t >= 40'000 && t < 60'000 ? 60'000 - t : 0; }});
+    cases.push_back({.name = "StoppedButNothingLost", .delay = [](uint32_t t) {
+                         return t >= 40'000 && t < 60'000 ? 60'000 - t : 0;
+                     }});
     cases.push_back({.name = "CardSlowBy500ppmForAnHour", .seconds = 3600, .ratePpm = -500});
     cases.push_back({.name = "CardFastBy500ppmForAnHour", .seconds = 3600, .ratePpm = 500});
-    cases.push_back({.name = "AcrossTheClockWrap", .startMs = 0xFFFFFFFFu - 30'000u,
-                     .lostAtMs = 40'000, .lostMs = 5'000, .gaps = {5'000}});
-    cases.push_back({.name = "BlockAtATime", .batchMs = 100, .lostAtMs = 40'000, .lostMs = 3'000,
+    cases.push_back({.name = "AcrossTheClockWrap",
+                     .startMs = 0xFFFFFFFFu - 30'000u,
+                     .lostAtMs = 40'000,
+                     .lostMs = 5'000,
+                     .gaps = {5'000}});
+    cases.push_back({.name = "BlockAtATime",
+                     .batchMs = 100,
+                     .lostAtMs = 40'000,
+                     .lostMs = 3'000,
                      .gaps = {3'000}});
     return cases;
 }
