@@ -21,7 +21,8 @@ using Steady = std::chrono::steady_clock;
 
 std::vector<nlohmann::json> Events(const std::string& path) {
     std::vector<nlohmann::json> events;
-    for (const std::string& line : Lines(ReadBytes(path))) events.push_back(nlohmann::json::parse(line));
+    for (const std::string& line : Lines(ReadBytes(path)))
+        events.push_back(nlohmann::json::parse(line));
     return events;
 }
 
@@ -34,8 +35,8 @@ class JackRun : public ::testing::Test {
     }
     // The run on the JACK server's own device ("system", 48 kHz converted) with its events.
     std::unique_ptr<ChildProcess> StartRun(std::vector<std::string> extra = {}) {
-        std::vector<std::string> argv{kVextrion, "--headless", "--data-dir", data, "--device",
-                                      "system",  "--events",   events};
+        std::vector<std::string> argv{kVextrion,  "--headless", "--data-dir", data,
+                                      "--device", "system",     "--events",   events};
         argv.insert(argv.end(), extra.begin(), extra.end());
         auto run = std::make_unique<ChildProcess>(argv, jack.env());
         EXPECT_TRUE(WaitFor([&] { return !LogFiles(data).empty(); }, 20s)) << "no log";

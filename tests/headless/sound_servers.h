@@ -82,8 +82,8 @@ class PulseServer {
             LoggedTo(folder_ + "/pulseaudio.log",
                      {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                       "--use-pid-file=no", "--disable-shm=yes", "-L",
-                      "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le",
-                      "-L", "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"}),
+                      "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le", "-L",
+                      "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"}),
             env_);
         return server_->started() &&
                WaitFor([&] { return CanConnect(socket_); }, std::chrono::seconds(15));
@@ -119,9 +119,9 @@ class JackServer {
 
     bool Start() {
         server_ = std::make_unique<ChildProcess>(
-            LoggedTo(folder_ + "/jackd.log", {"/usr/bin/jackd", "--no-realtime", "-n", name_, "-d",
-                                              "dummy", "-r", "48000", "-p", "1024", "-C", "2",
-                                              "-P", "2"}),
+            LoggedTo(folder_ + "/jackd.log",
+                     {"/usr/bin/jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r", "48000",
+                      "-p", "1024", "-C", "2", "-P", "2"}),
             env_);
         if (!server_->started()) return false;
         return RunChild({"/usr/bin/jack_wait", "-w", "-t", "15"}, env_, std::chrono::seconds(20))
