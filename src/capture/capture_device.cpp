@@ -124,6 +124,10 @@ void CaptureDevice::RefreshDevices() {
     if (parts_->host && !source_) parts_->host->Refresh();
 }
 
+void CaptureDevice::ReleaseSoundSystem() {
+    if (parts_->host && !source_) parts_->host->Release();
+}
+
 void CaptureDevice::SelectRecording(const std::string& path) {
     recordingPath_ = path;
 }
@@ -172,6 +176,8 @@ bool CaptureDevice::OpenDevice(int32_t index) {
             break;
     }
     if (!source_) return false;
+    // A stream's latency may grow by its buffer without a loss: only more than that is a gap.
+    gapWatch_.Reset(source_->LatencyMs());
     openIndex_ = index;
     openPending_ = true;
     ring.Wake();

@@ -99,6 +99,9 @@ class CaptureDevice {
     int32_t SimulatorIndex() const;
     // Lists the sound cards anew (the settings dialog counts them again); only while closed.
     void RefreshDevices();
+    // Lets PortAudio go and keeps the list: the next open of a sound card finds the devices anew
+    // (a sound server that restarted), under the numbers listed; only while closed.
+    void ReleaseSoundSystem();
 
     // Lists `path` as the last input device (`--input FILE`: select it, then open
     // RecordingIndex()); an empty path removes it.

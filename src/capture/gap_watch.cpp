@@ -21,7 +21,7 @@ uint32_t GapWatch::Look(uint32_t nowMs, uint64_t soundMs) {
     driftMs_ %= 1000;
     startMs_ = static_cast<int32_t>(latest - later) < 0 ? latest : later;
     const uint32_t behind = latest - startMs_;
-    if (behind <= kGapMinMs) {
+    if (behind <= minGapMs_) {
         behind_ = false;
         return 0;
     }

@@ -77,8 +77,8 @@ bool InputKeeper::Lose(uint32_t nowMs, uint32_t lostAtMs, const std::string& why
 }
 
 bool InputKeeper::TryOpen(uint32_t nowMs) {
-    // The sound system may have come back with other devices, or the same ones renumbered.
-    device_.RefreshDevices();
+    // The sound system may have come back: PortAudio finds its devices anew at the open.
+    device_.ReleaseSoundSystem();
     int32_t index = -1;
     for (uint32_t i = 0; i < device_.DeviceCount() && index < 0; ++i)
         if (device_.DeviceName(static_cast<int32_t>(i)) == name_) index = static_cast<int32_t>(i);

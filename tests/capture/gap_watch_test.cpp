@@ -91,3 +91,25 @@ TEST(GapWatch, AReopenedStreamIsAnchoredAnew) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(GapWatch, ALatencyThatGrowsWithinTheBufferIsNoGapButMoreIs) {
+    for (const uint32_t lost : {400u, 2500u}) {
+        GapWatch watch;
+        watch.Reset(1000);  // the stream's buffer holds a second
+        std::vector<uint32_t> gaps;
+        for (uint32_t t = 500; t <= 60'000; t += 500) {
+            const uint64_t sound = t - (t >= 20'000 ? lost : 0);
+            if (const uint32_t gap = watch.Look(5000 + t, sound); gap > 0) gaps.push_back(gap);
+        }
+        ASSERT_EQ(gaps.size(), lost > 1000 ? 1u : 0u) << lost;
+        if (!gaps.empty()) {
+            EXPECT_NEAR(gaps[0], lost, 50.0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vx
