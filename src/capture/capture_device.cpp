@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -233,6 +234,14 @@ bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
     RefreshDevices();
     PrepareCapture(meter);
     return OpenDevice(index);
+}
+
+bool CaptureDevice::ThroughPulseAudio() const {
+    if (!source_ || KindOf(openIndex_) != DeviceKind::SoundCard) return false;
+    // Only ALSA's pulse plugin loads the PulseAudio client library into this process.
+    void* pulse = ::dlopen("libpulse.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (pulse != nullptr) ::dlclose(pulse);
+    return pulse != nullptr;
 }
 
 bool CaptureDevice::IsOpen() const {

@@ -150,6 +150,10 @@ class CaptureDevice {
     // NoteSoundGap does, and counted in Stats().
     void NoteGap(Meter& meter, uint32_t gapMs, GapCause cause);
 
+    // The opened sound card goes through a PulseAudio server (ALSA's pulse plugin): the server
+    // may move the stream to another source (a headset plugged in) without telling the program.
+    bool ThroughPulseAudio() const;
+
     bool IsOpen() const;
     int32_t OpenIndex() const { return openIndex_; }
     CaptureStats Stats() const;

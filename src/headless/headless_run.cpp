@@ -351,6 +351,10 @@ bool HeadlessRunner::Startup() {
 
     const std::string& note = reader_ ? reader_->ConversionNote() : device_->ConversionNote();
     if (!note.empty()) Note(note);
+    if (!reader_ && device_->ThroughPulseAudio())
+        Note(meter_.names.deviceName +
+             " goes through PulseAudio: should the server move it to another source (a headset "
+             "plugged in), the program is not told");
     int64_t totalBlocks = 0;
     if (reader_) {
         totalBlocks = reader_->TotalBlocks();

@@ -101,6 +101,10 @@ TEST(DeviceLoss, ARestartedSoundServerIsOpenedAgainByNameAndTheRunCountsOn) {
     EXPECT_EQ(Occurrences(result.err, "vextrion: Input device back: mon48, after "), 1u)
         << result.err;
     EXPECT_EQ(result.err.find("Expression '"), std::string::npos) << result.err;
+    // The server may move the stream elsewhere without a word to the program: said at the start.
+    EXPECT_EQ(Occurrences(result.err, "mon48 goes through PulseAudio: should the server move it"),
+              1u)
+        << result.err;
 
     const std::vector<nlohmann::json> e = Events(events);
     ASSERT_GE(e.size(), 3u);
