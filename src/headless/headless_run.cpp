@@ -1,13 +1,11 @@
 #include "headless/headless_run.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,11 +24,13 @@
 #include "cli/stop_signals.h"
 #include "fleet/alarm_file.h"
 #include "fleet/fleet_outputs.h"
+#include "headless/coincidence_report.h"
 #include "headless/headless_window.h"
 #include "headless/input_keeper.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
+#include "session/coincidence_station.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
@@ -62,34 +62,6 @@ const char* SignalName(int signal) {
     }
 }
 
-// The folder for the log folder and the settings file, with its trailing "/"; empty (and
-// `error` set) when it is not a folder.
-std::string DataFolder(const CommandLine& cl, std::string* error) {
-    if (cl.dataDir.empty()) {
-        const ProgramPlaces places = FindOwnProgramPlaces(false);
-        if (places.programFolder.empty()) {
-            *error = "the program's own folder cannot be found";
-            return {};
-        }
-        return DefaultDataFolder(places, error);
-    }
-    struct stat st {};
-    if (::stat(cl.dataDir.c_str(), &st) != 0) {
-        *error = "data folder \"" + cl.dataDir + "\": " + std::strerror(errno);
-        return {};
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *error = "data folder \"" + cl.dataDir + "\" is not a folder";
-        return {};
-    }
-    // Absolute, as the program's folder is: the settings file records the log folder's path.
-    char* real = ::realpath(cl.dataDir.c_str(), nullptr);
-    std::string folder = real ? real : cl.dataDir;
-    std::free(real);
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
-
 std::vector<std::string> DeviceNames(const CaptureDevice& device) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < device.DeviceCount(); ++i)
@@ -110,7 +82,6 @@ class HeadlessRunner {
     bool OpenInput(int32_t index, std::string* reason);
     void MeasureReplay();
     void MeasureLive();
-    void OnTextSet(Control control);
     void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
@@ -151,6 +122,9 @@ class HeadlessRunner {
     } alarmLines_{*this};
     FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
                         [this](const std::string& line) { NoteLater(line); }};
+    // --coincidence: the two tubes, after the meter's own listeners.
+    std::optional<CoincidenceStation> coincidence_;
+    std::optional<CoincidenceReport> coincidenceReport_;
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::optional<SoundLibraryQuiet> quiet_;
@@ -189,7 +163,13 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     meter_.events.AttachAddition(&alarmLines_);
-    window_.onTextSet = [this](Control c) { OnTextSet(c); };
+    if (cl.coincidence.enabled) {
+        coincidence_.emplace(station_, SettingsOf(cl.coincidence), true, !cl.eventsFile.empty(),
+                             [this](const OutputNotice& n) { TellOutput(n); });
+        coincidenceReport_.emplace(report_, coincidence_->counter);
+        coincidence_->counter.listeners.Attach(&*coincidenceReport_);
+        if (cl.fast) coincidence_->file.file().SyncInBatches(kReplaySyncSeconds);
+    }
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
     window_.beforeMessage = [this] {
@@ -227,17 +207,6 @@ void HeadlessRunner::AfterBlocks() {
     for (const std::string& n : notes) Note(n);
 }
 
-void HeadlessRunner::OnTextSet(Control control) {
-    switch (control) {
-        case Control::FactorEdit:
-            // The edit control reports every change of its text, the program's own too.
-            OnFactorEdited(meter_);
-            break;
-        default:
-            break;
-    }
-}
-
 void HeadlessRunner::OnMinuteClosed() {
     if (device_ && !cl_.fast && meter_.state.measuring && MinutesDone() && !limitReached_) {
         limitReached_ = true;
@@ -262,7 +231,6 @@ class HeadlessRunner::Front final : public StartupFront {
     explicit Front(HeadlessRunner& r) : r_(r) {}
     uint32_t DeviceCount() override { return r_.device_->DeviceCount(); }
     std::string DeviceName(int32_t index) override { return r_.device_->DeviceName(index); }
-    void ApplyOptions(CounterSettings& s) override { ApplySettingOptions(r_.cl_.settings, s); }
     bool BeforeCapture() override { return r_.StartFleet(); }
     bool OpenInput(int32_t index, std::string* reason) override {
         PrepareCapture(r_.meter_);
@@ -328,10 +296,11 @@ bool HeadlessRunner::Startup() {
     if (device_->KindOf(index) == DeviceKind::SoundCard) quiet_.emplace();
 
     std::string folderError;
-    const std::string dataFolder = DataFolder(cl_, &folderError);
+    const std::string dataFolder =
+        RunDataFolder(cl_.dataDir, FindOwnProgramPlaces(false), &folderError);
     Front front(*this);
     std::string reason;
-    switch (RunStartup(station_, front, index, dataFolder, &reason)) {
+    switch (RunStartup(station_, front, index, dataFolder, cl_.settings, &reason)) {
         case StartupOutcome::NoDataFolder:
             if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
                 window_.ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,
@@ -391,6 +360,7 @@ void HeadlessRunner::MeasureReplay() {
             station_.logWriter.FlushIfDue();
             station_.dataFile.file().FlushIfDue();
             station_.events.file().FlushIfDue();
+            if (coincidence_) coincidence_->file.file().FlushIfDue();
         }
         if (MinutesDone()) break;
         progress_->Update(blocks);
@@ -484,6 +454,8 @@ int HeadlessRunner::Execute() {
         Fail("records are missing from the log " + meter_.names.logFilePath);
     for (const OutputFile* f : {&station_.dataFile.file(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
+    if (coincidence_ && coincidence_->file.file().LostLines() > 0)
+        Fail("lines are missing from " + coincidence_->file.file().path());
 
     if (!device_->CloseDevice())
         Fail("the sound system did not let go of " + meter_.names.deviceName + " within " +

@@ -84,6 +84,7 @@ class HistoryTest : public ::testing::Test {
 
 TEST_F(HistoryTest, ListsEveryMeasurementNewestFirstWithWhatCouldNotBeRead) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     ASSERT_EQ(w.list().topLevelItemCount(), 6);
     const char* starts[] = {"16:00:00", "15:00:00", "14:00:00", "13:00:00", "12:00:00", "09:00:00"};
     for (int row = 0; row < 6; ++row)
@@ -110,6 +111,7 @@ TEST_F(HistoryTest, ListsEveryMeasurementNewestFirstWithWhatCouldNotBeRead) {
 TEST_F(HistoryTest, InEnglishTheColumnsAndTheProblemsAreEnglish) {
     ASSERT_TRUE(InstallEnglishTexts());
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     RemoveEnglishTexts();
     EXPECT_EQ(w.windowTitle(), "History");
     EXPECT_EQ(w.list().headerItem()->text(0), "Start");
@@ -120,6 +122,7 @@ TEST_F(HistoryTest, InEnglishTheColumnsAndTheProblemsAreEnglish) {
 
 TEST_F(HistoryTest, SeveralChosenMeasurementsAreOverlaidAndTheNotesSayWhatWasLeftOut) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     w.resize(900, 640);
     w.SelectRows({3, 5});
     ASSERT_EQ(w.plot().series().size(), 2u);
@@ -138,6 +141,7 @@ TEST_F(HistoryTest, SeveralChosenMeasurementsAreOverlaidAndTheNotesSayWhatWasLef
 
 TEST_F(HistoryTest, ZoomPanHoverAndAutoscale) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     w.resize(900, 640);
     w.show();
     w.SelectRows({5});
@@ -175,6 +179,8 @@ TEST_F(HistoryTest, ExportsThePictureAndTheRowsButNeverWritesADataFile) {
     ::stat(source.c_str(), &before);
 
     HistoryWindow w(folder.Slash());
+
+    w.WaitLoaded();
     w.resize(900, 640);
     w.show();
     w.SelectRows({3, 5});
@@ -196,6 +202,7 @@ TEST_F(HistoryTest, ExportsThePictureAndTheRowsButNeverWritesADataFile) {
     EXPECT_NE(w.ExportPng(QString::fromStdString(folder.File("link.png"))), "");
     EXPECT_NE(w.ExportPng(QString::fromStdString(day + "gc-LineIn(U-090000.txt")), "");
     w.Reload();
+    w.WaitLoaded();
     struct stat after {};
     ::stat(source.c_str(), &after);
     EXPECT_EQ(ReadWholeFile(source), bytes);
@@ -206,6 +213,7 @@ TEST_F(HistoryTest, ExportsThePictureAndTheRowsButNeverWritesADataFile) {
 TEST_F(HistoryTest, AnEmptyFolderSaysSo) {
     TempFolder empty;
     HistoryWindow w(empty.Slash());
+    w.WaitLoaded();
     EXPECT_EQ(w.list().topLevelItemCount(), 0);
     EXPECT_TRUE(w.notes().text().startsWith("計測データがありません"));
     EXPECT_TRUE(w.plot().series().empty());
@@ -289,6 +297,7 @@ namespace {
 
 TEST_F(HistoryTest, AlignedStartsLayMeasurementsOfOtherTimesOverEachOther) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     w.resize(900, 640);
     w.show();
     w.SelectRows({4, 5});  // 12:00 for 20 minutes, 09:00 for an hour

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "../fleet/servers.h"
 #include "fleet/alarm_file.h"
+#include "support/file_size_limit.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -121,6 +123,34 @@ TEST_F(WindowAlarms, CommandLineLevelsAreKeptAtCloseInTheirOwnFile) {
     EXPECT_EQ(settings.find("ALARM"), std::string::npos);
 }
 
+// The window's metrics count the losses as a run without a window does: the blocks the device
+// dropped and its overflows, and the log's records that did not reach the disk.
+TEST_F(WindowAlarms, TheMetricsCountCaptureOverrunsAndLogWriteFailures) {
+    StartWith({"--metrics", "127.0.0.1:0"});
+    const MetricsServer* server = window->fleet()->outputs().metrics();
+    ASSERT_NE(server, nullptr);
+    device->stats.bytesLost = 287 * kBlockBytes;
+    device->stats.blocksLost = 287;
+    device->stats.inputOverflows = 2;
+    Click(Control::StartButton);
+    {
+        const FileSizeLimit noRoom(0);
+        // Five minutes: the log's 5-minute record cannot be written.
+        device->Push(QuietBlock(), 3001);
+        window->DrainCapture();
+    }
+    Feed(QuietBlock());
+    const std::string page = HttpGet(server->port(), "/metrics").body;
+    const auto value = [&page](const std::string& name) {
+        const size_t at = page.find("\n" + name + "{");
+        if (at == std::string::npos) return std::string("(none)");
+        const size_t from = page.find("} ", at) + 2;
+        return page.substr(from, page.find('\n', from) - from);
+    };
+    EXPECT_EQ(value("vextrion_capture_overruns_total"), "289") << page;
+    EXPECT_EQ(value("vextrion_log_write_failures_total"), "1") << page;
+}
+
 // The window opens without waiting for the broker; one that turns out unusable is told in the
 // status line when the link knows it, and the measurement goes on.
 TEST_F(WindowAlarms, AnUnusableBrokerIsToldInTheStatusLineAfterTheWindowOpens) {
@@ -128,10 +158,12 @@ TEST_F(WindowAlarms, AnUnusableBrokerIsToldInTheStatusLineAfterTheWindowOpens) {
     timer.start();
     StartWith({"--mqtt", "mqtt://no-such-host.invalid"});
     EXPECT_LT(timer.elapsed(), 1500) << "the window waited for the broker";
-    for (int tries = 0; tries < 300; ++tries) {
-        if (window->statusLine().text().contains(QStringLiteral("unknown host"))) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // processEvents returns at once when nothing is pending: wait by the clock, up to 6 s.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->statusLine().text().contains(QStringLiteral("unknown host")) &&
+           waited.elapsed() < 6000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     const QString line = window->statusLine().text();
     EXPECT_TRUE(line.contains(QStringLiteral("cannot use the broker"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("unknown host \"no-such-host.invalid\"")))
