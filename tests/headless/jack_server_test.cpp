@@ -116,5 +116,43 @@ TEST_F(JackRun, TwentySecondsStoppedIsAGapInTheDataFileAndTheEvents) {
     EXPECT_NEAR(std::stod(rows[1].substr(rows[1].rfind(',') + 1)), gapEvents, 0.1) << rows[1];
 }
 
+TEST_F(JackRun, ASourceThatGoesAwayIsToldFromAQuietTubeAndReopened) {
+    VX_SKIP_UNLESS(::access("/usr/bin/jack_metro", X_OK) == 0, "no jack_metro");
+    std::unique_ptr<ChildProcess> run = StartRun();
+    // A source of sound into the run's port: a metronome's clicks, digital zero between them.
+    ChildProcess metro(
+        LoggedTo(folder / "metro.log", {"/usr/bin/jack_metro", "-b", "240", "-n", "vxmetro"}),
+        jack.env());
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return RunChild({"/usr/bin/jack_connect", "vxmetro:240_bpm", "PortAudio:in_0"},
+                            jack.env(), 5s)
+                       .exitCode == 0;
+        },
+        10s));
+    std::this_thread::sleep_for(4s);
+    // Gone: the port is still called back, with nothing but zeros.
+    metro.Signal(SIGTERM);
+    metro.Wait(5s);
+    std::this_thread::sleep_for(9s);
+    run->Signal(SIGTERM);
+    const ChildResult result = run->Wait(20s);
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("Input device lost: system — only digital zero for 5.0 s after "
+                              "sound (its source went away); opening it again"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("Input device back: system"), std::string::npos) << result.err;
+    // The dummy driver's own inputs are zero from the start: a quiet input, not a lost one.
+    EXPECT_EQ(result.err.find("Input device lost", result.err.find("Input device back")),
+              std::string::npos)
+        << result.err;
+    bool reopened = false;
+    for (const nlohmann::json& j : Events(events))
+        reopened |= j.at("event") == "gap" && j.at("cause") == "device reopened";
+    EXPECT_TRUE(reopened);
+}
+
 }  // namespace
 }  // namespace vx::test
