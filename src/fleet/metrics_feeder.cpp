@@ -26,4 +26,9 @@ void MetricsFeeder::OnSoundGap(const SoundGap& e) {
     server_.Update(snapshot_);
 }
 
+void MetricsFeeder::OnCountingChecked(const CountingChecked& e) {
+    snapshot_.countingSuspect = e.active;
+    server_.Update(snapshot_);
+}
+
 }  // namespace vx

@@ -20,6 +20,7 @@ struct MetricsSnapshot {
     uint64_t soundGaps = 0;
     double soundGapSeconds = 0.0;
     std::array<bool, kAlarmLevelCount> alarm{};
+    bool countingSuspect = false;  // the live check sees the counting go wrong
 };
 
 // The Prometheus text exposition format (version 0.0.4), every series labelled with `device`.
