@@ -210,25 +210,25 @@ bool CaptureDevice::CloseDevice() {
     return released;
 }
 
-void CaptureDevice::NoteGap(Meter& meter, uint32_t gapMs, GapCause cause) {
+void CaptureDevice::NoteGap(MeterCore& meter, uint32_t gapMs, GapCause cause) {
     ++soundGaps_;
     gapMs_ += gapMs;
+    // The status line hears of it with the drain's losses.
     NoteSoundGap(meter, gapMs, cause);
-    ShowLosses(meter);
 }
 
-void CaptureDevice::ShowLosses(Meter& meter) {
+std::optional<std::string> CaptureDevice::LossStatus() {
     const CaptureStats stats = Stats();
     if (stats.bytesLost == shownStats_.bytesLost &&
         stats.inputOverflows == shownStats_.inputOverflows && stats.gapMs == shownStats_.gapMs) {
-        return;
+        return std::nullopt;
     }
     // A reopen starts counting afresh; the old device's losses leave the status line then.
     shownStats_ = stats;
-    if (meter.window) meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
+    return LostSamplesText(stats);
 }
 
-bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
+bool CaptureDevice::ReopenDevice(MeterCore& meter, int32_t index) {
     CloseDevice();
     // The settings dialog counted the devices anew: the number chosen is one of that list.
     RefreshDevices();
@@ -274,7 +274,7 @@ void ScanLastBlock(MeterCore& meter) {
     ProcessTrailingSilence(meter);
 }
 
-DrainResult CaptureDevice::Drain(Meter& meter) {
+DrainResult CaptureDevice::Drain(MeterCore& meter) {
     DrainResult result;
     BlockRing& ring = *parts_->ring;
     // Read the wake-up count first: a block pushed after this wakes the descriptor again.
@@ -319,7 +319,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
         endReported_ = true;
         result.ended = true;
     }
-    ShowLosses(meter);
+    result.lossStatus = LossStatus();
     return result;
 }
 

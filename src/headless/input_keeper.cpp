@@ -28,7 +28,7 @@ bool AllZero(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-InputKeeper::InputKeeper(CaptureDevice& device, Meter& meter,
+InputKeeper::InputKeeper(CaptureDevice& device, MeterCore& meter,
                          std::function<void(const std::string&)> note)
     : device_(device), meter_(meter), note_(std::move(note)) {}
 

@@ -24,7 +24,8 @@ inline constexpr uint32_t kReopenMaxWaitMs = 30000;
 // sound is marked as a gap once sound comes again. Every change is told through `note`.
 class InputKeeper {
   public:
-    InputKeeper(CaptureDevice& device, Meter& meter, std::function<void(const std::string&)> note);
+    InputKeeper(CaptureDevice& device, MeterCore& meter,
+                std::function<void(const std::string&)> note);
 
     // The device was opened at `nowMs`; watches it from now on (it taps the device's blocks).
     void Start(uint32_t nowMs);
@@ -43,7 +44,7 @@ class InputKeeper {
     bool TryOpen(uint32_t nowMs);
 
     CaptureDevice& device_;
-    Meter& meter_;
+    MeterCore& meter_;
     std::function<void(const std::string&)> note_;
     std::string name_;
     State state_ = State::Capturing;
