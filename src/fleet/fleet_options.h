@@ -15,6 +15,7 @@ struct FleetOptions {
     std::string mqttPasswordFile;     // --mqtt-password-file FILE
     std::string id;                   // --id NAME; empty: host name and device tag
     std::string metrics;              // --metrics HOST:PORT
+    bool twoTubes = false;            // --coincidence: the tubes' figures go out too
 };
 
 }  // namespace vx

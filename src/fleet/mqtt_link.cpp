@@ -41,7 +41,8 @@ std::string ErrorText(int rc) {
 MqttLink::MqttLink(MqttOptions options, std::function<void(const std::string&)> note)
     : options_(std::move(options)),
       topics_(TopicsFor(options_.id)),
-      configs_(DiscoveryConfigs(options_.id, options_.deviceName, options_.version)),
+      configs_(
+          DiscoveryConfigs(options_.id, options_.deviceName, options_.version, options_.twoTubes)),
       note_(std::move(note)),
       states_(options_.stateCapacity),
       events_(options_.eventCapacity),

@@ -27,6 +27,7 @@ struct MqttOptions {
     std::string id;        // reduced to [a-z0-9_]
     std::string deviceName;
     std::string version;
+    bool twoTubes = false;  // --coincidence: the tubes' sensors are announced too
     // A day of minutes is 1440 states; three days of them, and the events beside them.
     size_t stateCapacity = 3 * 1440;
     size_t eventCapacity = 20000;

@@ -36,6 +36,18 @@ constexpr SensorSpec kSensors[] = {
      nullptr, "safety"},
 };
 
+// A minute's count is its rate per minute.
+constexpr SensorSpec kTubeSensors[] = {
+    {"sensor", "left_cpm", "Left tube count rate", "{{ value_json.left }}", "CPM", "measurement",
+     nullptr},
+    {"sensor", "right_cpm", "Right tube count rate", "{{ value_json.right }}", "CPM", "measurement",
+     nullptr},
+    {"sensor", "coincidences", "Coincidences", "{{ value_json.coincidences_total }}", "counts",
+     "total_increasing", nullptr},
+    {"sensor", "net_per_hour", "Net coincidence rate", "{{ value_json.net_per_hour }}", "1/h",
+     "measurement", nullptr},
+};
+
 }  // namespace
 
 FleetTopics TopicsFor(const std::string& id) {
@@ -44,7 +56,7 @@ FleetTopics TopicsFor(const std::string& id) {
 }
 
 std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
-                                          const std::string& version) {
+                                          const std::string& version, bool twoTubes) {
     const FleetTopics topics = TopicsFor(id);
     const std::string node = "vextrion_" + id;
     const json device = {{"identifiers", json::array({node})},
@@ -53,7 +65,9 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
                          {"manufacturer", "Vextrion"},
                          {"sw_version", version}};
     std::vector<MqttMessage> configs;
-    for (const SensorSpec& s : kSensors) {
+    std::vector<SensorSpec> sensors(std::begin(kSensors), std::end(kSensors));
+    if (twoTubes) sensors.insert(sensors.end(), std::begin(kTubeSensors), std::end(kTubeSensors));
+    for (const SensorSpec& s : sensors) {
         json config = {{"name", s.name},
                        {"unique_id", node + "_" + s.key},
                        {"object_id", node + "_" + s.key},
@@ -78,15 +92,25 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
 }
 
 std::string StatePayload(const MinuteState& s) {
-    const json state = {{"time", s.time},
-                        {"minute", s.minute},
-                        {"counts", s.counts},
-                        {"cpm", RoundedTo(s.cpm)},
-                        {"cpm_low", RoundedTo(s.cpmLow)},
-                        {"cpm_high", RoundedTo(s.cpmHigh)},
-                        {"usv_h", RoundedTo(s.usvH)},
-                        {"counts_total", s.countsTotal},
-                        {"alarm", s.alarm}};
+    json state = {{"time", s.time},
+                  {"minute", s.minute},
+                  {"counts", s.counts},
+                  {"cpm", RoundedTo(s.cpm)},
+                  {"cpm_low", RoundedTo(s.cpmLow)},
+                  {"cpm_high", RoundedTo(s.cpmHigh)},
+                  {"usv_h", RoundedTo(s.usvH)},
+                  {"counts_total", s.countsTotal},
+                  {"alarm", s.alarm}};
+    if (const auto& t = s.tubes) {
+        state["left"] = t->left;
+        state["right"] = t->right;
+        state["coincidences"] = t->coincidences;
+        state["delayed"] = t->delayed;
+        state["net_per_hour"] = RoundedTo(t->netPerHour);
+        state["net_per_hour_low"] = RoundedTo(t->netPerHourLow);
+        state["net_per_hour_high"] = RoundedTo(t->netPerHourHigh);
+        state["coincidences_total"] = t->coincidencesTotal;
+    }
     return Dump(state);
 }
 

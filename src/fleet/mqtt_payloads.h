@@ -1,10 +1,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vx {
+
+// The two tubes' figures of the same minute (--coincidence).
+struct TubesState {
+    int64_t left = 0;
+    int64_t right = 0;
+    int64_t coincidences = 0;
+    int64_t delayed = 0;
+    double netPerHour = 0.0;  // since Start, with its exact 95 % interval
+    double netPerHourLow = 0.0;
+    double netPerHourHigh = 0.0;
+    int64_t coincidencesTotal = 0;  // since the program started
+};
 
 // What goes on the state topic for one closed minute.
 struct MinuteState {
@@ -17,6 +30,7 @@ struct MinuteState {
     double usvH = 0.0;
     int64_t countsTotal = 0;  // closed minutes' counts since the program started
     bool alarm = false;       // a warning, alarm or fault is active
+    std::optional<TubesState> tubes;
 };
 
 struct MqttMessage {
@@ -36,9 +50,10 @@ inline constexpr const char* kHomeAssistantStatusTopic = "homeassistant/status";
 inline constexpr const char* kOnline = "online";
 inline constexpr const char* kOffline = "offline";
 
-// The retained Home Assistant discovery configs: count rate, dose rate, counts and the alarm.
+// The retained Home Assistant discovery configs: count rate, dose rate, counts and the alarm;
+// with `twoTubes`, each tube's count rate, the coincidences and the net rate too.
 std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
-                                          const std::string& version);
+                                          const std::string& version, bool twoTubes = false);
 
 std::string StatePayload(const MinuteState& state);
 

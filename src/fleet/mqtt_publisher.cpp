@@ -1,5 +1,7 @@
 #include "fleet/mqtt_publisher.h"
 
+#include "outputs/coincidence_figures.h"
+#include "outputs/coincidence_json.h"
 #include "outputs/json_events.h"
 #include "outputs/minute_figures.h"
 #include "outputs/number_text.h"
@@ -14,7 +16,22 @@ std::string Object(std::string line) {
     return line;
 }
 
-std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm) {
+TubesState TubesOf(const CoincidenceMinute& e, int64_t coincidencesTotal) {
+    TubesState t;
+    t.left = e.counts.left;
+    t.right = e.counts.right;
+    t.coincidences = e.counts.coincidences;
+    t.delayed = e.counts.delayed;
+    const CoincidenceRates r = PerHour(e.sinceStart, e.windowFrames);
+    t.netPerHour = r.net;
+    t.netPerHourLow = r.netLow;
+    t.netPerHourHigh = r.netHigh;
+    t.coincidencesTotal = coincidencesTotal;
+    return t;
+}
+
+std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm,
+                    std::optional<TubesState> tubes) {
     const MinuteFigures f = FiguresOf(e);
     MinuteState s;
     s.time = IsoTime(e.time);
@@ -26,6 +43,7 @@ std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm) {
     s.usvH = f.usvH;
     s.countsTotal = countsTotal;
     s.alarm = alarm;
+    s.tubes = tubes;
     return StatePayload(s);
 }
 
@@ -44,8 +62,11 @@ void MqttPublisher::OnMeasurementStarted(const MeasurementStarted& e) {
 void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     // Since the program started, never reset: Home Assistant's total_increasing wants it so.
     countsTotal_ += e.count;
-    link_.PublishState([e, total = countsTotal_, alarm = AnyAlarmActive(alarms_.watch())] {
-        return StateOf(e, total, alarm);
+    std::optional<TubesState> tubes;
+    if (tubes_ && tubes_->number == e.number) tubes = TubesOf(*tubes_, coincidencesTotal_);
+    tubes_.reset();
+    link_.PublishState([e, total = countsTotal_, alarm = AnyAlarmActive(alarms_.watch()), tubes] {
+        return StateOf(e, total, alarm, tubes);
     });
     link_.PublishEvent(EventMaker(e, MinuteJson));
 }
@@ -72,6 +93,12 @@ void MqttPublisher::OnMeasurementStopped(const MeasurementStopped& e) {
 
 void MqttPublisher::OnAlarm(const AlarmRaised& e) {
     link_.PublishEvent(EventMaker(e, AlarmJson));
+}
+
+void MqttPublisher::OnCoincidenceMinute(const CoincidenceMinute& e) {
+    coincidencesTotal_ += e.counts.coincidences;
+    tubes_ = e;
+    link_.PublishEvent(EventMaker(e, CoincidenceMinuteJson));
 }
 
 }  // namespace vx
