@@ -9,6 +9,7 @@
 #include "cli/setting_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
+#include "settings/settings_resolution.h"
 
 namespace vx {
 
@@ -27,7 +28,7 @@ struct CommandLine {
     int minutes = 0;           // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
     LocalTime startTime;
-    SettingOptions settings;         // applied over the settings file's values
+    SettingOverrides settings;       // applied over the settings file's values
     FleetOptions fleet;              // alarms, MQTT and metrics
     CoincidenceOptions coincidence;  // two tubes on the two channels
     std::string error;               // for UsageError
