@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 #include "engine/coincidence_events.h"
@@ -34,6 +35,9 @@ class MqttPublisher final : public MeasurementListener, public CoincidenceListen
     MqttLink& link_;
     const AlarmWatcher& alarms_;
     int64_t countsTotal_ = 0;
+    double doseTotalUsv_ = 0.0;
+    std::deque<MinuteClosed> lastMinutes_;    // the last five of this measurement
+    std::optional<RunEnded> lastRun_;         // its last recorded fixed-count run
     std::optional<CoincidenceMinute> tubes_;  // the two tubes' last minute, not yet sent
     int64_t coincidencesTotal_ = 0;
 };

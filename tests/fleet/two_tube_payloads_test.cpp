@@ -2,6 +2,7 @@
 // meter's own, which stay as they are without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "fleet/metrics_text.h"
@@ -12,10 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-TEST(TwoTubeDiscovery, FourMoreSensorsOnTheSameState) {
-    EXPECT_EQ(DiscoveryConfigs("lab", "USB", "1.05").size(), 4u);
+TEST(TwoTubeDiscovery, FourMoreSensorsOnTheSameStateAndForgottenWithTheRest) {
+    const size_t one = DiscoveryConfigs("lab", "USB", "1.05").size();
     const auto configs = DiscoveryConfigs("lab", "USB", "1.05", true);
-    ASSERT_EQ(configs.size(), 8u);
+    ASSERT_EQ(configs.size(), one + 4);
     struct Expected {
         const char* key;
         const char* field;
@@ -26,7 +27,7 @@ TEST(TwoTubeDiscovery, FourMoreSensorsOnTheSameState) {
                                {"coincidences", "coincidences_total", "total_increasing"},
                                {"net_per_hour", "net_per_hour", "measurement"}};
     for (size_t i = 0; i < 4; ++i) {
-        const MqttMessage& m = configs[4 + i];
+        const MqttMessage& m = configs[one + i];
         EXPECT_EQ(m.topic,
                   std::string("homeassistant/sensor/vextrion_lab/") + kTubes[i].key + "/config");
         EXPECT_TRUE(m.retain);
@@ -35,6 +36,8 @@ TEST(TwoTubeDiscovery, FourMoreSensorsOnTheSameState) {
         EXPECT_EQ(c["value_template"], std::string("{{ value_json.") + kTubes[i].field + " }}");
         EXPECT_EQ(c["state_class"], kTubes[i].stateClass);
         EXPECT_EQ(c["unique_id"], std::string("vextrion_lab_") + kTubes[i].key);
+        const std::vector<std::string> retained = RetainedTopics("lab", true);
+        EXPECT_NE(std::find(retained.begin(), retained.end(), m.topic), retained.end());
     }
 }
 
@@ -51,9 +54,8 @@ TEST(TwoTubeState, CarriesEverySensorsField) {
     EXPECT_EQ(j["net_per_hour_low"], 150.5);
     EXPECT_EQ(j["net_per_hour_high"], 700.25);
     EXPECT_EQ(j["coincidences_total"], 31);
-    EXPECT_EQ(j.size(), 17u);
     s.tubes.reset();
-    EXPECT_EQ(json::parse(StatePayload(s)).size(), 9u);
+    EXPECT_EQ(json::parse(StatePayload(s)).size() + 8, j.size());
 }
 
 TEST(TwoTubeMetrics, CountersOnlyWhenTwoTubesAreCounted) {
