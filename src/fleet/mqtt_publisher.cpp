@@ -133,6 +133,10 @@ void MqttPublisher::OnAlarm(const AlarmRaised& e) {
     link_.PublishEvent(EventMaker(e, AlarmJson));
 }
 
+void MqttPublisher::OnCountingChecked(const CountingChecked& e) {
+    link_.PublishEvent(EventMaker(e, CountingJson));
+}
+
 void MqttPublisher::OnCoincidenceMinute(const CoincidenceMinute& e) {
     coincidencesTotal_ += e.counts.coincidences;
     tubes_ = e;

@@ -29,6 +29,7 @@ class MqttPublisher final : public MeasurementListener, public CoincidenceListen
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
     void OnCoincidenceMinute(const CoincidenceMinute& e) override;
 
   private:
