@@ -24,6 +24,7 @@ class MetricsFeeder final : public MeasurementListener, public CoincidenceListen
 
     void OnBlockScanned(const BlockScanned& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnSoundGap(const SoundGap& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
     // Two tubes: their counters, since the program started.
     void OnChannelsScanned(const ChannelsScanned& e) override;
