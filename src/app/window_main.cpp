@@ -20,6 +20,7 @@
 #include "app/program_places.h"
 #include "app/window_icon.h"
 #include "capture/capture_device.h"
+#include "log/regular_file.h"
 #include "settings/dialog/ui_text.h"
 
 namespace {
@@ -109,6 +110,11 @@ int main(int argc, char** argv) {
     // Every road out (close box, Exit, a signal) ends all event loops, a modal dialog's too.
     setup.onClosed = [] { QCoreApplication::exit(0); };
 
+    if (!cl.inputFile.empty() && vx::SameFile(cl.eventsFile, cl.inputFile)) {
+        std::fprintf(stderr, "vextrion: --events %s: it is the recording --input reads\n",
+                     cl.eventsFile.c_str());
+        return 1;
+    }
     vx::MainWindow window(std::move(setup));
     std::string reason;
     if (!window.OpenOutputs(&reason)) {

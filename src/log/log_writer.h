@@ -55,6 +55,10 @@ class LogWriter {
     void Close();
     const std::string& path() const { return path_; }
 
+    // Told of the file just opened (its descriptor), before it is locked and emptied: another
+    // output of this program opened at the same file has to give way to the log.
+    std::function<void(int fd)> opened;
+
   private:
     void ReportFailure(int error, int records = 1);
     // fdatasync; false (with `error`) when the records may not have reached the disk.

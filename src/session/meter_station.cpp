@@ -11,6 +11,14 @@ MeterStation::MeterStation(Meter& m, WindowOps& window, Clock& clock, LogNoticeS
       plotter(meter.settings, nullptr),
       dataFile(outputNotices, [this] { return log.created(); }),
       events(outputNotices) {
+    // --events aimed at this measurement's own log or data file: JSON appended there would
+    // spoil it, so the events give way (told, and counted as lost).
+    logWriter.opened = [this](int fd) {
+        if (events.file().Holds(fd)) events.file().Abandon("it is this measurement's log");
+    };
+    dataFile.file().opened = [this](int fd) {
+        if (events.file().Holds(fd)) events.file().Abandon("it is this measurement's data file");
+    };
     meter.window = &window;
     meter.clock = &clock;
     meter.events.Attach(ListenerSlot::Presenter, &panels);
