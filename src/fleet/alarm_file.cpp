@@ -47,6 +47,17 @@ std::string Number(double v) {
     return text;
 }
 
+bool ParseLevel(const std::string& text, std::chars_format format, double* value) {
+    double v = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v, format);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v) || v < 0.0 ||
+        v > kMaxUsvH)
+        return false;
+    *value = v;
+    return true;
+}
+
 }  // namespace
 
 std::string AlarmFilePath(const std::string& settingsFilePath) {
@@ -57,14 +68,7 @@ std::string AlarmFilePath(const std::string& settingsFilePath) {
 }
 
 bool ParseUsvH(const std::string& text, double* value) {
-    double v = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v, std::chars_format::general);
-    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(v) || v < 0.0 ||
-        v > kMaxUsvH)
-        return false;
-    *value = v;
-    return true;
+    return ParseLevel(text, std::chars_format::fixed, value);
 }
 
 AlarmLevels LoadAlarmLevels(const std::string& path, std::vector<std::string>* problems) {
@@ -104,7 +108,8 @@ AlarmLevels LoadAlarmLevels(const std::string& path, std::vector<std::string>* p
             continue;
         }
         double v = 0.0;
-        if (!ParseUsvH(value, &v)) {
+        // As an INI user writes a number: an exponent too ("5e-1").
+        if (!ParseLevel(value, std::chars_format::general, &v)) {
             tell(at + key + " = " + Quoted(value) +
                  " is not a number of uSv/h from 0 to 1000000 (the decimal point is \".\")");
             continue;

@@ -21,8 +21,8 @@ AlarmLevels LoadAlarmLevels(const std::string& path, std::vector<std::string>* p
 // put there); with both levels off the file is removed. False with `error` set on failure.
 bool SaveAlarmLevels(const std::string& path, const AlarmLevels& levels, std::string* error);
 
-// A dose rate in µSv/h as given on the command line or in the file: a number from 0 (off) to
-// 1000000 with "." as its decimal point, an exponent allowed ("5e-1").
+// A dose rate in µSv/h as given on the command line: a number from 0 (off) to 1000000 with "."
+// as its decimal point (the file takes an exponent too).
 bool ParseUsvH(const std::string& text, double* value);
 
 }  // namespace vx
