@@ -6,7 +6,7 @@
 
 #include "app/history_plot.h"
 #include "app/history_texts.h"
-#include "app/language.h"
+#include "cli/language.h"
 #include "history/history_list.h"
 #include "log/regular_file.h"
 #include "settings/dialog/ui_text.h"

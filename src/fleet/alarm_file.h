@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 
 namespace vx {
 

@@ -136,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     // "2abc", "abc" and two numbers are usage errors (tests/cli, tests/headless).
     ::testing::Values(InstanceCase{{}, 0, "Mic A", 0}, InstanceCase{{"2"}, 2, "Line C", 60},
                       InstanceCase{{"+2"}, 2, "Line C", 60}, InstanceCase{{" 1"}, 1, "Mic B", 30},
-                      InstanceCase{{"-1"}, -1, "", -30},
-                      InstanceCase{{"7"}, 7, "", 210},
+                      InstanceCase{{"-1"}, -1, "", -30}, InstanceCase{{"7"}, 7, "", 210},
                       // Beyond the X11 coordinate range the window is held at its edge.
                       InstanceCase{{"99999999"}, 99999999, "", 30000}));
 

@@ -54,7 +54,7 @@ void Plant(const std::string& path, Planted what) {
 struct ReadCase {
     const char* name;
     Planted planted;
-    const char* file;  // under the data folder
+    const char* file;                  // under the data folder
     std::vector<std::string> options;  // "{file}" stands for the planted file
     int exitCode;
     const char* stderrHas;
@@ -62,8 +62,8 @@ struct ReadCase {
 
 std::vector<ReadCase> ReadCases() {
     // The broker is never reached: each file is looked at before the first connection.
-    const std::vector<std::string> password = {"--mqtt",      "mqtt://127.0.0.1:1", "--mqtt-user",
-                                               "counter",     "--mqtt-password-file", "{file}"};
+    const std::vector<std::string> password = {"--mqtt",  "mqtt://127.0.0.1:1",   "--mqtt-user",
+                                               "counter", "--mqtt-password-file", "{file}"};
     const std::vector<std::string> ca = {"--mqtt", "mqtts://127.0.0.1:1", "--mqtt-ca", "{file}"};
     // A run whose alarm file cannot be read goes on, its levels off, and says so.
     return {
@@ -89,9 +89,8 @@ TEST_P(FilesRead, AreRefusedAtOnceUnlessRegularAndSmall) {
     ASSERT_TRUE(WriteClickRecording(wav, 11025 * 3, ClickEveryBlocks(1, 5, 30)));
     const std::string file = folder / c.file;
     Plant(file, c.planted);
-    std::vector<std::string> argv = {kVextrion,    "--headless",    "--fast", "--input",
-                                     wav,          "--data-dir",    folder.path(),
-                                     "--start-time", kStart};
+    std::vector<std::string> argv = {kVextrion,    "--headless",  "--fast",       "--input", wav,
+                                     "--data-dir", folder.path(), "--start-time", kStart};
     for (std::string o : c.options) argv.push_back(o == "{file}" ? file : o);
     const auto began = std::chrono::steady_clock::now();
     const ChildResult run = RunChild(argv, {"TZ=UTC"}, 20s);
@@ -122,9 +121,9 @@ TEST(AlarmFile, WhatAnIniUserWritesIsReadAndTheRestIsToldByLine) {
                                          folder.path(), "--start-time", kStart, "--factor", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("warning: 0.4"), std::string::npos) << "5e-2 is read: " << run.err;
-    for (const char* told : {"line 4: alarm_usv_h = \"0,3\" is not a number",
-                             "line 5: alarm_usv_h = \"\" is not a number",
-                             "line 6: unknown key \"warning\""})
+    for (const char* told :
+         {"line 4: alarm_usv_h = \"0,3\" is not a number",
+          "line 5: alarm_usv_h = \"\" is not a number", "line 6: unknown key \"warning\""})
         EXPECT_NE(run.err.find(told), std::string::npos) << told << " in\n" << run.err;
     EXPECT_EQ(run.err.find("alarm: "), std::string::npos) << "no alarm level set: " << run.err;
 }

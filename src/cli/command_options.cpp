@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "app/command_line.h"
-#include "app/setting_options.h"
+#include "cli/command_line.h"
+#include "cli/setting_options.h"
 #include "fleet/alarm_file.h"
 
 namespace vx {

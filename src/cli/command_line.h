@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/setting_options.h"
+#include "cli/setting_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
 

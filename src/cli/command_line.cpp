@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/data_folder.h"
+#include "cli/data_folder.h"
 #include "fleet/fleet_outputs.h"
 
 namespace vx {
@@ -111,7 +111,8 @@ bool ReadOptions(int argc, const char* const* argv, CommandLine& cl) {
 
 std::optional<int> ReadInstanceNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') text.remove_prefix(1);
+    if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9')
+        text.remove_prefix(1);
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
