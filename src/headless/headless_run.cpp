@@ -186,6 +186,8 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     if (cl.fast) {
         station_.logWriter.SyncInBatches(kReplaySyncSeconds);
         station_.dataFile.file().SyncInBatches(kReplaySyncSeconds);
+        station_.sideFiles.blocks().SyncInBatches(kReplaySyncSeconds);
+        station_.sideFiles.runs().SyncInBatches(kReplaySyncSeconds);
         station_.events.file().SyncInBatches(kReplaySyncSeconds);
     }
     station_.AttachOutputs(!cl.noDataFile, !cl.eventsFile.empty());
@@ -391,6 +393,8 @@ void HeadlessRunner::MeasureReplay() {
         if (blocks % kBlocksPerMinute == 0) {
             station_.logWriter.FlushIfDue();
             station_.dataFile.file().FlushIfDue();
+            station_.sideFiles.blocks().FlushIfDue();
+            station_.sideFiles.runs().FlushIfDue();
             station_.events.file().FlushIfDue();
         }
         if (MinutesDone()) break;
@@ -462,7 +466,9 @@ int HeadlessRunner::Execute() {
     clock_.Release();
     if (station_.logWriter.LostRecords())
         Fail("records are missing from the log " + meter_.names.logFilePath);
-    for (const OutputFile* f : {&station_.dataFile.file(), &station_.events.file()})
+    for (const OutputFile* f :
+         {&station_.dataFile.file(), &station_.sideFiles.blocks(), &station_.sideFiles.runs(),
+          &station_.sideFiles.sidecar(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
 
     device_->CloseDevice();

@@ -44,4 +44,8 @@ std::string SummaryJson(const SummaryWritten& e);
 std::string StoppedJson(const MeasurementStopped& e);
 std::string AlarmJson(const AlarmRaised& e);
 
+// The sidecar "gc-<tag>-HHMMSS.json" beside the data file: start, device, the files of the
+// measurement and its settings (as the "start" event has them), indented, with its "\n".
+std::string MeasurementSidecarJson(const MeasurementStarted& e);
+
 }  // namespace vx

@@ -231,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "(it is this measurement's data file)"},
                       EventsCase{"log", "gc20240115/gc-rec.wav-100000.txt", 1,
                                  "(it is this measurement's log)"},
+                      EventsCase{"blocks_file", "gc20240115/gc-rec.wav-100000-blocks.csv", 1,
+                                 "(it is this measurement's blocks file)"},
                       EventsCase{"recording", "rec.wav", 1, "the recording --input reads"}),
     [](const auto& p) { return std::string(p.param.name); });
 
