@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +14,8 @@ class QWidget;
 namespace vx {
 
 class DialogRunner;
+class GuiQueue;
+class MeterAccess;
 class WindowOps;
 struct Meter;
 
@@ -27,14 +31,22 @@ class DesktopNotifier {
 // notification and the alarm-level dialog of the Setting menu.
 class WindowFleet final : public QObject, private MeasurementListener {
   public:
+    // `ops` is the engine's queued window: the alarms are heard on the counting thread, and
+    // `gui` takes their notifications over to the GUI thread.
     WindowFleet(QWidget* window, Meter& meter, WindowOps& ops, DesktopNotifier& notifier,
-                Clock& clock);
+                Clock& clock, GuiQueue& gui, MeterAccess& access);
     ~WindowFleet() override;
 
     // After the settings file is read: the stored levels, the options over them, the broker and
     // the metrics address. False with `error` set when an option names something unusable.
     bool Start(const FleetOptions& options, const std::string& version, std::string* error);
     void AfterBlocks() { outputs_.AfterBlocks(); }
+    // The loss counters of the metrics, read on the counting thread at each block.
+    void CountLosses(std::function<uint64_t()> captureOverruns,
+                     std::function<uint64_t()> logWriteFailures) {
+        outputs_.SetCaptureOverruns(std::move(captureOverruns));
+        outputs_.SetLogWriteFailures(std::move(logWriteFailures));
+    }
     // The closing: the broker gets what is queued.
     void Finish();
 
@@ -53,6 +65,8 @@ class WindowFleet final : public QObject, private MeasurementListener {
     Meter& meter_;
     WindowOps& ops_;
     DesktopNotifier& notifier_;
+    GuiQueue& gui_;
+    MeterAccess& access_;
     FleetOutputs outputs_;
     std::string alarmFile_;
     bool attached_ = false;

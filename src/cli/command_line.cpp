@@ -207,6 +207,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
     if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
+    if (std::string two = CoincidenceUsageError(cl.coincidence); !two.empty()) return usage(two);
     cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
     return cl;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/coincidence_options.h"
 #include "cli/setting_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
@@ -30,11 +31,12 @@ struct CommandLine {
     bool hasStartTime = false;
     LocalTime startTime;  // as typed: with its offset when one was given, else none
     bool startTimeHasOffset = false;
-    SettingOptions settings;  // applied over the settings file's values
-    FleetOptions fleet;       // alarms, MQTT and metrics
-    std::string error;        // for UsageError
-    std::string language;     // "ja" or "en" from --lang; empty: the locale's
-    std::string plotFile;     // --plot: a data file to draw without a window
+    SettingOptions settings;         // applied over the settings file's values
+    FleetOptions fleet;              // alarms, MQTT and metrics
+    CoincidenceOptions coincidence;  // two tubes on the two channels
+    std::string error;               // for UsageError
+    std::string language;            // "ja" or "en" from --lang; empty: the locale's
+    std::string plotFile;            // --plot: a data file to draw without a window
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png;
                               // --analyze: its picture, drawn only when asked for)
     std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout

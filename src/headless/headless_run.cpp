@@ -24,11 +24,13 @@
 #include "cli/stop_signals.h"
 #include "fleet/alarm_file.h"
 #include "fleet/fleet_outputs.h"
+#include "headless/coincidence_report.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
 #include "log/regular_file.h"
+#include "session/coincidence_station.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
@@ -158,6 +160,9 @@ class HeadlessRunner {
     } alarmLines_{*this};
     FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
                         [this](const std::string& line) { NoteLater(line); }};
+    // --coincidence: the two tubes, after the meter's own listeners.
+    std::optional<CoincidenceStation> coincidence_;
+    std::optional<CoincidenceReport> coincidenceReport_;
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::unique_ptr<CaptureDevice> device_;
@@ -194,6 +199,13 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     meter_.events.AttachAddition(&alarmLines_);
+    if (cl.coincidence.enabled) {
+        coincidence_.emplace(station_, SettingsOf(cl.coincidence), true, !cl.eventsFile.empty(),
+                             [this](const OutputNotice& n) { TellOutput(n); });
+        coincidenceReport_.emplace(report_, coincidence_->counter);
+        coincidence_->counter.listeners.Attach(&*coincidenceReport_);
+        if (cl.fast) coincidence_->file.file().SyncInBatches(kReplaySyncSeconds);
+    }
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
@@ -396,6 +408,7 @@ void HeadlessRunner::MeasureReplay() {
             station_.sideFiles.blocks().FlushIfDue();
             station_.sideFiles.runs().FlushIfDue();
             station_.events.file().FlushIfDue();
+            if (coincidence_) coincidence_->file.file().FlushIfDue();
         }
         if (MinutesDone()) break;
         progress_->Update(blocks);
@@ -470,6 +483,8 @@ int HeadlessRunner::Execute() {
          {&station_.dataFile.file(), &station_.sideFiles.blocks(), &station_.sideFiles.runs(),
           &station_.sideFiles.sidecar(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
+    if (coincidence_ && coincidence_->file.file().LostLines() > 0)
+        Fail("lines are missing from " + coincidence_->file.file().path());
 
     device_->CloseDevice();
     // A failure is told through the status line.

@@ -82,7 +82,8 @@ bool EndsWith(const std::string& name, std::string_view end) {
     return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
 }
 
-// The data files of a folder; the blocks and runs tables beside them are not measurements.
+// The data files of a folder; the tables beside them (blocks, runs, coincidences) are not
+// measurements.
 std::vector<std::string> Entries(const std::string& folder, bool folders) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -94,7 +95,8 @@ std::vector<std::string> Entries(const std::string& folder, bool folders) {
         if (::stat((folder + name).c_str(), &st) != 0) continue;
         if (folders ? S_ISDIR(st.st_mode)
                     : (!S_ISDIR(st.st_mode) && EndsWith(name, ".csv") &&
-                       !EndsWith(name, "-blocks.csv") && !EndsWith(name, "-runs.csv")))
+                       !EndsWith(name, "-blocks.csv") && !EndsWith(name, "-runs.csv") &&
+                       !EndsWith(name, "-coincidence.csv")))
             names.push_back(name);
     }
     ::closedir(dir);
@@ -148,13 +150,15 @@ PastMeasurement ReadPastMeasurement(const std::string& dataPath) {
                                 log.empty() ? std::string() : ReadHead(log));
 }
 
-std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder) {
+std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder,
+                                                  const std::atomic<bool>* stop) {
     std::string root = dataFolder;
     if (!root.empty() && root.back() != '/') root += '/';
     std::vector<PastMeasurement> list;
     for (const std::string& day : Entries(root, true)) {
         const std::string folder = root + day + "/";
         for (const std::string& name : Entries(folder, false)) {
+            if (stop && *stop) return {};
             list.push_back(ReadPastMeasurement(folder + name));
         }
     }

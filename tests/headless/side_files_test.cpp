@@ -46,10 +46,10 @@ class SideFiles : public ::testing::Test {
         ASSERT_TRUE(WriteClickRecording(wav, 11 * kFramesPerMinute, ClicksPerMinute(perMinute)));
     }
     ChildResult Replay(std::vector<std::string> more = {}) {
-        std::vector<std::string> args = {"--headless", "--fast",       "--input",
-                                         wav,          "--data-dir",   folder.path(),
-                                         "--start-time", "2024-01-15 10:00:00", "--target",
-                                         "20"};
+        std::vector<std::string> args = {
+            "--headless", "--fast",      "--input",      wav,
+            "--data-dir", folder.path(), "--start-time", "2024-01-15 10:00:00",
+            "--target",   "20"};
         args.insert(args.end(), more.begin(), more.end());
         return RunVextrion(args);
     }
