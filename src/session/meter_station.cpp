@@ -10,7 +10,13 @@ MeterStation::MeterStation(Meter& m, WindowOps& window, Clock& clock, LogNoticeS
       log(logWriter),
       plotter(meter.settings, nullptr),
       dataFile(outputNotices, [this] { return log.created(); }),
-      sideFiles(outputNotices, [this] { return log.created(); }),
+      // The data file's companions tell in the status line only, and nothing while the data
+      // file itself is failing: a full disk is one message box, not one per file beside it.
+      sideFiles(
+          [this, outputNotices](const OutputNotice& n) {
+              if (outputNotices && dataFile.file().LostLines() == 0) outputNotices({n.status, ""});
+          },
+          [this] { return log.created(); }),
       events(outputNotices) {
     // --events aimed at one of this measurement's own files: JSON appended there would spoil
     // it, so the events give way (told, and counted as lost).
