@@ -10,6 +10,7 @@
 #include "cli/setting_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
+#include "settings/settings_resolution.h"
 
 namespace vx {
 
@@ -31,7 +32,7 @@ struct CommandLine {
     bool hasStartTime = false;
     LocalTime startTime;  // as typed: with its offset when one was given, else none
     bool startTimeHasOffset = false;
-    SettingOptions settings;         // applied over the settings file's values
+    SettingOverrides settings;       // applied over the settings file's values
     FleetOptions fleet;              // alarms, MQTT and metrics
     CoincidenceOptions coincidence;  // two tubes on the two channels
     std::string error;               // for UsageError

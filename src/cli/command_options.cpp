@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/setting_options.h"
+#include "engine/counter_settings.h"
 #include "fleet/alarm_file.h"
 
 namespace vx {
@@ -69,7 +70,6 @@ bool ParseStartTime(const std::string& text, LocalTime& t, bool& hasOffset) {
 
 constexpr int64_t kMaxSample = 32767;
 constexpr int64_t kMaxFactor = 999'999'999;
-constexpr int64_t kTargets[] = {10, 20, 50, 100, 200, 500, 1000};
 
 // "--name needs WHAT, not "value"": the one shape of every setting's complaint.
 bool Refuse(std::string& error, const char* name, const char* what, const std::string& value) {
@@ -200,7 +200,8 @@ const OptionRow kOptions[] = {
      [](CommandLine& cl, const std::string& v, std::string& error) {
          // The dialog's list: the window shows no other target.
          const auto n = ParseWholeNumber(v, 10, 1000);
-         if (!n || std::find(std::begin(kTargets), std::end(kTargets), *n) == std::end(kTargets))
+         if (!n || std::find(kFixedCountTargets.begin(), kFixedCountTargets.end(), *n) ==
+                       kFixedCountTargets.end())
              return Refuse(error, "--target", "10, 20, 50, 100, 200, 500 or 1000", v);
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
          return true;
