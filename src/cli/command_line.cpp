@@ -164,6 +164,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return usage(
                 "--analyze draws its picture with --plot-out FILE.png (--plot is a data file's "
                 "plot)");
+        if (cl.analyzeSeconds > 3600) return usage("--seconds with --analyze is at most 3600");
         const bool chosen = !cl.inputFile.empty() || !cl.deviceText.empty();
         if (auto refused = onlyThese("--analyze",
                                      {"analyze", "input", "device", "seconds", "plot-out", "lang"},
@@ -175,7 +176,6 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::Analyze;
         return cl;
     }
-    if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze");
     if (!cl.plotOut.empty() && cl.plotFile.empty())
         return usage("--plot-out needs --plot DATA.csv (or --analyze)");
     if (!cl.plotFile.empty()) {
@@ -197,6 +197,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.instanceNumber = *number;
         cl.hasInstanceArgument = true;
     }
+    if (cl.spectrum.requested) {
+        if (!cl.headless)
+            return usage("the Spectrum window is not in this build: use --headless --spectrum");
+        if (cl.spectrum.out.empty()) return usage("--spectrum needs --spectrum-out FILE");
+        if (!cl.deviceText.empty() && !cl.inputFile.empty())
+            return usage("--device and --input both choose the input; give one of them");
+        cl.mode = RunMode::Spectrum;
+        return cl;
+    }
+    if (!cl.spectrum.out.empty() || !cl.spectrum.calibration.empty() ||
+        !cl.spectrum.background.empty())
+        return usage("--spectrum-out, --calibration and --background go with --spectrum");
+    if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze or --spectrum");
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
     if (!cl.deviceText.empty() && !cl.inputFile.empty())
