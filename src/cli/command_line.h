@@ -22,6 +22,7 @@ enum class RunMode {
     Analyze,
     Plot,
     Spectrum,
+    MqttForget,
     Help,
     Version,
     UsageError

@@ -19,6 +19,8 @@ namespace {
 constexpr size_t kMaxPasswordBytes = 4096;
 // A password file holds one line; anything this large is no password file.
 constexpr size_t kMaxPasswordFileBytes = 64u << 10;
+// Home Assistant's entity ids end at 255 characters: "binary_sensor.vextrion_<id>_..." must fit.
+constexpr size_t kMaxIdBytes = 128;
 
 // The first line of the file, without its line end; as ssh does with a key, a file that other
 // users may read or write is refused.
@@ -87,7 +89,16 @@ std::string HostName() {
 }  // namespace
 
 std::string FleetUsageError(const FleetOptions& o) {
+    if (!o.metrics.empty()) {
+        std::string error;
+        if (!ParseHostPort(o.metrics, &error)) return "--metrics: " + error;
+    }
+    if (o.id.size() > kMaxIdBytes)
+        return "--id is " + std::to_string(o.id.size()) +
+               " bytes long; a counter's name has at most " + std::to_string(kMaxIdBytes);
     if (o.mqttUrl.empty()) {
+        if (o.mqttForget) return "--mqtt-forget needs --mqtt: the broker to clear";
+        if (o.mqttAnnounce) return "--mqtt-announce needs --mqtt";
         if (!o.mqttCa.empty()) return "--mqtt-ca needs --mqtt mqtts://HOST[:PORT]";
         if (!o.mqttUser.empty()) return "--mqtt-user needs --mqtt";
         if (!o.mqttPasswordFile.empty()) return "--mqtt-password-file needs --mqtt";
@@ -104,16 +115,32 @@ std::string FleetUsageError(const FleetOptions& o) {
     if (!IsUtf8Text(o.mqttUser)) return "--mqtt-user needs a name in UTF-8 (as MQTT has them)";
     if (!o.id.empty() && ReduceFleetId(o.id).empty())
         return "--id \"" + o.id + "\" has no letter, digit or \"_\" to name the counter by";
+    if (o.mqttForget && o.id.empty())
+        return "--mqtt-forget needs --id NAME: the counter whose retained messages go";
     return {};
+}
+
+bool BrokerOptions(const FleetOptions& o, MqttOptions* m, std::string* error) {
+    const auto url = ParseMqttUrl(o.mqttUrl, error);
+    if (!url) return false;
+    m->url = *url;
+    m->caFile = o.mqttCa;
+    m->user = o.mqttUser;
+    return o.mqttPasswordFile.empty() || ReadPassword(o.mqttPasswordFile, &m->password, error);
 }
 
 FleetOutputs::FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,
                            std::function<void(const std::string&)> note)
-    : bus_(bus), settings_(settings), note_(std::move(note)), alarms_(settings, clock) {}
+    : bus_(bus),
+      settings_(settings),
+      note_(std::move(note)),
+      alarms_(settings, clock),
+      counting_(clock) {}
 
 FleetOutputs::~FleetOutputs() {
     if (!attached_) return;
     bus_.Detach(&alarms_);
+    bus_.Detach(&counting_);
     if (publisher_) bus_.Detach(publisher_.get());
     if (feeder_) bus_.Detach(feeder_.get());
 }
@@ -140,13 +167,8 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
 
     if (!o.mqttUrl.empty()) {
         MqttOptions m;
-        const auto url = ParseMqttUrl(o.mqttUrl, error);
-        if (!url) return false;
-        m.url = *url;
-        m.caFile = o.mqttCa;
-        m.user = o.mqttUser;
-        if (!o.mqttPasswordFile.empty() && !ReadPassword(o.mqttPasswordFile, &m.password, error))
-            return false;
+        if (!BrokerOptions(o, &m, error)) return false;
+        m.announce = !o.replay || o.mqttAnnounce;
         id_ =
             o.id.empty() ? DefaultFleetId(HostName(), DeviceTag(deviceName)) : ReduceFleetId(o.id);
         if (id_.empty()) id_ = "counter";
@@ -161,6 +183,7 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
 
     // The watcher first: the publisher reads the alarms a minute changed.
     bus_.AttachAddition(&alarms_);
+    bus_.AttachAddition(&counting_);
     if (publisher_) bus_.AttachAddition(publisher_.get());
     if (feeder_) bus_.AttachAddition(feeder_.get());
     attached_ = true;
@@ -183,8 +206,10 @@ void FleetOutputs::SetLogWriteFailures(std::function<uint64_t()> read) {
     if (feeder_) feeder_->logWriteFailures = std::move(read);
 }
 
-void FleetOutputs::Finish(std::chrono::milliseconds timeout) {
-    if (link_) link_->Finish(timeout);
+uint64_t FleetOutputs::Finish(std::chrono::milliseconds timeout) {
+    if (!link_) return 0;
+    const uint64_t left = link_->Finish(timeout);
+    return left + link_->Stats().dropped;
 }
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
 #include "fleet/alarm_watcher.h"
+#include "fleet/counting_watcher.h"
 #include "fleet/fleet_options.h"
 #include "fleet/metrics_feeder.h"
 #include "fleet/metrics_server.h"
@@ -20,6 +21,10 @@ namespace vx {
 // A usage mistake among the fleet options (a broker option without --mqtt, an unusable number),
 // or empty.
 std::string FleetUsageError(const FleetOptions& options);
+
+// The broker's address, CA, user and password file of the options (the id and the device are the
+// caller's). False, with `error` set, when the URL or the password file cannot be used.
+bool BrokerOptions(const FleetOptions& options, MqttOptions* broker, std::string* error);
 
 // The alarms, the broker and the metrics endpoint of one program, the window's or the headless
 // run's: listeners of the measurement events, attached after every other listener.
@@ -52,6 +57,7 @@ class FleetOutputs {
     // After the engine's batch: the alarm changes it brought go out on the bus.
     void AfterBlocks() {
         if (alarms_.HasPending()) alarms_.PublishPending(bus_);
+        if (counting_.HasPending()) counting_.PublishPending(bus_);
     }
 
     // Read on the counting thread, once per block.
@@ -59,7 +65,8 @@ class FleetOutputs {
     void SetLogWriteFailures(std::function<uint64_t()> read);
 
     // The broker gets what is queued (at most `timeout`) and "offline"; before the program ends.
-    void Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The messages lost: left undelivered at the end or dropped from a full queue.
+    uint64_t Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     const MetricsServer* metrics() const { return metricsServer_.get(); }
     const MqttLink* mqtt() const { return link_.get(); }
@@ -70,6 +77,7 @@ class FleetOutputs {
     const CounterSettings& settings_;
     std::function<void(const std::string&)> note_;
     AlarmWatcher alarms_;
+    CountingWatcher counting_;
     std::unique_ptr<MqttLink> link_;
     std::unique_ptr<MqttPublisher> publisher_;
     std::unique_ptr<MetricsServer> metricsServer_;

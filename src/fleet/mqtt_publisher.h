@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 
 #include "engine/measurement_events.h"
 #include "fleet/alarm_watcher.h"
@@ -24,11 +26,15 @@ class MqttPublisher final : public MeasurementListener {
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
 
   private:
     MqttLink& link_;
     const AlarmWatcher& alarms_;
     int64_t countsTotal_ = 0;
+    double doseTotalUsv_ = 0.0;
+    std::deque<MinuteClosed> lastMinutes_;  // the last five of this measurement
+    std::optional<RunEnded> lastRun_;       // its last recorded fixed-count run
 };
 
 }  // namespace vx

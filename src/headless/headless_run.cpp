@@ -126,6 +126,9 @@ class HeadlessRunner {
     struct AlarmLines final : MeasurementListener {
         explicit AlarmLines(HeadlessRunner& r) : runner(r) {}
         void OnAlarm(const AlarmRaised& e) override { runner.Note(e.text); }
+        void OnCountingChecked(const CountingChecked& e) override {
+            runner.Note(e.active ? "counting looks wrong: " + e.text : e.text);
+        }
         HeadlessRunner& runner;
     } alarmLines_{*this};
     FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
@@ -451,8 +454,10 @@ int HeadlessRunner::Execute() {
     if (std::string error; !fleet_.KeepLevels(AlarmFilePath(meter_.names.settingsFilePath), &error))
         Fail("alarm levels not saved: " + error);
     AfterBlocks();
-    fleet_.Finish();
+    // The link has said how many; the measurement is whole, what the broker has is not.
+    const uint64_t lost = fleet_.Finish();
     AfterBlocks();
+    if (lost > 0) exitCode_ = kExitFailure;
     return exitCode_;
 }
 

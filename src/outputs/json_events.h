@@ -26,6 +26,7 @@ class JsonEvents final : public MeasurementListener {
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
 
     const OutputFile& file() const { return file_; }
     OutputFile& file() { return file_; }
@@ -43,6 +44,7 @@ std::string RunBlockJson(const RunBlockClosed& e);
 std::string SummaryJson(const SummaryWritten& e);
 std::string StoppedJson(const MeasurementStopped& e);
 std::string AlarmJson(const AlarmRaised& e);
+std::string CountingJson(const CountingChecked& e);
 
 // The sidecar "gc-<tag>-HHMMSS.json" beside the data file: start, device, the files of the
 // measurement and its settings (as the "start" event has them), indented, with its "\n".
