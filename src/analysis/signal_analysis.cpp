@@ -268,40 +268,10 @@ int32_t DeadFramesOf(const ProposedSettings& p) {
     return ComputeSpans(WithProposal(s, p), kBlockBytes).deadFrames;
 }
 
-}  // namespace
-
-SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
-    SignalAnalysis a;
-    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
-    a.seconds = static_cast<double>(frames) / kSampleRate;
-    int32_t lowest = 0, highest = 0;
-    for (int c = 0; c < 2; ++c) {
-        a.channels[c] = MeasureChannel(stream, c);
-        const SampleRange range = ChannelRange(stream, c);
-        lowest = std::min(lowest, range.lowest);
-        highest = std::max(highest, range.highest);
-    }
-    const Hum hum = MeasureHum(stream, a.channels);
-    a.humHz = hum.hz;
-    a.humAmplitude = hum.amplitude;
-    if (frames < kSampleRate / 2) {
-        a.noPulsesReason = "less than half a second of sound";
-        return a;
-    }
-
-    a.departures = VoteFirstDeparture(stream, a.channels);
-    const PolarityTrial up =
-        Try(stream, false, ChooseOffset(a.channels, false, lowest, highest), hum);
-    const PolarityTrial down =
-        Try(stream, true, ChooseOffset(a.channels, true, lowest, highest), hum);
-    auto medianPeak = [](const PolarityTrial& t) {
-        std::vector<int32_t> peaks;
-        for (const Click& c : t.clicks) peaks.push_back(c.peak);
-        return static_cast<double>(Quantile(peaks, 0.5));
-    };
-    a.positivePeak = medianPeak(up);
-    a.negativePeak = medianPeak(down);
-    const PolarityTrial& t = ChooseInverted(a.departures, up, down) ? down : up;
+// The analysis finished with one polarity's trial: the clicks' figures, the plateau's
+// proposal, checked, and the clicks' own shapes' proposal where it does better.
+SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
+                         const PolarityTrial& t) {
     ProposedSettings& p = a.proposal;
     p.inverted = t.inverted;
     p.dcOffset = t.dcOffset;
@@ -389,6 +359,57 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
             a = std::move(b);
     }
     return a;
+}
+
+}  // namespace
+
+SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
+    SignalAnalysis a;
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    a.seconds = static_cast<double>(frames) / kSampleRate;
+    int32_t lowest = 0, highest = 0;
+    for (int c = 0; c < 2; ++c) {
+        a.channels[c] = MeasureChannel(stream, c);
+        const SampleRange range = ChannelRange(stream, c);
+        lowest = std::min(lowest, range.lowest);
+        highest = std::max(highest, range.highest);
+    }
+    const Hum hum = MeasureHum(stream, a.channels);
+    a.humHz = hum.hz;
+    a.humAmplitude = hum.amplitude;
+    if (frames < kSampleRate / 2) {
+        a.noPulsesReason = "less than half a second of sound";
+        return a;
+    }
+
+    a.departures = VoteFirstDeparture(stream, a.channels);
+    const PolarityTrial up =
+        Try(stream, false, ChooseOffset(a.channels, false, lowest, highest), hum);
+    const PolarityTrial down =
+        Try(stream, true, ChooseOffset(a.channels, true, lowest, highest), hum);
+    auto medianPeak = [](const PolarityTrial& t) {
+        std::vector<int32_t> peaks;
+        for (const Click& c : t.clicks) peaks.push_back(c.peak);
+        return static_cast<double>(Quantile(peaks, 0.5));
+    };
+    a.positivePeak = medianPeak(up);
+    a.negativePeak = medianPeak(down);
+    // Clicks that first swing one way clearly are counted that way; ringing that swings both
+    // ways alike is counted the way whose proposal leaves fewer short intervals over.
+    const int64_t votes = a.departures.up + a.departures.down;
+    const bool decisive =
+        votes >= 5 && 10 * std::max(a.departures.up, a.departures.down) >= 7 * votes;
+    if (up.Counts() != down.Counts() || decisive) {
+        const PolarityTrial& chosen = ChooseInverted(a.departures, up, down) ? down : up;
+        return FromTrial(stream, std::move(a), chosen);
+    }
+    SignalAnalysis asCome = FromTrial(stream, a, up);
+    SignalAnalysis inverted = FromTrial(stream, std::move(a), down);
+    const double comeExcess = asCome.intervals.shortExcessSigma;
+    const double invertedExcess = inverted.intervals.shortExcessSigma;
+    if (std::abs(comeExcess - invertedExcess) < 1.0)
+        return down.PlateauWidth() > 1.2 * up.PlateauWidth() ? inverted : asCome;
+    return invertedExcess < comeExcess ? inverted : asCome;
 }
 
 }  // namespace vx

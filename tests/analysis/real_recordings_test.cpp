@@ -52,7 +52,6 @@ TEST(RealRecordings, TheProposalCountsEachWithinItsTolerance) {
         if (std::getenv("CI")) FAIL() << "no recordings in " << RecordingsFolder();
         GTEST_SKIP() << "no recordings in " << RecordingsFolder();
     }
-    int within = 0;
     for (const RealRecording& r : recordings) {
         SCOPED_TRACE(r.file);
         const std::string path = RecordingsFolder() / r.file;
@@ -75,10 +74,8 @@ TEST(RealRecordings, TheProposalCountsEachWithinItsTolerance) {
         std::printf("[ %s ] truth %lld +-%lld, counted %lld with %s\n", r.file.c_str(),
                     static_cast<long long>(r.clicks), static_cast<long long>(r.tolerance),
                     static_cast<long long>(counted), OptionsLine(analysis.out).c_str());
-        within += std::llabs(counted - r.clicks) <= r.tolerance;
+        EXPECT_LE(std::llabs(counted - r.clicks), r.tolerance) << analysis.out;
     }
-    // The busiest one overlaps at 11025 Hz and has no plateau: all but one must hold.
-    EXPECT_GE(within, static_cast<int>(recordings.size()) - 1);
 }
 
 }  // namespace
