@@ -43,12 +43,12 @@ bool OutputFile::Open(const std::string& path, bool empty, std::string* reason) 
 bool OutputFile::Holds(int fd) const {
     struct stat mine {
     }, other{};
-    return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::fstat(fd, &other) == 0 &&
+    return file_.IsOpen() && ::fstat(file_.fd(), &mine) == 0 && ::fstat(fd, &other) == 0 &&
            mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
 void OutputFile::Abandon(const std::string& why) {
-    if (fd_ < 0) return;
+    if (!file_.IsOpen()) return;
     Close();
     broken_ = true;
     told_ = true;
