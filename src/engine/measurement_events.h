@@ -190,6 +190,16 @@ struct AlarmRaised {
     uint32_t clockMs = 0;
 };
 
+// An upload service stopped on an error that waiting does not mend (a wrong password, an
+// unknown account): its readings stay in its outbox. Not the engine's: the uploads publish it on
+// the bus from the counting thread.
+struct UploadStopped {
+    std::string service;  // its section in the uploads file: "radmon", "influxdb", ...
+    std::string text;     // the line a headless run prints, without any secret
+    LocalTime time;
+    uint32_t clockMs = 0;
+};
+
 // One virtual per event, each empty by default: a listener overrides what it needs. Listeners
 // must not publish back into the bus they listen to while it calls them.
 class MeasurementListener {
@@ -204,6 +214,7 @@ class MeasurementListener {
     virtual void OnSummaryWritten(const SummaryWritten&) {}
     virtual void OnMeasurementStopped(const MeasurementStopped&) {}
     virtual void OnAlarm(const AlarmRaised&) {}
+    virtual void OnUpload(const UploadStopped&) {}
 };
 
 // The places of the fixed order: the panels first, then the log, then the graph, then every
@@ -249,6 +260,9 @@ class MeasurementBus {
     }
     void Publish(const AlarmRaised& e) {
         Each([&](auto& l) { l.OnAlarm(e); });
+    }
+    void Publish(const UploadStopped& e) {
+        Each([&](auto& l) { l.OnUpload(e); });
     }
 
   private:

@@ -74,4 +74,8 @@ void MqttPublisher::OnAlarm(const AlarmRaised& e) {
     link_.PublishEvent(EventMaker(e, AlarmJson));
 }
 
+void MqttPublisher::OnUpload(const UploadStopped& e) {
+    link_.PublishEvent(EventMaker(e, UploadJson));
+}
+
 }  // namespace vx

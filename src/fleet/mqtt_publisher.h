@@ -24,6 +24,7 @@ class MqttPublisher final : public MeasurementListener {
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnUpload(const UploadStopped& e) override;
 
   private:
     MqttLink& link_;

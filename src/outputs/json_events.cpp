@@ -157,6 +157,14 @@ std::string AlarmJson(const AlarmRaised& e) {
     return Line(j);
 }
 
+std::string UploadJson(const UploadStopped& e) {
+    ordered_json j = Event("upload", e.time);
+    j["service"] = e.service;
+    j["state"] = "stopped";
+    j["text"] = e.text;
+    return Line(j);
+}
+
 bool JsonEvents::Open(const std::string& path, std::string* reason) {
     if (path == "-") {
         file_.UseStdout();
@@ -188,6 +196,10 @@ void JsonEvents::OnMeasurementStopped(const MeasurementStopped& e) {
 }
 void JsonEvents::OnAlarm(const AlarmRaised& e) {
     file_.WriteLine(AlarmJson(e));
+}
+
+void JsonEvents::OnUpload(const UploadStopped& e) {
+    file_.WriteLine(UploadJson(e));
 }
 
 }  // namespace vx
