@@ -25,7 +25,9 @@ sqlite3* Db(void* db) {
 
 // A prepared statement that finalises itself.
 struct Statement {
-    Statement(void* db, const char* sql) { Sqlite().sqlite3_prepare_v2(Db(db), sql, -1, &s, nullptr); }
+    Statement(void* db, const char* sql) {
+        Sqlite().sqlite3_prepare_v2(Db(db), sql, -1, &s, nullptr);
+    }
     ~Statement() { Sqlite().sqlite3_finalize(s); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;

@@ -47,11 +47,14 @@ Verdict Gmcmap(const HttpAnswer& a) {
     std::string body = a.body;
     while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.pop_back();
     auto endsWith = [&](const std::string& tail) {
-        return body.size() >= tail.size() && body.compare(body.size() - tail.size(), tail.size(), tail) == 0;
+        return body.size() >= tail.size() &&
+               body.compare(body.size() - tail.size(), tail.size(), tail) == 0;
     };
     if (endsWith("OK.ERR0")) return {Outcome::Delivered, "OK.ERR0"};
-    if (body.find("ERR1") != std::string::npos) return {Outcome::Permanent, "unknown account (ERR1)"};
-    if (body.find("ERR2") != std::string::npos) return {Outcome::Permanent, "unknown counter (ERR2)"};
+    if (body.find("ERR1") != std::string::npos)
+        return {Outcome::Permanent, "unknown account (ERR1)"};
+    if (body.find("ERR2") != std::string::npos)
+        return {Outcome::Permanent, "unknown counter (ERR2)"};
     if (body.find("ERR4") != std::string::npos) return {Outcome::Drop, "bad data (ERR4)"};
     return {Outcome::Retry, "unexpected reply \"" + Excerpt(a.body) + "\""};
 }
@@ -61,24 +64,26 @@ Verdict Safecast(const HttpAnswer& a) {
     // A retry after a lost reply: Safecast has this very measurement already.
     if (a.status == 422 && Has(Lower(a.body), "md5sum has already been taken"))
         return {Outcome::Delivered, "already delivered"};
-    if (a.status == 422 || a.status == 400) return {Outcome::Drop, "refused the reading (HTTP " +
-                                                                     std::to_string(a.status) + ")"};
+    if (a.status == 422 || a.status == 400)
+        return {Outcome::Drop, "refused the reading (HTTP " + std::to_string(a.status) + ")"};
     return Status(a.status);
 }
 
 Verdict Created(const HttpAnswer& a) {
-    if (a.status == 200 || a.status == 201) return {Outcome::Delivered, "HTTP " + std::to_string(a.status)};
+    if (a.status == 200 || a.status == 201)
+        return {Outcome::Delivered, "HTTP " + std::to_string(a.status)};
     if (a.status == 400 || a.status == 422)
         return {Outcome::Drop, "refused the reading (HTTP " + std::to_string(a.status) + ")"};
     return Status(a.status);
 }
 
 Verdict Influx(const HttpAnswer& a) {
-    if (a.status == 204 || a.status == 200) return {Outcome::Delivered, "HTTP " + std::to_string(a.status)};
+    if (a.status == 204 || a.status == 200)
+        return {Outcome::Delivered, "HTTP " + std::to_string(a.status)};
     // A point the server cannot parse or place never will be taken.
     if (a.status == 400 || a.status == 413 || a.status == 422)
-        return {Outcome::Drop, "refused the points (HTTP " + std::to_string(a.status) + "): " +
-                                   Excerpt(a.body)};
+        return {Outcome::Drop,
+                "refused the points (HTTP " + std::to_string(a.status) + "): " + Excerpt(a.body)};
     if (a.status == 404) return {Outcome::Permanent, "no such database or bucket (HTTP 404)"};
     return Status(a.status);
 }

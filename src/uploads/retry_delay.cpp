@@ -4,7 +4,8 @@
 
 namespace vx {
 
-std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures, std::mt19937& random) {
+std::chrono::milliseconds RetryDelay(const RetryPolicy& policy, int failures,
+                                     std::mt19937& random) {
     const double first = static_cast<double>(policy.first.count());
     const double longest = static_cast<double>(std::max(policy.longest, policy.first).count());
     double delay = first;

@@ -44,8 +44,8 @@ HttpRequest Radmon(const ServiceConfig& c, const Reading& r) {
 
 HttpRequest Gmcmap(const ServiceConfig& c, const Reading& r) {
     HttpRequest q;
-    q.url = c.url + "/log2.asp?AID=" + PercentEncode(c.account) + "&GID=" +
-            PercentEncode(c.counter) + "&CPM=" + DecimalText(r.lastMinuteCpm, 2) +
+    q.url = c.url + "/log2.asp?AID=" + PercentEncode(c.account) +
+            "&GID=" + PercentEncode(c.counter) + "&CPM=" + DecimalText(r.lastMinuteCpm, 2) +
             "&ACPM=" + DecimalText(r.cpm, 2) + "&uSV=" + Number(r.usvH);
     return q;
 }

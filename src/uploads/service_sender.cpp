@@ -108,8 +108,8 @@ void ServiceSender::Run() {
     while (true) {
         const bool stored = StoreQueued(lock);
         const auto now = Steady::now();
-        if (finishing_ && ((queue_.empty() && status_.pending == 0) || now >= deadline_ ||
-                           status_.stopped))
+        if (finishing_ &&
+            ((queue_.empty() && status_.pending == 0) || now >= deadline_ || status_.stopped))
             break;
         auto until = kNever;
         if (!stored) until = now + setup_.retry.first;
@@ -147,8 +147,8 @@ bool ServiceSender::TakeReadings(std::vector<OutboxEntry>& rows, std::vector<Rea
             continue;
         }
         const bool full = i + 1 - first == perReading;
-        const bool gapAfter =
-            i + 1 < rows.size() && rows[i + 1].minute.startUtc - rows[i].minute.endUtc > kGapSeconds;
+        const bool gapAfter = i + 1 < rows.size() &&
+                              rows[i + 1].minute.startUtc - rows[i].minute.endUtc > kGapSeconds;
         if (!full && !gapAfter) continue;
         Reading r = ReadingOf(rows, first, i);
         first = i + 1;

@@ -49,7 +49,8 @@ class ServiceSender {
   public:
     // `note` gets the lines a user should see (redacted), on the sender's thread; `stopped`
     // is called there once when a permanent error stops the service.
-    ServiceSender(ServiceConfig config, SenderSetup setup, std::function<void(const std::string&)> note,
+    ServiceSender(ServiceConfig config, SenderSetup setup,
+                  std::function<void(const std::string&)> note,
                   std::function<void(const std::string& service, const std::string& text)> stopped);
     ~ServiceSender();
     ServiceSender(const ServiceSender&) = delete;

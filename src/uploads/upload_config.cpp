@@ -160,7 +160,8 @@ std::string Missing(const ServiceConfig& c) {
             if (m = need(c.url, "url"); !m.empty()) break;
             if (c.database.empty() == (c.org.empty() && c.bucket.empty()))
                 m = "give either database (v1) or org, bucket and token-file (v2)";
-            else if (c.database.empty() && (c.org.empty() || c.bucket.empty() || c.secretFile.empty()))
+            else if (c.database.empty() &&
+                     (c.org.empty() || c.bucket.empty() || c.secretFile.empty()))
                 m = "v2 needs org, bucket and token-file";
             break;
         case ServiceKind::Webhook:

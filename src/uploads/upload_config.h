@@ -15,9 +15,9 @@ struct ServiceTraits {
     const char* defaultUrl;  // empty: the file must give `url`
     int floorSeconds;        // the shortest interval it takes
     int defaultSeconds;
-    bool backfills;      // false: live only, a reading older than two intervals is dropped
-    size_t batch;        // readings in one request
-    int gapSeconds;      // between two requests at least
+    bool backfills;  // false: live only, a reading older than two intervals is dropped
+    size_t batch;    // readings in one request
+    int gapSeconds;  // between two requests at least
 };
 
 const ServiceTraits& TraitsOf(ServiceKind kind);
@@ -35,16 +35,16 @@ struct ServiceConfig {
     std::string deviceId;
     std::string height;
     std::string locationName;
-    bool usv = false;           // safecast, opensensemap: send µSv/h instead of CPM
-    std::string node;           // sensor.community: the hex id
-    std::string box;            // opensensemap
-    std::string sensor;         // opensensemap
-    std::string database;       // influxdb v1
-    std::string org;            // influxdb v2
-    std::string bucket;         // influxdb v2
-    bool minutes = false;       // webhook: every minute too
-    std::string secretFile;     // password-file, api-key-file or token-file, as resolved
-    std::string secret;         // its first line; never shown
+    bool usv = false;        // safecast, opensensemap: send µSv/h instead of CPM
+    std::string node;        // sensor.community: the hex id
+    std::string box;         // opensensemap
+    std::string sensor;      // opensensemap
+    std::string database;    // influxdb v1
+    std::string org;         // influxdb v2
+    std::string bucket;      // influxdb v2
+    bool minutes = false;    // webhook: every minute too
+    std::string secretFile;  // password-file, api-key-file or token-file, as resolved
+    std::string secret;      // its first line; never shown
 
     const ServiceTraits& traits() const { return TraitsOf(kind); }
     const char* name() const { return traits().section; }

@@ -31,8 +31,8 @@ Loaded<Table> LoadTable(const char* soname, const char* package, Fill fill, Init
     if (!handle) return l;
     const std::string missing = fill(handle, l.table);
     if (!missing.empty()) {
-        l.error = std::string(soname) + " lacks " + missing + ": is the package " + package +
-                  " too old?";
+        l.error =
+            std::string(soname) + " lacks " + missing + ": is the package " + package + " too old?";
         return l;
     }
     l.ok = init(l.table);

@@ -26,7 +26,8 @@ std::string DefaultUploadsPath(const std::string& settingsFilePath) {
 
 std::string OutboxPath(const std::string& settingsFilePath, const std::string& service) {
     std::string base = settingsFilePath;
-    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".ini") == 0) base.resize(base.size() - 4);
+    if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".ini") == 0)
+        base.resize(base.size() - 4);
     return base + "-outbox-" + service + ".sqlite";
 }
 
@@ -90,7 +91,8 @@ void UploadOutputs::OnMinuteClosed(const MinuteClosed& e) {
         s->Add(std::move(entry));
     }
     bool anyWebhookMinutes = false;
-    for (auto& s : senders_) anyWebhookMinutes |= s->config().kind == ServiceKind::Webhook && s->config().minutes;
+    for (auto& s : senders_)
+        anyWebhookMinutes |= s->config().kind == ServiceKind::Webhook && s->config().minutes;
     if (anyWebhookMinutes) ToEvents(WithoutLineEnd(MinuteJson(e)), minute.endUtc, true);
 }
 

@@ -79,7 +79,6 @@ void Redactor::Add(const std::string& secret) {
               [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
-
 std::string Redactor::Redact(std::string text) const {
     for (const std::string& form : forms_) {
         size_t at = 0;
