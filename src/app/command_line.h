@@ -35,6 +35,8 @@ struct CommandLine {
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
     std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
     bool noDataFile = false;  // --no-data-file: no .csv beside the log
+    std::string uploadsFile;  // --uploads: the services to upload to; empty: uploads.ini beside
+                              // the settings file, when there is one
 
     int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
 

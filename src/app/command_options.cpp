@@ -227,6 +227,15 @@ const OptionRow kOptions[] = {
          cl.fleet.metrics = v;
          return true;
      }},
+    {"uploads", "FILE",
+     "upload the minutes to the services FILE names (maps,\n"
+     "InfluxDB, a webhook); default: uploads.ini beside the\n"
+     "settings file, when it exists",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v.empty()) return Refuse(error, "--uploads", "a file", v);
+         cl.uploadsFile = v;
+         return true;
+     }},
     {"lang", "ja|en",
      "the language of the window: ja (the default for a Japanese,\n"
      "C or POSIX locale, or none) or en (for any other)",

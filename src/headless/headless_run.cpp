@@ -32,6 +32,7 @@
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
+#include "uploads/upload_outputs.h"
 
 namespace vx {
 
@@ -104,6 +105,7 @@ class HeadlessRunner {
     class Front;
     bool Startup();
     bool StartFleet();
+    bool StartUploads();
     bool OpenInput(int32_t index, std::string* reason);
     void MeasureReplay();
     void MeasureLive();
@@ -148,6 +150,8 @@ class HeadlessRunner {
     } alarmLines_{*this};
     FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
                         [this](const std::string& line) { NoteLater(line); }};
+    UploadOutputs uploads_{meter_.events, clock_,
+                           [this](const std::string& line) { NoteLater(line); }};
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::unique_ptr<CaptureDevice> device_;
@@ -213,6 +217,7 @@ void HeadlessRunner::NoteLater(const std::string& text) {
 
 void HeadlessRunner::AfterBlocks() {
     fleet_.AfterBlocks();
+    uploads_.AfterBlocks();
     std::vector<std::string> notes;
     {
         std::lock_guard lock(notesMutex_);
@@ -280,6 +285,7 @@ bool HeadlessRunner::StartFleet() {
         Note(error);
         return false;
     }
+    if (!StartUploads()) return false;
     AfterBlocks();
     fleet_.SetCaptureOverruns([this] {
         const CaptureStats stats = device_->Stats();
@@ -287,6 +293,28 @@ bool HeadlessRunner::StartFleet() {
     });
     fleet_.SetLogWriteFailures(
         [this] { return static_cast<uint64_t>(station_.logWriter.LostRecordCount()); });
+    return true;
+}
+
+// As long as a broker's queue gets at the end: a replay's day of minutes is one request to a
+// database, a map service far fewer.
+constexpr auto kUploadsFinishWait = std::chrono::seconds(10);
+
+bool HeadlessRunner::StartUploads() {
+    std::string path = cl_.uploadsFile;
+    if (path.empty()) {
+        path = DefaultUploadsPath(meter_.names.settingsFilePath);
+        if (::access(path.c_str(), F_OK) != 0) return true;
+    }
+    UploadConfig config;
+    std::string error;
+    if (!LoadUploadConfig(path, &config, &error) ||
+        !uploads_.Start(config, meter_.names.settingsFilePath,
+                        UploadCounterId(cl_.fleet.id, meter_.names.deviceName), kVersionNumber,
+                        &error)) {
+        Note(uploads_.Redact(error));
+        return false;
+    }
     return true;
 }
 
@@ -455,6 +483,8 @@ int HeadlessRunner::Execute() {
     // The alarm levels of the command line are kept beside the settings, as theirs are.
     if (std::string error; !fleet_.KeepLevels(AlarmFilePath(meter_.names.settingsFilePath), &error))
         Fail("alarm levels not saved: " + error);
+    AfterBlocks();
+    uploads_.Finish(kUploadsFinishWait);
     AfterBlocks();
     fleet_.Finish();
     AfterBlocks();

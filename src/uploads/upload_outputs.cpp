@@ -1,5 +1,11 @@
 #include "uploads/upload_outputs.h"
 
+#include <unistd.h>
+
+#include <climits>
+
+#include "fleet/mqtt_url.h"
+#include "log/device_tag.h"
 #include "outputs/json_events.h"
 #include "uploads/upload_item.h"
 #include "uploads/upload_libraries.h"
@@ -29,6 +35,18 @@ std::string OutboxPath(const std::string& settingsFilePath, const std::string& s
     if (base.size() >= 4 && base.compare(base.size() - 4, 4, ".ini") == 0)
         base.resize(base.size() - 4);
     return base + "-outbox-" + service + ".sqlite";
+}
+
+std::string UploadCounterId(const std::string& idOption, const std::string& deviceName) {
+    std::string id;
+    if (!idOption.empty()) {
+        id = ReduceFleetId(idOption);
+    } else {
+        char host[HOST_NAME_MAX + 1] = {};
+        if (::gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+        id = DefaultFleetId(host, DeviceTag(deviceName));
+    }
+    return id.empty() ? "counter" : id;
 }
 
 UploadOutputs::UploadOutputs(MeasurementBus& bus, Clock& clock,
@@ -127,6 +145,12 @@ void UploadOutputs::Finish(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (auto& s : senders_) s->BeginFinish(deadline);
     for (auto& s : senders_) s->Join();
+    for (auto& s : senders_) {
+        const SenderStatus status = s->Status();
+        if (status.pending > 0 && note_)
+            note_(status.service + ": " + std::to_string(status.pending) +
+                  " waiting in the outbox for the next run");
+    }
 }
 
 std::vector<SenderStatus> UploadOutputs::Statuses() const {

@@ -19,6 +19,9 @@ std::string DefaultUploadsPath(const std::string& settingsFilePath);
 // "<settings file without .ini>-outbox-<service>.sqlite": one outbox per counter and service.
 std::string OutboxPath(const std::string& settingsFilePath, const std::string& service);
 
+// The counter's name in the points: --id reduced, or the host name and the device tag.
+std::string UploadCounterId(const std::string& idOption, const std::string& deviceName);
+
 // The uploads of one program, the window's or the headless run's: a listener of the measurement
 // events that hands every closed minute, alarm, start and stop to the senders (memory only, on
 // the counting thread) and tells of a stopped service on the bus.
@@ -43,7 +46,8 @@ class UploadOutputs final : public MeasurementListener {
 
     // After the engine's batch, on the counting thread: a stopped service's event goes out.
     void AfterBlocks();
-    // Senders deliver what they can within `timeout`, then end; before the program ends.
+    // Senders deliver what they can within `timeout`, then end; before the program ends. What
+    // still waits is told through `note`.
     void Finish(std::chrono::milliseconds timeout);
 
     bool active() const { return !senders_.empty(); }
