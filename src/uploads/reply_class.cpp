@@ -62,7 +62,8 @@ Verdict Gmcmap(const HttpAnswer& a) {
 Verdict Safecast(const HttpAnswer& a) {
     if (a.status == 201) return {Outcome::Delivered, "HTTP 201"};
     // A retry after a lost reply: Safecast has this very measurement already.
-    if (a.status == 422 && Has(Lower(a.body), "md5sum has already been taken"))
+    // Rails words it "md5sum has already been taken", or as JSON {"md5sum":["has already ..."]}.
+    if (a.status == 422 && Has(Lower(a.body), "md5sum") && Has(Lower(a.body), "already been taken"))
         return {Outcome::Delivered, "already delivered"};
     if (a.status == 422 || a.status == 400)
         return {Outcome::Drop, "refused the reading (HTTP " + std::to_string(a.status) + ")"};
