@@ -57,7 +57,8 @@ std::string StubRequest::Header(const std::string& name) const {
     return {};
 }
 
-HttpStub::HttpStub(std::function<StubReply(const StubRequest&)> answer) : answer_(std::move(answer)) {
+HttpStub::HttpStub(std::function<StubReply(const StubRequest&)> answer)
+    : answer_(std::move(answer)) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -132,8 +133,8 @@ void HttpStub::Handle(int fd) {
     size_t length = 0;
     while (lineEnd != std::string::npos) {
         const size_t next = head.find("\r\n", lineEnd + 2);
-        q.headers.push_back(head.substr(lineEnd + 2, next == std::string::npos ? std::string::npos
-                                                                                : next - lineEnd - 2));
+        q.headers.push_back(head.substr(
+            lineEnd + 2, next == std::string::npos ? std::string::npos : next - lineEnd - 2));
         lineEnd = next;
     }
     if (const std::string l = q.Header("Content-Length"); !l.empty()) length = std::stoul(l);

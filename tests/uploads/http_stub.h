@@ -11,7 +11,7 @@ namespace vx::test {
 
 struct StubRequest {
     std::string method;
-    std::string target;  // path and query, as sent
+    std::string target;                // path and query, as sent
     std::vector<std::string> headers;  // "Name: value" as sent
     std::string body;
     std::string Header(const std::string& name) const;  // its value; case of the name ignored

@@ -44,7 +44,9 @@ std::vector<GoldenCase> Cases() {
     ServiceConfig radmon = Service(ServiceKind::Radmon, "https://radmon.org");
     radmon.user = "ann smith";
     radmon.secret = "p&ss word";
-    cases.push_back({"radmon", radmon, "GET",
+    cases.push_back({"radmon",
+                     radmon,
+                     "GET",
                      "https://radmon.org/radmon.php?function=submit&user=ann%20smith&password=p%"
                      "26ss%20word&value=121&unit=CPM&datetime=2024-01-15%2010:01:00",
                      {},
@@ -52,10 +54,13 @@ std::vector<GoldenCase> Cases() {
     ServiceConfig gmc = Service(ServiceKind::Gmcmap, "https://www.gmcmap.com");
     gmc.account = "12345";
     gmc.counter = "67890";
-    cases.push_back({"gmcmap", gmc, "GET",
-                     "https://www.gmcmap.com/log2.asp?AID=12345&GID=67890&CPM=118&ACPM=121&uSV=0.8067",
-                     {},
-                     ""});
+    cases.push_back(
+        {"gmcmap",
+         gmc,
+         "GET",
+         "https://www.gmcmap.com/log2.asp?AID=12345&GID=67890&CPM=118&ACPM=121&uSV=0.8067",
+         {},
+         ""});
     ServiceConfig safecast = Service(ServiceKind::Safecast, "https://api.safecast.org");
     safecast.secret = "k3y";
     safecast.latitude = "35.6895";
@@ -63,7 +68,9 @@ std::vector<GoldenCase> Cases() {
     safecast.deviceId = "47";
     safecast.height = "1.5";
     safecast.locationName = "Tokyo, balcony";
-    cases.push_back({"safecast", safecast, "POST",
+    cases.push_back({"safecast",
+                     safecast,
+                     "POST",
                      "https://api.safecast.org/measurements.json?api_key=k3y",
                      {"Content-Type: application/json"},
                      R"({"captured_at":"2024-01-15T10:01:00Z","device_id":"47","height":1.5,)"
@@ -72,7 +79,9 @@ std::vector<GoldenCase> Cases() {
     ServiceConfig safecastUsv = safecast;
     safecastUsv.usv = true;
     safecastUsv.deviceId = safecastUsv.height = safecastUsv.locationName = "";
-    cases.push_back({"safecast in usv", safecastUsv, "POST",
+    cases.push_back({"safecast in usv",
+                     safecastUsv,
+                     "POST",
                      "https://api.safecast.org/measurements.json?api_key=k3y",
                      {"Content-Type: application/json"},
                      R"({"captured_at":"2024-01-15T10:01:00Z","latitude":35.6895,)"
@@ -80,7 +89,10 @@ std::vector<GoldenCase> Cases() {
     ServiceConfig sc = Service(ServiceKind::SensorCommunity, "https://api.sensor.community");
     sc.node = "b827eb1a2b3c";
     cases.push_back(
-        {"sensor.community", sc, "POST", "https://api.sensor.community/v1/push-sensor-data/",
+        {"sensor.community",
+         sc,
+         "POST",
+         "https://api.sensor.community/v1/push-sensor-data/",
          {"Content-Type: application/json", "X-Sensor: raspi-b827eb1a2b3c", "X-Pin: 19"},
          R"({"sensordatavalues":[{"value":"121","value_type":"counts_per_minute"},)"
          R"({"value":"0","value_type":"hv_pulses"},{"value":"121","value_type":"counts"},)"
@@ -89,7 +101,10 @@ std::vector<GoldenCase> Cases() {
     osm.box = "5f0b1c";
     osm.sensor = "5f0b1d";
     osm.secret = "tok";
-    cases.push_back({"opensensemap", osm, "POST", "https://api.opensensemap.org/boxes/5f0b1c/data",
+    cases.push_back({"opensensemap",
+                     osm,
+                     "POST",
+                     "https://api.opensensemap.org/boxes/5f0b1c/data",
                      {"Content-Type: application/json", "Authorization: tok"},
                      R"([{"createdAt":"2024-01-15T10:01:00Z","sensor":"5f0b1d","value":"121"}])"});
     ServiceConfig v1 = Service(ServiceKind::Influx, "http://db:8086");
@@ -97,16 +112,22 @@ std::vector<GoldenCase> Cases() {
     const std::string line =
         "radiation,counter=lab_a counts=121i,cpm=121,usv_h=0.8067,cpm_low=100.4026,"
         "cpm_high=144.5796 1705312860\n";
-    cases.push_back({"influxdb v1", v1, "POST", "http://db:8086/write?db=radiation&precision=s",
-                     {"Content-Type: text/plain; charset=utf-8"}, line});
+    cases.push_back({"influxdb v1",
+                     v1,
+                     "POST",
+                     "http://db:8086/write?db=radiation&precision=s",
+                     {"Content-Type: text/plain; charset=utf-8"},
+                     line});
     ServiceConfig v2 = Service(ServiceKind::Influx, "https://cloud.example");
     v2.org = "my org";
     v2.bucket = "geiger";
     v2.secret = "T0K";
-    cases.push_back(
-        {"influxdb v2", v2, "POST",
-         "https://cloud.example/api/v2/write?org=my%20org&bucket=geiger&precision=s",
-         {"Content-Type: text/plain; charset=utf-8", "Authorization: Token T0K"}, line});
+    cases.push_back({"influxdb v2",
+                     v2,
+                     "POST",
+                     "https://cloud.example/api/v2/write?org=my%20org&bucket=geiger&precision=s",
+                     {"Content-Type: text/plain; charset=utf-8", "Authorization: Token T0K"},
+                     line});
     return cases;
 }
 
@@ -145,7 +166,8 @@ TEST(RequestGolden, BatchesGoInOrderInOneRequest) {
 }
 
 TEST(RequestGolden, TagValuesAreEscapedAndTheWebhookPostsTheEventLine) {
-    EXPECT_EQ(InfluxLine(OneMinute(), "a b,c=d").substr(0, 31), "radiation,counter=a\\ b\\,c\\=d co");
+    EXPECT_EQ(InfluxLine(OneMinute(), "a b,c=d").substr(0, 31),
+              "radiation,counter=a\\ b\\,c\\=d co");
     ServiceConfig hook = Service(ServiceKind::Webhook, "https://ntfy.sh/geiger");
     const std::string event = R"({"event":"alarm","time":"2024-01-15T10:01:00+00:00"})";
     const HttpRequest q = EventRequest(hook, event);

@@ -39,7 +39,9 @@ TEST_F(UploadConfigTest, EverySectionIsReadWithItsKeys) {
         "[safecast]\napi-key-file = secret.txt\nlatitude = 35.5\nlongitude = -139.25\n"
         "device-id = 7\nunit = usv\n"
         "[sensor.community]\nnode = b827eb\n"
-        "[opensensemap]\nbox = b\nsensor = s\ntoken-file = " + folder_ + "/secret.txt\n"
+        "[opensensemap]\nbox = b\nsensor = s\ntoken-file = " +
+        folder_ +
+        "/secret.txt\n"
         "[influxdb]\nurl = http://127.0.0.1:8086/\ndatabase = geiger\n"
         "[webhook]\n; ntfy\nurl = https://ntfy.sh/x\nminutes = yes\n";
     UploadConfig c;
@@ -76,12 +78,14 @@ TEST_F(UploadConfigTest, MistakesAreRefusedWithTheLineAndNeverTheValue) {
         {"[gmcmap]\naccount = 1\ncounter = 2\ncolour = hunter2\n", "no key \"colour\" in [gmcmap]"},
         {"[gmcmap]\naccount=1\ncounter=2\n[gmcmap]\n", ":4: [gmcmap] is given twice"},
         {"[sensor.community]\nnode = 1\ninterval = 60\n", "interval is at least 150 s"},
-        {"[radmon]\nuser=a\npassword-file=secret.txt\ninterval = soon\n", "interval needs a number"},
+        {"[radmon]\nuser=a\npassword-file=secret.txt\ninterval = soon\n",
+         "interval needs a number"},
         {"[safecast]\napi-key-file = secret.txt\nlatitude = north\nlongitude = 1\n",
          "latitude and longitude need numbers"},
         {"[influxdb]\nurl = ftp://db\n", "url must begin with http"},
         {"[influxdb]\nurl = http://db\n", "either database (v1) or org"},
-        {"[influxdb]\nurl = http://db\norg = o\nbucket = b\n", "v2 needs org, bucket and token-file"},
+        {"[influxdb]\nurl = http://db\norg = o\nbucket = b\n",
+         "v2 needs org, bucket and token-file"},
         {"[webhook]\nminutes = yes\n", "url is missing"},
         {"[webhook]\nurl = http://x\nminutes = hunter2\n", "minutes is yes or no"},
         {"[radmon]\nuser = a\npassword-file = missing.txt\n", "No such file"},
@@ -113,8 +117,9 @@ TEST_F(UploadConfigTest, SecretFilesOthersCanReadOrThatHoldNothingAreRefused) {
         SCOPED_TRACE(file);
         UploadConfig config;
         std::string error;
-        EXPECT_FALSE(Parse(std::string("[opensensemap]\nbox=b\nsensor=s\ntoken-file=") + file + "\n",
-                           &config, &error));
+        EXPECT_FALSE(
+            Parse(std::string("[opensensemap]\nbox=b\nsensor=s\ntoken-file=") + file + "\n",
+                  &config, &error));
         EXPECT_NE(error.find(says), std::string::npos) << error;
         EXPECT_EQ(error.find("s3cr3t"), std::string::npos) << error;
     }
