@@ -178,7 +178,9 @@ TEST_F(SenderTest, ServerErrorsAreRetriedAndEveryMinuteArrivesInOrder) {
 }
 
 TEST_F(SenderTest, APermanentRefusalStopsTheServiceKeepsItsDataAndShowsNoSecret) {
-    test::HttpStub stub([](const test::StubRequest&) { return test::StubReply{200, "Incorrect login"}; });
+    test::HttpStub stub([](const test::StubRequest&) {
+        return test::StubReply{200, "Incorrect login"};
+    });
     auto sender = Sender(Config(ServiceKind::Radmon, stub.Url()));
     for (int i = 0; i < 3; ++i) sender->Add(Minute(i, 10));
     ASSERT_TRUE(stub.WaitForRequests(1, 5s));
