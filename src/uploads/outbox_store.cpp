@@ -67,7 +67,6 @@ std::unique_ptr<OutboxStore> OutboxStore::Open(const std::string& path, size_t c
         *error = "outbox \"" + path + "\": " + *error;
         return nullptr;
     }
-    store->pending_ = static_cast<size_t>(store->Count());
     store->dropped_ = static_cast<uint64_t>(store->Meta("dropped"));
     store->lastDelivered_ = store->Meta("delivered");
     return store;
@@ -94,6 +93,18 @@ bool OutboxStore::SetMeta(const char* key, int64_t value, std::string* error) {
     Statement q(db_, "INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)");
     Sqlite().sqlite3_bind_text(q.s, 1, key, -1, SQLITE_STATIC);
     Sqlite().sqlite3_bind_int64(q.s, 2, value);
+    if (Sqlite().sqlite3_step(q.s) == SQLITE_DONE) return true;
+    *error = Sqlite().sqlite3_errmsg(Db(db_));
+    return false;
+}
+
+bool OutboxStore::CountMeta(const char* key, int64_t add, std::string* error) {
+    // Added in the database: the sender's connection and the keeper's both count.
+    Statement q(db_,
+                "INSERT INTO meta(key, value) VALUES(?, ?) "
+                "ON CONFLICT(key) DO UPDATE SET value = value + excluded.value");
+    Sqlite().sqlite3_bind_text(q.s, 1, key, -1, SQLITE_STATIC);
+    Sqlite().sqlite3_bind_int64(q.s, 2, add);
     if (Sqlite().sqlite3_step(q.s) == SQLITE_DONE) return true;
     *error = Sqlite().sqlite3_errmsg(Db(db_));
     return false;
@@ -142,8 +153,7 @@ bool OutboxStore::Add(const std::vector<OutboxEntry>& entries, std::string* erro
         Statement q(db_,
                     "DELETE FROM entries WHERE id IN (SELECT id FROM entries ORDER BY id LIMIT ?)");
         l.sqlite3_bind_int64(q.s, 1, over);
-        ok = l.sqlite3_step(q.s) == SQLITE_DONE &&
-             SetMeta("dropped", static_cast<int64_t>(dropped_) + over, error);
+        ok = l.sqlite3_step(q.s) == SQLITE_DONE && CountMeta("dropped", over, error);
     }
     if (!ok || !Exec("COMMIT", error)) {
         if (error->empty()) *error = l.sqlite3_errmsg(Db(db_));
@@ -151,8 +161,7 @@ bool OutboxStore::Add(const std::vector<OutboxEntry>& entries, std::string* erro
         Exec("ROLLBACK", &ignored);
         return false;
     }
-    if (over > 0) dropped_ += static_cast<uint64_t>(over);
-    pending_ = static_cast<size_t>(Count());
+    dropped_ = static_cast<uint64_t>(Meta("dropped"));
     return true;
 }
 
@@ -204,7 +213,7 @@ bool OutboxStore::Remove(const std::vector<int64_t>& ids, uint64_t dropped, int6
             if (l.sqlite3_step(q.s) != SQLITE_DONE) ok = false;
         }
     }
-    if (ok && dropped > 0) ok = SetMeta("dropped", static_cast<int64_t>(dropped_ + dropped), error);
+    if (ok && dropped > 0) ok = CountMeta("dropped", static_cast<int64_t>(dropped), error);
     if (ok && deliveredUtc > 0) ok = SetMeta("delivered", deliveredUtc, error);
     if (!ok || !Exec("COMMIT", error)) {
         if (error->empty()) *error = l.sqlite3_errmsg(Db(db_));
@@ -212,9 +221,8 @@ bool OutboxStore::Remove(const std::vector<int64_t>& ids, uint64_t dropped, int6
         Exec("ROLLBACK", &ignored);
         return false;
     }
-    dropped_ += dropped;
+    dropped_ = static_cast<uint64_t>(Meta("dropped"));
     if (deliveredUtc > 0) lastDelivered_ = deliveredUtc;
-    pending_ = static_cast<size_t>(Count());
     return true;
 }
 

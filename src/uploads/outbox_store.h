@@ -14,7 +14,7 @@ inline constexpr size_t kOutboxCapacity = 30 * 24 * 60;
 
 // One service's durable outbox: an SQLite file in WAL mode with full syncs, so what Add
 // returned true for survives a kill or a power cut. Entries leave when delivered or dropped;
-// a full outbox drops its oldest and counts them. One thread uses a store.
+// a full outbox drops its oldest and counts them. Each thread opens a store of its own.
 class OutboxStore {
   public:
     // Opens or makes the file (a regular file of its own: a link is refused). Null with
@@ -33,7 +33,8 @@ class OutboxStore {
     bool Remove(const std::vector<int64_t>& ids, uint64_t dropped, int64_t deliveredUtc,
                 std::string* error);
 
-    size_t pending() const { return pending_; }
+    // Counted afresh: the other thread's connection adds and removes too.
+    size_t pending() { return static_cast<size_t>(Count()); }
     uint64_t dropped() const { return dropped_; }
     int64_t lastDeliveredUtc() const { return lastDelivered_; }  // 0: never
 
@@ -41,12 +42,12 @@ class OutboxStore {
     OutboxStore() = default;
     bool Exec(const char* sql, std::string* error);
     bool SetMeta(const char* key, int64_t value, std::string* error);
+    bool CountMeta(const char* key, int64_t add, std::string* error);
     int64_t Meta(const char* key);
     int64_t Count();
 
     void* db_ = nullptr;
     size_t capacity_ = kOutboxCapacity;
-    size_t pending_ = 0;
     uint64_t dropped_ = 0;
     int64_t lastDelivered_ = 0;
 };

@@ -35,18 +35,22 @@ ServiceSender::ServiceSender(ServiceConfig config, SenderSetup setup,
 }
 
 ServiceSender::~ServiceSender() {
-    if (thread_.joinable()) Finish(std::chrono::milliseconds(0));
+    Finish(std::chrono::milliseconds(0));
 }
 
 bool ServiceSender::Start(std::string* error) {
-    store_ = OutboxStore::Open(setup_.outboxPath, kOutboxCapacity, error);
+    // Two connections: entries are committed while a request is in flight.
+    keepStore_ = OutboxStore::Open(setup_.outboxPath, kOutboxCapacity, error);
+    if (keepStore_) store_ = OutboxStore::Open(setup_.outboxPath, kOutboxCapacity, error);
     if (!store_) {
+        keepStore_.reset();
         *error = redactor_.Redact(*error);
         return false;
     }
     status_.pending = store_->pending();
     status_.dropped = store_->dropped();
     status_.lastDeliveredUtc = store_->lastDeliveredUtc();
+    keeper_ = std::thread([this] { Keep(); });
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -56,19 +60,22 @@ void ServiceSender::Add(OutboxEntry entry) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(entry));
     }
-    wake_.notify_one();
+    keepWake_.notify_one();
 }
 
 void ServiceSender::BeginFinish(std::chrono::steady_clock::time_point deadline) {
     {
         std::lock_guard lock(mutex_);
+        if (finishing_) return;
         finishing_ = true;
         deadline_ = deadline;
     }
+    keepWake_.notify_one();
     wake_.notify_one();
 }
 
 void ServiceSender::Join() {
+    if (keeper_.joinable()) keeper_.join();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -81,39 +88,55 @@ void ServiceSender::Note(const std::string& text) {
     if (note_) note_(redactor_.Redact(std::string(config_.name()) + ": " + text));
 }
 
-bool ServiceSender::StoreQueued(std::unique_lock<std::mutex>& lock) {
-    if (queue_.empty()) return true;
-    std::vector<OutboxEntry> entries;
-    entries.swap(queue_);
-    lock.unlock();
-    std::string error;
-    const bool ok = store_->Add(entries, &error);
-    lock.lock();
-    if (!ok) {
+void ServiceSender::Keep() {
+    std::unique_lock lock(mutex_);
+    bool told = false;
+    while (true) {
+        if (queue_.empty()) {
+            if (finishing_) break;
+            keepWake_.wait(lock);
+            continue;
+        }
+        std::vector<OutboxEntry> entries;
+        entries.swap(queue_);
+        lock.unlock();
+        std::string error;
+        const bool ok = keepStore_->Add(entries, &error);
+        lock.lock();
+        if (ok) {
+            told = false;
+            status_.pending = keepStore_->pending();
+            status_.dropped = keepStore_->dropped();
+            wake_.notify_one();
+            continue;
+        }
         // Kept in memory, before what came meanwhile, for the next try.
         queue_.insert(queue_.begin(), entries.begin(), entries.end());
         status_.lastError = redactor_.Redact("outbox: " + error);
-        lock.unlock();
-        Note("the outbox cannot be written: " + error);
-        lock.lock();
-        return false;
+        if (!told) {
+            told = true;
+            lock.unlock();
+            Note("the outbox cannot be written: " + error);
+            lock.lock();
+        }
+        // A full disk: the program's end does not wait for it to be mended.
+        if (finishing_) break;
+        keepWake_.wait_for(lock, setup_.retry.first);
     }
-    status_.pending = store_->pending();
-    status_.dropped = store_->dropped();
-    return true;
+    keeperDone_ = true;
+    wake_.notify_one();
 }
 
 void ServiceSender::Run() {
     std::unique_lock lock(mutex_);
     while (true) {
-        const bool stored = StoreQueued(lock);
         const auto now = Steady::now();
+        const bool allKept = keeperDone_ && queue_.empty();
         if (finishing_ &&
-            ((queue_.empty() && status_.pending == 0) || now >= deadline_ || status_.stopped))
+            ((allKept && status_.pending == 0) || now >= deadline_ || (allKept && status_.stopped)))
             break;
         auto until = kNever;
-        if (!stored) until = now + setup_.retry.first;
-        if (stored && !status_.stopped && status_.pending > 0) {
+        if (!status_.stopped && status_.pending > 0) {
             if (now < nextAttempt_) {
                 until = nextAttempt_;
             } else if (setup_.keepGap && config_.traits().gapSeconds > 0 &&
@@ -123,10 +146,12 @@ void ServiceSender::Run() {
                 continue;
             } else if (Steady::now() < nextAttempt_ && !status_.stopped) {
                 until = nextAttempt_;
+            } else if (finishing_ && keeperDone_) {
+                // What is left cannot go now (a reading waiting for the rest of its interval).
+                break;
             }
         }
         if (finishing_) until = std::min(until, deadline_);
-        if (!queue_.empty()) continue;
         if (until == kNever)
             wake_.wait(lock);
         else

@@ -42,9 +42,10 @@ struct SenderSetup {
     std::function<int64_t()> nowUtc;
 };
 
-// One service: its outbox and the thread that fills it and empties it. Entries come from the
-// counting thread through Add, which only queues in memory; the thread puts them into the
-// outbox (committed before anything is sent) and sends the oldest first.
+// One service: its outbox and two threads, one that fills it and one that empties it. Entries
+// come from the counting thread through Add, which only queues in memory; the keeper commits
+// them to the outbox at once, even while a request is in flight, and the sender sends the
+// oldest first.
 class ServiceSender {
   public:
     // `note` gets the lines a user should see (redacted), on the sender's thread; `stopped`
@@ -75,8 +76,8 @@ class ServiceSender {
 
   private:
     using SteadyTime = std::chrono::steady_clock::time_point;
-    void Run();
-    bool StoreQueued(std::unique_lock<std::mutex>& lock);
+    void Keep();  // the keeper thread: the queue into the outbox
+    void Run();   // the sending thread
     // One request if one is due; false when there is nothing to send now.
     bool SendOnce(std::unique_lock<std::mutex>& lock);
     bool TakeReadings(std::vector<OutboxEntry>& rows, std::vector<Reading>& readings,
@@ -88,11 +89,13 @@ class ServiceSender {
     Redactor redactor_;
     std::function<void(const std::string&)> note_;
     std::function<void(const std::string&, const std::string&)> stopped_;
-    std::unique_ptr<OutboxStore> store_;
+    std::unique_ptr<OutboxStore> keepStore_;  // the keeper's connection
+    std::unique_ptr<OutboxStore> store_;      // the sender's
     std::mt19937 random_;
 
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable keepWake_;  // the keeper: new entries, or the end
+    std::condition_variable wake_;      // the sender: entries kept, or the end
     std::vector<OutboxEntry> queue_;
     bool finishing_ = false;
     SteadyTime deadline_{};
@@ -100,6 +103,8 @@ class ServiceSender {
     SteadyTime lastRequest_{};
     int failures_ = 0;
     SenderStatus status_;
+    bool keeperDone_ = false;
+    std::thread keeper_;
     std::thread thread_;
 };
 

@@ -50,8 +50,8 @@ bool InfluxServer::Start() {
     std::ofstream(config) << "reporting-disabled = true\n"
                           << "bind-address = \"127.0.0.1:" << bindPort_ << "\"\n"
                           << "[meta]\n  dir = \"" << folder_ << "/meta\"\n"
-                          << "[data]\n  dir = \"" << folder_ << "/data\"\n  wal-dir = \""
-                          << folder_ << "/wal\"\n"
+                          << "[data]\n  dir = \"" << folder_ << "/data\"\n  wal-dir = \"" << folder_
+                          << "/wal\"\n"
                           << "[http]\n  bind-address = \"127.0.0.1:" << port_
                           << "\"\n  log-enabled = false\n"
                           << "[monitor]\n  store-enabled = false\n"
@@ -77,18 +77,17 @@ std::vector<StoredPoint> InfluxServer::Points() const {
 VictoriaServer::VictoriaServer(const std::string& folder) : folder_(folder), port_(FreePort()) {}
 
 bool VictoriaServer::Start() {
-    process_ = ServerProcess({"victoria-metrics", "-storageDataPath", folder_ + "/data",
-                              "-httpListenAddr", "127.0.0.1:" + std::to_string(port_),
-                              "-retentionPeriod", "100y", "-loggerLevel", "ERROR"},
-                             folder_ + "/victoria-metrics.log");
+    process_ = ServerProcess(
+        {"victoria-metrics", "-storageDataPath", folder_ + "/data", "-httpListenAddr",
+         "127.0.0.1:" + std::to_string(port_), "-retentionPeriod", "100y", "-loggerLevel", "ERROR"},
+        folder_ + "/victoria-metrics.log");
     return WaitForPort(port_, 20s);
 }
 
 std::vector<StoredPoint> VictoriaServer::Points() const {
     // Written points are searchable once flushed.
     HttpGet(port_, "/internal/force_flush");
-    const std::string reply =
-        HttpPost(port_, "/api/v1/export", "match[]=radiation_counts&start=0");
+    const std::string reply = HttpPost(port_, "/api/v1/export", "match[]=radiation_counts&start=0");
     std::vector<StoredPoint> points;
     size_t at = 0;
     while (at < reply.size()) {
