@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "history/data_file.h"
+#include "history/data_file_reader.h"
 #include "history/history_list.h"
 
 namespace {

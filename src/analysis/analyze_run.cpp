@@ -11,11 +11,11 @@
 #include "analysis/analysis_plot.h"
 #include "analysis/analysis_text.h"
 #include "analysis/detector_view.h"
-#include "app/device_choice.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
+#include "cli/device_choice.h"
+#include "cli/stop_signals.h"
 #include "display/png_writer.h"
-#include "headless/stop_signals.h"
 
 namespace vx {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "history/data_file.h"
+#include "history/data_file_reader.h"
 #include "history/plot_scale.h"
 
 class QPainter;

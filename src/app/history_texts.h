@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "history/data_file.h"
+#include "history/data_file_reader.h"
 
 namespace vx {
 

@@ -9,39 +9,22 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/program_places.h"
-
-#ifdef VX_HAVE_HEADLESS
-#include "capture/portaudio_host.h"
-#include "headless/headless_run.h"
-#endif
-#ifdef VX_HAVE_ANALYSIS
 #include "analysis/analyze_run.h"
-#endif
+#include "capture/portaudio_host.h"
+#include "cli/command_line.h"
+#include "cli/program_places.h"
+#include "headless/headless_run.h"
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
     if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
     switch (cl.mode) {
         case vx::RunMode::Analyze:
-#ifdef VX_HAVE_ANALYSIS
             return vx::RunAnalyze(cl);
-#else
-            std::fputs("vextrion: this build has no signal analysis\n", stderr);
-            return 1;
-#endif
-#ifdef VX_HAVE_HEADLESS
         case vx::RunMode::Headless:
             return vx::RunHeadless(cl);
         case vx::RunMode::ListDevices:
             return vx::ListDevices(cl);
-#else
-        case vx::RunMode::Headless:
-        case vx::RunMode::ListDevices:
-            std::fputs("vextrion: this build has no headless runner\n", stderr);
-            return 1;
-#endif
         default:
             break;
     }
@@ -54,10 +37,8 @@ int main(int argc, char** argv) {
     std::vector<char*> args(argv, argv + argc);
     args.push_back(nullptr);
     args[0] = const_cast<char*>(window.c_str());
-#ifdef VX_HAVE_HEADLESS
     // The window waits for the sound cards' list before it shows: start it before the exec.
     vx::HandSoundListingToNextProgram();
-#endif
     execv(window.c_str(), args.data());
     std::fprintf(stderr, "vextrion: cannot start %s: %s\n", window.c_str(), std::strerror(errno));
     return 1;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
 #include "app/input_device.h"
 #include "app/main_controls.h"
 #include "app/qt_window_ops.h"
 #include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
+#include "cli/command_line.h"
 #include "engine/clock.h"
 #include "present/meter.h"
 #include "session/measurement_control.h"

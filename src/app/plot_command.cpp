@@ -7,7 +7,7 @@
 
 #include "app/history_plot.h"
 #include "app/history_texts.h"
-#include "app/language.h"
+#include "cli/language.h"
 #include "history/history_list.h"
 #include "settings/dialog/ui_text.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 #include "fleet/fleet_outputs.h"
 
 class QWidget;

@@ -9,17 +9,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/data_folder.h"
-#include "app/device_choice.h"
 #include "app/display_check.h"
 #include "app/gui_font.h"
-#include "app/language.h"
 #include "app/main_window.h"
 #include "app/plot_command.h"
-#include "app/program_places.h"
 #include "app/window_icon.h"
 #include "capture/capture_device.h"
+#include "cli/command_line.h"
+#include "cli/data_folder.h"
+#include "cli/device_choice.h"
+#include "cli/language.h"
+#include "cli/program_places.h"
 #include "settings/dialog/ui_text.h"
 
 namespace {

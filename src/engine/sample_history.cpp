@@ -21,9 +21,7 @@ void Condition(uint8_t* bytes, int32_t samples, uint16_t offset, bool invert) {
     } else {
         for (int32_t i = 0; i < samples; ++i) {
             uint8_t* p = bytes + i * 2;
-            uint16_t v = static_cast<uint16_t>(static_cast<uint16_t>(ReadSample(p)) + offset);
-            if (invert) v = static_cast<uint16_t>(0u - v);
-            WriteSample(p, static_cast<int16_t>(v));
+            WriteSample(p, ConditionedSample(ReadSample(p), static_cast<int16_t>(offset), invert));
         }
     }
 }
@@ -42,6 +40,7 @@ void ConditionBlock(CaptureBlock& block, SampleHistory& history, const CounterSe
     // No offset and no inversion leave every sample as it is: nothing to go through.
     if (offset != 0 || invert) Condition(block.bytes.data(), frames * 2, offset, invert);
     std::memcpy(h + 2 * n, block.bytes.data(), static_cast<size_t>(n));
+    history.bytesStored += n;
 }
 
 }  // namespace vx

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 
 namespace vx {
 

@@ -6,7 +6,7 @@
 #include "engine/clock.h"
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 
 namespace vx {
 

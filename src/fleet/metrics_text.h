@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 
 namespace vx {
 

@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "app/data_folder.h"
-#include "app/device_choice.h"
-#include "app/program_places.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
+#include "cli/data_folder.h"
+#include "cli/device_choice.h"
+#include "cli/program_places.h"
+#include "cli/stop_signals.h"
 #include "fleet/alarm_file.h"
 #include "fleet/fleet_outputs.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
-#include "headless/stop_signals.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "headless/stop_signals.h"
+#include "cli/stop_signals.h"
 
 namespace vx {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "history/data_file.h"
+#include "history/data_file_reader.h"
 
 namespace vx {
 

@@ -1,9 +1,6 @@
 #include "outputs/json_events.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-
+#include "outputs/json_line.h"
 #include "outputs/minute_figures.h"
 #include "outputs/number_text.h"
 
@@ -13,30 +10,15 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// At most 4 decimals; a whole number stays an integer ("cpm":121).
-ordered_json Number(double v) {
-    const double r = RoundedTo(v);
-    if (std::fabs(r) < 9e15 && r == std::trunc(r)) return static_cast<int64_t>(r);
-    return r;
-}
+constexpr auto* Number = &JsonNumber;
+constexpr auto* Event = &JsonEvent;
+constexpr auto* Line = &JsonLine;
 
 template <size_t N>
 ordered_json Numbers(const std::array<double, N>& values, size_t count) {
     ordered_json list = ordered_json::array();
     for (size_t i = 0; i < count && i < N; ++i) list.push_back(Number(values[i]));
     return list;
-}
-
-ordered_json Event(const char* name, const LocalTime& time) {
-    ordered_json j;
-    j["event"] = name;
-    j["time"] = IsoTime(time);
-    return j;
-}
-
-std::string Line(const ordered_json& j) {
-    // Names and paths may hold bytes that are not UTF-8: replaced, never an exception.
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace

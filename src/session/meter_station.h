@@ -3,7 +3,7 @@
 #include "display/trend_plotter.h"
 #include "log/log_writer.h"
 #include "log/measurement_log.h"
-#include "outputs/data_file.h"
+#include "outputs/data_file_writer.h"
 #include "outputs/json_events.h"
 #include "present/meter.h"
 #include "present/panel_presenter.h"

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/command_line.h"
 #include "app/history_window.h"
 #include "app/plot_command.h"
 #include "app/plot_widget.h"
+#include "cli/command_line.h"
 #include "log/temp_folder.h"
 #include "settings/dialog/ui_text.h"
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/device_choice.h"
+#include "cli/command_line.h"
+#include "cli/device_choice.h"
 
 namespace vx {
 namespace {

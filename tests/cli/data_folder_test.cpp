@@ -1,4 +1,4 @@
-#include "app/data_folder.h"
+#include "cli/data_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/program_places.h"
+#include "cli/program_places.h"
 
 namespace vx {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/program_places.h"
+#include "cli/program_places.h"
 
 #include <gtest/gtest.h>
 

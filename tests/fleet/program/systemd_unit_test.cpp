@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 #include "headless/temp_folder.h"
 
 namespace vx {

@@ -1,4 +1,4 @@
-#include "outputs/data_file.h"
+#include "outputs/data_file_writer.h"
 
 #include "outputs/minute_figures.h"
 #include "outputs/number_text.h"

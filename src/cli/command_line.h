@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/setting_options.h"
+#include "cli/setting_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
 

@@ -1,10 +1,10 @@
-#include "app/device_choice.h"
+#include "cli/device_choice.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 
-#include "app/setting_options.h"
+#include "cli/setting_options.h"
 
 namespace vx {
 

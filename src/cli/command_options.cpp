@@ -2,8 +2,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "app/command_line.h"
-#include "app/setting_options.h"
+#include "cli/command_line.h"
+#include "cli/setting_options.h"
 #include "fleet/alarm_file.h"
 
 namespace vx {

@@ -1,10 +1,10 @@
-#include "app/program_places.h"
+#include "cli/program_places.h"
 
 #include <sys/stat.h>
 
 #include <vector>
 
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #ifndef VX_BIN_TO_WINDOW
 #define VX_BIN_TO_WINDOW "../libexec/vextrion/"

@@ -1,6 +1,6 @@
-#include "app/data_folder.h"
+#include "cli/data_folder.h"
 
-#include "app/program_places.h"
+#include "cli/program_places.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

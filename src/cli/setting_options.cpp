@@ -1,4 +1,4 @@
-#include "app/setting_options.h"
+#include "cli/setting_options.h"
 
 #include <cstddef>
 

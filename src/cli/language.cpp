@@ -1,4 +1,4 @@
-#include "app/language.h"
+#include "cli/language.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "history/data_file.h"
+#include "history/data_file_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The alarm levels and the tube fault as pure state over minute doses and block pulses.
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "cli/command_line.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/data_folder.h"
+#include "cli/data_folder.h"
 #include "engine/decimal_prefix.h"
 #include "fleet/fleet_outputs.h"
 

@@ -1,4 +1,4 @@
-#include "history/data_file.h"
+#include "history/data_file_reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The data file and the JSON events beside the log, from a measurement through the detector's
 // bookkeeping: their minutes are the log's own.
-#include "outputs/data_file.h"
+#include "outputs/data_file_writer.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "fleet/alarm_watch.h"
+#include "fleet/alarm_rules.h"
 
 #include <algorithm>
 

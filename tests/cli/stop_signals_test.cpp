@@ -1,4 +1,4 @@
-#include "headless/stop_signals.h"
+#include "cli/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
