@@ -138,6 +138,11 @@ void FleetOutputs::SetLogWriteFailures(std::function<uint64_t()> read) {
     if (feeder_) feeder_->logWriteFailures = std::move(read);
 }
 
+void FleetOutputs::SetUploads(const UploadBacklogSource& source) {
+    if (publisher_) publisher_->SetUploads(source);
+    if (metricsServer_) metricsServer_->SetUploads(source);
+}
+
 void FleetOutputs::Finish(std::chrono::milliseconds timeout) {
     if (link_) link_->Finish(timeout);
 }

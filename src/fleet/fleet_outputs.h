@@ -58,6 +58,9 @@ class FleetOutputs {
     void SetCaptureOverruns(std::function<uint64_t()> read);
     void SetLogWriteFailures(std::function<uint64_t()> read);
 
+    // The upload services' backlog in the metrics and the broker's states; after Start.
+    void SetUploads(const UploadBacklogSource& source);
+
     // The broker gets what is queued (at most `timeout`) and "offline"; before the program ends.
     void Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 

@@ -1,5 +1,7 @@
 #include "fleet/mqtt_payloads.h"
 
+#include <ctime>
+
 #include <nlohmann/json.hpp>
 
 #include "outputs/number_text.h"
@@ -78,15 +80,34 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
 }
 
 std::string StatePayload(const MinuteState& s) {
-    const json state = {{"time", s.time},
-                        {"minute", s.minute},
-                        {"counts", s.counts},
-                        {"cpm", RoundedTo(s.cpm)},
-                        {"cpm_low", RoundedTo(s.cpmLow)},
-                        {"cpm_high", RoundedTo(s.cpmHigh)},
-                        {"usv_h", RoundedTo(s.usvH)},
-                        {"counts_total", s.countsTotal},
-                        {"alarm", s.alarm}};
+    json state = {{"time", s.time},
+                  {"minute", s.minute},
+                  {"counts", s.counts},
+                  {"cpm", RoundedTo(s.cpm)},
+                  {"cpm_low", RoundedTo(s.cpmLow)},
+                  {"cpm_high", RoundedTo(s.cpmHigh)},
+                  {"usv_h", RoundedTo(s.usvH)},
+                  {"counts_total", s.countsTotal},
+                  {"alarm", s.alarm}};
+    if (!s.uploads.empty()) {
+        json uploads = json::object();
+        for (const UploadBacklog& u : s.uploads) {
+            json last = nullptr;
+            if (u.lastDeliveredUtc > 0) {
+                const std::time_t t = static_cast<std::time_t>(u.lastDeliveredUtc);
+                std::tm utc{};
+                char text[32];
+                if (::gmtime_r(&t, &utc) &&
+                    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+                    last = text;
+            }
+            uploads[u.service] = {{"pending", u.pending},
+                                  {"dropped", u.dropped},
+                                  {"last_delivery", last},
+                                  {"stopped", u.stopped}};
+        }
+        state["uploads"] = uploads;
+    }
     return Dump(state);
 }
 

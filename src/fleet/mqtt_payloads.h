@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fleet/upload_backlog.h"
+
 namespace vx {
 
 // What goes on the state topic for one closed minute.
@@ -15,8 +17,9 @@ struct MinuteState {
     double cpmLow = 0.0;
     double cpmHigh = 0.0;
     double usvH = 0.0;
-    int64_t countsTotal = 0;  // closed minutes' counts since the program started
-    bool alarm = false;       // a warning, alarm or fault is active
+    int64_t countsTotal = 0;             // closed minutes' counts since the program started
+    bool alarm = false;                  // a warning, alarm or fault is active
+    std::vector<UploadBacklog> uploads;  // with --uploads: each service's outbox
 };
 
 struct MqttMessage {

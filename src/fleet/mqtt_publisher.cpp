@@ -14,7 +14,8 @@ std::string Object(std::string line) {
     return line;
 }
 
-std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm) {
+std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm,
+                    std::vector<UploadBacklog> uploads) {
     const MinuteFigures f = FiguresOf(e);
     MinuteState s;
     s.time = IsoTime(e.time);
@@ -26,6 +27,7 @@ std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm) {
     s.usvH = f.usvH;
     s.countsTotal = countsTotal;
     s.alarm = alarm;
+    s.uploads = std::move(uploads);
     return StatePayload(s);
 }
 
@@ -44,8 +46,9 @@ void MqttPublisher::OnMeasurementStarted(const MeasurementStarted& e) {
 void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     // Since the program started, never reset: Home Assistant's total_increasing wants it so.
     countsTotal_ += e.count;
-    link_.PublishState([e, total = countsTotal_, alarm = AnyAlarmActive(alarms_.watch())] {
-        return StateOf(e, total, alarm);
+    link_.PublishState([e, total = countsTotal_, alarm = AnyAlarmActive(alarms_.watch()),
+                        uploads = uploads_ ? uploads_() : std::vector<UploadBacklog>()] {
+        return StateOf(e, total, alarm, uploads);
     });
     link_.PublishEvent(EventMaker(e, MinuteJson));
 }

@@ -26,10 +26,14 @@ class MqttPublisher final : public MeasurementListener {
     void OnAlarm(const AlarmRaised& e) override;
     void OnUpload(const UploadStopped& e) override;
 
+    // The upload services' backlog goes into each state; set before the first minute.
+    void SetUploads(UploadBacklogSource source) { uploads_ = std::move(source); }
+
   private:
     MqttLink& link_;
     const AlarmWatcher& alarms_;
     int64_t countsTotal_ = 0;
+    UploadBacklogSource uploads_;
 };
 
 }  // namespace vx

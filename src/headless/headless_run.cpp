@@ -148,10 +148,11 @@ class HeadlessRunner {
         void OnAlarm(const AlarmRaised& e) override { runner.Note(e.text); }
         HeadlessRunner& runner;
     } alarmLines_{*this};
-    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
-                        [this](const std::string& line) { NoteLater(line); }};
+    // Before the fleet: its metrics server reads the uploads' backlog until it stops.
     UploadOutputs uploads_{meter_.events, clock_,
                            [this](const std::string& line) { NoteLater(line); }};
+    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
+                        [this](const std::string& line) { NoteLater(line); }};
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::unique_ptr<CaptureDevice> device_;
@@ -315,6 +316,7 @@ bool HeadlessRunner::StartUploads() {
         Note(uploads_.Redact(error));
         return false;
     }
+    if (uploads_.active()) fleet_.SetUploads([this] { return uploads_.Backlog(); });
     return true;
 }
 

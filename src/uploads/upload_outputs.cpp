@@ -141,6 +141,8 @@ void UploadOutputs::AfterBlocks() {
 }
 
 void UploadOutputs::Finish(std::chrono::milliseconds timeout) {
+    if (finished_) return;
+    finished_ = true;
     // Side by side: each gets the whole time, not a share of it.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (auto& s : senders_) s->BeginFinish(deadline);
@@ -156,6 +158,13 @@ void UploadOutputs::Finish(std::chrono::milliseconds timeout) {
 std::vector<SenderStatus> UploadOutputs::Statuses() const {
     std::vector<SenderStatus> out;
     for (const auto& s : senders_) out.push_back(s->Status());
+    return out;
+}
+
+std::vector<UploadBacklog> UploadOutputs::Backlog() const {
+    std::vector<UploadBacklog> out;
+    for (const SenderStatus& s : Statuses())
+        out.push_back({s.service, s.pending, s.dropped, s.lastDeliveredUtc, s.stopped});
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "engine/clock.h"
 #include "engine/measurement_events.h"
+#include "fleet/upload_backlog.h"
 #include "uploads/service_sender.h"
 #include "uploads/upload_config.h"
 
@@ -52,6 +53,8 @@ class UploadOutputs final : public MeasurementListener {
 
     bool active() const { return !senders_.empty(); }
     std::vector<SenderStatus> Statuses() const;
+    // The same for the metrics and the broker's state.
+    std::vector<UploadBacklog> Backlog() const;
     // Every secret of every service, for a message that names several.
     std::string Redact(std::string text) const;
 
@@ -65,6 +68,7 @@ class UploadOutputs final : public MeasurementListener {
     mutable std::mutex stoppedMutex_;
     std::vector<UploadStopped> stopped_;
     bool attached_ = false;
+    bool finished_ = false;
 };
 
 }  // namespace vx

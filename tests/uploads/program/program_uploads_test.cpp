@@ -43,8 +43,8 @@ std::vector<StoredPoint> CsvPoints(const std::string& dataFolder) {
             if (file.path().extension() != ".csv") continue;
             for (const std::string& line : Lines(ReadBytes(file.path()))) {
                 int y, mo, d, h, mi, s, minute, counts;
-                if (std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d+00:00,%d,%d", &y, &mo, &d, &h,
-                                &mi, &s, &minute, &counts) == 8)
+                if (std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d+00:00,%d,%d", &y, &mo, &d, &h, &mi,
+                                &s, &minute, &counts) == 8)
                     points.emplace_back(kStartUtc + (h - 10) * 3600 + mi * 60 + s, counts);
             }
         }
@@ -65,8 +65,17 @@ class ProgramUploads : public testing::Test {
         ::chmod((folder_ / name).c_str(), 0600);
     }
     std::vector<std::string> Replay(const std::string& recording) {
-        return {kVextrion,  "--headless", "--fast",       "--input",   recording, "--data-dir",
-                data_,      "--start-time", kStart,       "--uploads", folder_ / "uploads.ini"};
+        return {kVextrion,
+                "--headless",
+                "--fast",
+                "--input",
+                recording,
+                "--data-dir",
+                data_,
+                "--start-time",
+                kStart,
+                "--uploads",
+                folder_ / "uploads.ini"};
     }
     TempFolder folder_;
     std::string recording_, data_;
@@ -150,15 +159,30 @@ TEST_F(ProgramUploads, SecretsAppearNowhereAndAStoppedServiceIsAnEvent) {
     ASSERT_TRUE(WriteClickRecording(recording_, 3 * kFramesPerMinute, ClicksPerMinute(Counts(3))));
     HttpStub radmon([](const StubRequest&) { return StubReply{200, "Incorrect login."}; });
     // Slow enough that the program is still there to be looked at.
-    HttpStub influx([](const StubRequest&) { return StubReply{204, "", 1500ms}; });
+    HttpStub influx([](const StubRequest&) { return StubReply{204, "", 2500ms}; });
     WriteUploads("[radmon]\nurl = " + radmon.Url() +
                  "\nuser = ann\npassword-file = radmon.pw\n"
                  "[influxdb]\nurl = " +
                  influx.Url() + "\norg = home\nbucket = geiger\ntoken-file = influx.token\n");
     std::vector<std::string> argv = Replay(recording_);
-    argv.insert(argv.end(), {"--events", folder_ / "events.jsonl"});
+    const int metricsPort = FreePort();
+    argv.insert(argv.end(), {"--events", folder_ / "events.jsonl", "--metrics",
+                             "127.0.0.1:" + std::to_string(metricsPort)});
     ChildProcess run(argv, {"TZ=UTC"});
     ASSERT_TRUE(influx.WaitForRequests(1, 20s));
+    // The outbox while its request is in flight (the replay has long ended): the metrics tell
+    // it, without the secrets.
+    std::this_thread::sleep_for(500ms);
+    const HttpReply metrics = HttpGet(metricsPort, "/metrics");
+    EXPECT_NE(
+        metrics.body.find("vextrion_upload_pending{device=\"rec.wav\",service=\"influxdb\"} 3"),
+        std::string::npos)
+        << metrics.body;
+    EXPECT_NE(
+        metrics.body.find("vextrion_upload_stopped{device=\"rec.wav\",service=\"radmon\"} 1\n"),
+        std::string::npos)
+        << metrics.body;
+    EXPECT_FALSE(Contains(metrics.body, secrets));
     const std::string cmdline = ReadBytes("/proc/" + std::to_string(run.pid()) + "/cmdline");
     const std::string environ = ReadBytes("/proc/" + std::to_string(run.pid()) + "/environ");
     const ChildResult done = run.Wait(30s);
