@@ -60,7 +60,9 @@ class MainWindow::Front final : public StartupFront {
 bool MainWindow::StartFleet() {
     fleet_ = std::make_unique<WindowFleet>(this, meter_, *ops_, *setup_.notifier, *setup_.clock);
     std::string error;
-    if (fleet_->Start(setup_.commandLine.fleet, kVersionNumber, &error)) return true;
+    if (fleet_->Start(setup_.commandLine.fleet, setup_.commandLine.uploadsFile, kVersionNumber,
+                      &error))
+        return true;
     // A broker or metrics address that cannot be used: the window does not open.
     std::fprintf(stderr, "vextrion: %s\n", error.c_str());
     ops_->ShowMessage(error, "Error", MessageIcon::Error, false);

@@ -33,8 +33,7 @@ TEST(UploadBacklog, TheMetricsPageHasEachServicesOutbox) {
     // Prometheus's own checker takes the page with the uploads after the rest.
     const std::string path = testing::TempDir() + "vx_upload_metrics.txt";
     std::ofstream(path) << FormatMetrics({}, "d", "1.05") << FormatUploadMetrics(kBacklog, "d");
-    EXPECT_EQ(std::system(("promtool check metrics < '" + path + "' > /dev/null 2>&1").c_str()),
-              0);
+    EXPECT_EQ(std::system(("promtool check metrics < '" + path + "' > /dev/null 2>&1").c_str()), 0);
     std::remove(path.c_str());
 }
 
