@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     vx::InstallGuiLook();
     if (argc > 3 && std::string(argv[3]) == "en") vx::InstallEnglishTexts();
     vx::HistoryWindow window(argv[1]);
+    window.WaitLoaded();
     std::vector<int> all;
     for (int i = 0; i < static_cast<int>(window.measurements().size()); ++i) all.push_back(i);
     window.SelectRows(all);

@@ -336,6 +336,14 @@
         <translation>line %1: too many columns</translation>
     </message>
     <message>
+        <source>%1 行目: 長すぎます</source>
+        <translation>line %1: too long</translation>
+    </message>
+    <message>
+        <source>読み込み中…</source>
+        <translation>Loading…</translation>
+    </message>
+    <message>
         <source>%1 行目: 時刻 %2 が読めません</source>
         <translation>line %1: the time %2 cannot be read</translation>
     </message>

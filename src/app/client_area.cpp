@@ -3,6 +3,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <mutex>
+#include <optional>
+
+#include "app/counting_thread.h"
 
 #include "display/layout.h"
 #include "display/scope_input.h"
@@ -96,6 +100,8 @@ void ClientArea::LeaveOutOfRepaints(QWidget* child) {
 }
 
 void ClientArea::paintEvent(QPaintEvent* event) {
+    std::unique_lock<std::recursive_mutex> held;
+    if (access_) held = access_->Lock();
     QPainter painter(this);
     const QRegion& dirty = event->region();
     QRegion background = dirty;
@@ -132,12 +138,17 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
     // The drag stays with the client from the press on, but over a control (the zoom buttons
     // on the marker column) the pointer is that control's.
     if (childAt(p)) return;
+    std::optional<MeterAccess::Hold> hold;
+    if (access_) hold.emplace(*access_);
     OnScopeMouseMove(meter_, {p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0});
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::RightButton) OnScopeRightButton(meter_, {p.x(), p.y(), false});
+    if (event->button() != Qt::RightButton) return;
+    std::optional<MeterAccess::Hold> hold;
+    if (access_) hold.emplace(*access_);
+    OnScopeRightButton(meter_, {p.x(), p.y(), false});
 }
 
 }  // namespace vx

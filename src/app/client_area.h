@@ -9,6 +9,7 @@
 namespace vx {
 
 struct Meter;
+class MeterAccess;
 class ScopeView;
 class TrendGraph;
 
@@ -20,6 +21,8 @@ class ClientArea final : public QWidget {
 
     // The images painted; set once the startup made them.
     void SetViews(ScopeView* scope, TrendGraph* trend);
+    // The images are drawn on the counting thread: a paint copies them under the meter's hold.
+    void SetMeterAccess(MeterAccess* access) { access_ = access; }
 
     // The client rectangle a repaint request covers.
     static QRect AreaRect(RepaintArea area);
@@ -37,6 +40,7 @@ class ClientArea final : public QWidget {
 
   private:
     Meter& meter_;
+    MeterAccess* access_ = nullptr;
     ScopeView* scope_ = nullptr;
     TrendGraph* trend_ = nullptr;
     std::vector<QWidget*> leftOut_;

@@ -33,6 +33,8 @@ QString ProblemText(const DataProblem& p) {
             return UiText("%1 行目: 時刻 %2 が読めません").arg(line, detail);
         case K::BadNumber:
             return UiText("%1 行目: %2 が数値ではありません").arg(line, detail);
+        case K::LineTooLong:
+            return UiText("%1 行目: 長すぎます").arg(line);
         case K::NoRows:
             return UiText("読める1分間のデータがありません");
         case K::More:

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
@@ -99,8 +100,55 @@ HistoryWindow::HistoryWindow(std::string dataFolder, QWidget* parent)
     Reload();
 }
 
+HistoryWindow::~HistoryWindow() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+}
+
 void HistoryWindow::Reload() {
-    measurements_ = ListPastMeasurements(dataFolder_);
+    if (loading_) {
+        reloadWanted_ = true;
+        return;
+    }
+    if (reader_.joinable()) reader_.join();
+    loading_ = true;
+    notes_->setText(UiText("読み込み中…"));
+    reader_ = std::thread([this, folder = dataFolder_] {
+        std::vector<PastMeasurement> list = ListPastMeasurements(folder, &stop_);
+        {
+            std::lock_guard lock(readMutex_);
+            read_ = std::move(list);
+        }
+        // The window outlives this thread (its destructor waits), so the call can be queued.
+        QMetaObject::invokeMethod(
+            this, [this] { TakeLoaded(); }, Qt::QueuedConnection);
+    });
+}
+
+void HistoryWindow::WaitLoaded() {
+    while (loading_) {
+        if (reader_.joinable()) reader_.join();
+        TakeLoaded();
+    }
+}
+
+void HistoryWindow::TakeLoaded() {
+    {
+        std::lock_guard lock(readMutex_);
+        if (!read_) return;
+        measurements_ = std::move(*read_);
+        read_.reset();
+    }
+    if (reader_.joinable()) reader_.join();
+    loading_ = false;
+    ShowList();
+    if (reloadWanted_) {
+        reloadWanted_ = false;
+        Reload();
+    }
+}
+
+void HistoryWindow::ShowList() {
     list_->clear();
     for (const PastMeasurement& m : measurements_) {
         auto* item = new QTreeWidgetItem(list_);

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/history_plot.h"
@@ -18,8 +22,8 @@ namespace vx {
 class PlotWidget;
 
 // The past measurements of the data folder, newest first, and a plot of the chosen ones,
-// overlaid. Built only when the File menu asks for it; it reads the data files and never writes
-// them.
+// overlaid. Built only when the File menu asks for it; it reads the data files on a thread of
+// its own, so the window stays answering however large they are, and never writes them.
 class HistoryWindow final : public QWidget {
   public:
     // Asks where an export goes; an empty answer is no export. Tests put their own here.
@@ -27,8 +31,15 @@ class HistoryWindow final : public QWidget {
                                                   const QString& suggested, const QString& filter)>;
 
     explicit HistoryWindow(std::string dataFolder, QWidget* parent = nullptr);
+    // Waits for a reading under way (it stops after the file it is at).
+    ~HistoryWindow() override;
 
+    // Reads the folder anew; the list shows it once it is read. A reload asked for meanwhile
+    // reads again after it.
     void Reload();
+    bool Loading() const { return loading_; }
+    // Waits until the folder is read and shown.
+    void WaitLoaded();
     // Selects the listed measurements at these rows (0 is the newest) and plots them.
     void SelectRows(const std::vector<int>& rows);
     void SetUnit(PlotUnit unit);
@@ -45,6 +56,9 @@ class HistoryWindow final : public QWidget {
     SavePathChooser chooser;
 
   private:
+    // On the GUI thread, once the reader is done.
+    void TakeLoaded();
+    void ShowList();
     void ShowSelection();
     void AskAndExport(bool png);
     std::vector<const PastMeasurement*> Selected() const;
@@ -57,6 +71,13 @@ class HistoryWindow final : public QWidget {
     QComboBox* unit_ = nullptr;
     QCheckBox* align_ = nullptr;
     QLabel* notes_ = nullptr;
+
+    std::thread reader_;
+    std::atomic<bool> stop_ = false;
+    std::mutex readMutex_;
+    std::optional<std::vector<PastMeasurement>> read_;  // handed over by the reader
+    bool loading_ = false;
+    bool reloadWanted_ = false;
 };
 
 }  // namespace vx

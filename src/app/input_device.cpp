@@ -44,6 +44,7 @@ class CaptureInput final : public InputDevice {
         return device_.IsOpen() && (kind == DeviceKind::SoundCard || kind == DeviceKind::Simulator);
     }
     uint64_t BlocksDelivered() const override { return device_.Stats().blocksDelivered; }
+    CaptureStats Stats() const override { return device_.Stats(); }
     std::string RecordingError() const override { return device_.RecordingError(); }
     void SetBlockTap(CaptureDevice::BlockTap tap) override { device_.SetBlockTap(std::move(tap)); }
 

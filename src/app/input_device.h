@@ -43,6 +43,8 @@ class InputDevice {
     virtual bool IsLive() const = 0;
     // Blocks that reached the engine since the last open.
     virtual uint64_t BlocksDelivered() const = 0;
+    // What the device lost since the last open.
+    virtual CaptureStats Stats() const = 0;
     virtual std::string RecordingError() const = 0;
     // Sees every block as the device gives it, before the engine; an empty tap sees nothing.
     virtual void SetBlockTap(CaptureDevice::BlockTap tap) = 0;

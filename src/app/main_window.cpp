@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include "app/client_area.h"
@@ -62,7 +61,9 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     controls_ = CreateMainControls(
         client_, GuiFont(), [this](int id, int code) { OnCommand(id, code); },
         [this](int position) {
-            if (!closed_ && trend_) trend_->OnGraphScroll(GraphScrollAction::ThumbDrag, position);
+            if (closed_ || !trend_) return;
+            MeterAccess::Hold hold(access_);
+            trend_->OnGraphScroll(GraphScrollAction::ThumbDrag, position);
         });
 
     for (const Control c : {Control::ZoomInButton, Control::ZoomOutButton})
@@ -74,12 +75,14 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
     hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
     ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
                                          *setup_.viewer, std::move(hooks));
+    engineOps_ = std::make_unique<QueuedWindowOps>(*ops_, guiQueue_);
+    client_->SetMeterAccess(&access_);
     const PanelTexts panelTexts = WindowPanelTexts();
     // The font draws wider than the one the panels were laid out for.
     FitPanelFonts(controls_, panelTexts);
     station_ = std::make_unique<MeterStation>(
-        meter_, *ops_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); }, panelTexts,
-        [this](const OutputNotice& n) { PostOutputNotice(n); });
+        meter_, *engineOps_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
+        panelTexts, [this](const OutputNotice& n) { PostOutputNotice(n); });
     station_->AttachOutputs(!setup_.commandLine.noDataFile, !setup_.commandLine.eventsFile.empty());
 
     if (setup_.watchSignals)
@@ -139,41 +142,9 @@ void MainWindow::BuildMenu() {
 }
 
 void MainWindow::OnCommand(int id, int code) {
-    if (closed_) return;
-    Meter& m = meter_;
-    switch (id) {
-        case kIdFactorEdit:
-            if (code == kNotifyEditUpdate) OnFactorEdited(m);
-            return;
-        case kIdTargetCount:
-            if (code == kNotifySelChange) OnTargetCountChanged(m);
-            return;
-        default:
-            break;
-    }
+    if (closed_ || OnMeterCommand(id, code)) return;
     if (code != kNotifyClicked) return;
     switch (id) {
-        case kIdStart:
-            OnStartClicked(*station_);
-            break;
-        case kIdReStart:
-            OnReStartClicked(*station_);
-            break;
-        case kIdStop:
-            OnStopClicked(*station_);
-            break;
-        case kIdToneRadio:
-            OnPulseShapeClicked(m, Control::ToneRadio);
-            break;
-        case kIdPulseRadio:
-            OnPulseShapeClicked(m, Control::PulseRadio);
-            break;
-        case kIdZoomIn:
-            OnZoomIn(m);
-            break;
-        case kIdZoomOut:
-            OnZoomOut(m);
-            break;
         case kIdMenuExit:
             close();
             break;
@@ -203,23 +174,86 @@ void MainWindow::OnCommand(int id, int code) {
     }
 }
 
+bool MainWindow::OnMeterCommand(int id, int code) {
+    MeterAccess::Hold hold(access_);
+    Meter& m = meter_;
+    switch (id) {
+        case kIdFactorEdit:
+            if (code == kNotifyEditUpdate) OnFactorEdited(m);
+            return true;
+        case kIdTargetCount:
+            if (code == kNotifySelChange) OnTargetCountChanged(m);
+            return true;
+        default:
+            break;
+    }
+    if (code != kNotifyClicked) return false;
+    switch (id) {
+        case kIdStart:
+            StartIfInputOpen();
+            return true;
+        case kIdReStart:
+            OnReStartClicked(*station_);
+            return true;
+        case kIdStop:
+            OnStopClicked(*station_);
+            return true;
+        case kIdToneRadio:
+            OnPulseShapeClicked(m, Control::ToneRadio);
+            return true;
+        case kIdPulseRadio:
+            OnPulseShapeClicked(m, Control::PulseRadio);
+            return true;
+        case kIdZoomIn:
+            OnZoomIn(m);
+            return true;
+        case kIdZoomOut:
+            OnZoomOut(m);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::StartIfInputOpen() {
+    if (setup_.input->IsOpen()) {
+        OnStartClicked(*station_);
+        return;
+    }
+    // A measurement of no sound would log zeros as if they were counted, under a name without
+    // a device ("gc--HHMMSS.txt").
+    engineOps_->ShowStatus(StatusField::Input, kNoInputForStartStatus);
+    engineOps_->ShowMessage(kNoInputForStartText, "", MessageIcon::Warning, true);
+}
+
 void MainWindow::OnTimer(int id) {
-    if (closed_) return;
-    if (id == kBlinkTimerId) OnBlinkTimer(*station_);
+    if (closed_ || id != kBlinkTimerId) return;
+    MeterAccess::Hold hold(access_);
+    OnBlinkTimer(*station_);
 }
 
 void MainWindow::RepaintArea(vx::RepaintArea area) {
     client_->update(client_->AreaRegion(area));
 }
 
-void MainWindow::WatchCapture() {
+void MainWindow::StartCounting() {
     const int fd = setup_.input->EventFd();
-    if (fd < 0 || captureNotifier_) return;
-    captureNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(captureNotifier_.get(), &QSocketNotifier::activated, this, [this] { DrainCapture(); });
+    if (fd < 0 || counting_ || closed_) return;
+    counting_ = std::make_unique<CountingThread>(fd, [this] { CountWaitingBlocks(); });
 }
 
 void MainWindow::DrainCapture() {
+    if (closed_) return;
+    MeterAccess::Hold hold(access_);
+    CountWaitingBlocks();
+}
+
+void MainWindow::Settle() {
+    MeterAccess::Hold hold(access_);
+}
+
+void MainWindow::CountWaitingBlocks() {
+    const auto held = access_.Lock();
     if (closed_) return;
     const DrainResult result = setup_.input->Drain(meter_);
     if (fleet_) fleet_->AfterBlocks();
@@ -227,7 +261,7 @@ void MainWindow::DrainCapture() {
         std::string text = "Recording ended";
         const std::string error = setup_.input->RecordingError();
         if (!error.empty()) text += ": " + error;
-        ops_->ShowStatus(StatusField::Input, text);
+        engineOps_->ShowStatus(StatusField::Input, text);
     }
 }
 

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/counting_thread.h"
+#include "app/gui_queue.h"
 #include "app/input_device.h"
 #include "app/main_controls.h"
 #include "app/qt_window_ops.h"
+#include "app/queued_window_ops.h"
 #include "app/window_fleet.h"
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
@@ -18,7 +22,6 @@
 #include "session/measurement_control.h"
 
 class QLabel;
-class QSocketNotifier;
 class QTimer;
 
 namespace vx {
@@ -50,6 +53,13 @@ struct WindowSetup {
     std::function<void()> onClosed;  // after the closing sequence (the program ends its loop)
 };
 
+// Start with no input device open: nothing is measured, and this says why.
+inline constexpr const char* kNoInputForStartText =
+    "No input device is open: there is no sound to measure.\nChoose a device in the settings "
+    "(Setting - Setting).";
+inline constexpr const char* kNoInputForStartStatus =
+    "No input device open — choose one in Setting";
+
 enum class StartupResult {
     Capturing,       // the window is up and the device opened
     WithoutCapture,  // F3: the window is up, the device did not open
@@ -77,8 +87,11 @@ class MainWindow final : public QMainWindow {
     // The command handler: a control's or the menu's id with its notification code.
     void OnCommand(int id, int code);
     void OnTimer(int id);
-    // Runs every block that waits at the device through the engine.
+    // Runs every block that waits at the device through the engine now (the counting thread
+    // does so by itself as they come), and shows what the engine asked of the window.
     void DrainCapture();
+    // Waits for the counting thread's batch under way and shows what it asked of the window.
+    void Settle();
     // The settings dialog chose a device: close the capture and open it on `deviceIndex`.
     void ReopenCapture();
     // The watchdog's look, every second: a live device that has delivered nothing for 3 s is
@@ -94,6 +107,7 @@ class MainWindow final : public QMainWindow {
     QLabel& statusLine() { return *statusLine_; }
     InputDevice& input() { return *setup_.input; }
     LogWriter& log() { return station_->logWriter; }
+    MeterAccess& access() { return access_; }
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
@@ -107,8 +121,15 @@ class MainWindow final : public QMainWindow {
     void BuildMenu();
     // The alarms, the broker and the metrics; false (told) when an option cannot be used.
     bool StartFleet();
+    // The commands that act on the meter, under its hold; false for the others.
+    bool OnMeterCommand(int id, int code);
+    // Start, unless no input device is open: then why not, and nothing is made.
+    void StartIfInputOpen();
     void RepaintArea(vx::RepaintArea area);
-    void WatchCapture();
+    // The counting thread, once the device's descriptor is known.
+    void StartCounting();
+    // On either thread: the blocks that wait, through the engine and the listeners.
+    void CountWaitingBlocks();
     void ShowInputStatus(bool opened);
     void OpenSettingsDialog();
     void WatchForStall();
@@ -131,6 +152,10 @@ class MainWindow final : public QMainWindow {
     DesktopFileViewer desktopViewer_;
     ExecDialogRunner execDialogs_;
     DesktopNotifier desktopNotifier_;
+    // What the engine asks of the window waits here for the GUI thread; the meter is held by
+    // one thread at a time.
+    GuiQueue guiQueue_{this};
+    MeterAccess access_{guiQueue_};
 
     Meter meter_;
 
@@ -138,10 +163,10 @@ class MainWindow final : public QMainWindow {
     QLabel* statusLine_ = nullptr;
     MainControls controls_;
     std::unique_ptr<QtWindowOps> ops_;
+    std::unique_ptr<QueuedWindowOps> engineOps_;  // the engine's and the displays' window
     std::unique_ptr<MeterStation> station_;
     std::unique_ptr<ScopeView> scope_;
     std::unique_ptr<TrendGraph> trend_;
-    std::unique_ptr<QSocketNotifier> captureNotifier_;
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
@@ -152,8 +177,10 @@ class MainWindow final : public QMainWindow {
     StallWatch stallWatch_;
 
     bool settingsOpen_ = false;
-    bool closed_ = false;
+    std::atomic<bool> closed_ = false;
     int exitCode_ = 0;
+    // Declared last, so it goes first, before anything it counts with (the closing stops it).
+    std::unique_ptr<CountingThread> counting_;
 };
 
 }  // namespace vx

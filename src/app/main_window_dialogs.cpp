@@ -23,6 +23,11 @@ class WindowDialogHost final : public DialogHost {
   public:
     WindowDialogHost(MainWindow& window, std::vector<std::string> names)
         : window_(window), names_(std::move(names)) {}
+    // The dialog reads and sets the record in steps; the counting goes on between them.
+    void WithMeter(const std::function<void()>& step) override {
+        MeterAccess::Hold hold(window_.access());
+        step();
+    }
     int DeviceCount() override { return static_cast<int>(names_.size()); }
     std::string DeviceName(int index) override {
         return index >= 0 && index < DeviceCount() ? names_[static_cast<size_t>(index)] : "";
@@ -37,7 +42,16 @@ class WindowDialogHost final : public DialogHost {
 }  // namespace
 
 void MainWindow::OpenSettingsDialog() {
-    WindowDialogHost host(*this, setup_.input->DeviceNamesNow(setup_.deviceLister));
+    InputDevice& input = *setup_.input;
+    std::vector<std::string> names;
+    if (input.IsOpen()) {
+        // Counted by a child program, which may take a while: the device's own list stays.
+        names = input.DeviceNamesNow(setup_.deviceLister);
+    } else {
+        MeterAccess::Hold hold(access_);
+        names = input.DeviceNamesNow(setup_.deviceLister);
+    }
+    WindowDialogHost host(*this, std::move(names));
     {
         SettingsDialog dialog(meter_, host, this);
         settingsOpen_ = true;
@@ -45,7 +59,9 @@ void MainWindow::OpenSettingsDialog() {
         settingsOpen_ = false;
     }
     // However the dialog ended, the condition controls show the record as it now stands.
-    if (!closed_) SyncControlsFromSettings(meter_);
+    if (closed_) return;
+    MeterAccess::Hold hold(access_);
+    SyncControlsFromSettings(meter_);
 }
 
 void MainWindow::ShowAbout() {
@@ -83,10 +99,13 @@ void MainWindow::ShowLogFolder() {
 
 void MainWindow::ReopenCapture() {
     if (closed_) return;
+    MeterAccess::Hold hold(access_);
     const bool opened = setup_.input->ReopenDevice(meter_, meter_.settings.deviceIndex);
+    StartCounting();
     WatchForStall();
     ShowInputStatus(opened);
-    if (!opened) ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
+    // Once the hold is let go: the counting must not wait on the box.
+    if (!opened) engineOps_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
 }
 
 }  // namespace vx

@@ -1,6 +1,5 @@
 // The main window's startup and closing sequences.
 #include <QLabel>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 
@@ -39,6 +38,8 @@ class MainWindow::Front final : public StartupFront {
     }
     bool BeforeCapture() override {
         if (!w_.StartFleet()) return false;
+        // The controls show the settings before the window does.
+        w_.guiQueue_.Flush();
         w_.show();
         Meter& m = w_.meter_;
         m.state.scopeMarkerLevel =
@@ -47,7 +48,6 @@ class MainWindow::Front final : public StartupFront {
     }
     bool OpenInput(int32_t index, std::string*) override {
         PrepareCapture(w_.meter_);
-        w_.WatchCapture();
         const bool opened = w_.setup_.input->OpenDevice(index);
         w_.WatchForStall();
         return opened;
@@ -58,11 +58,20 @@ class MainWindow::Front final : public StartupFront {
 };
 
 bool MainWindow::StartFleet() {
-    fleet_ = std::make_unique<WindowFleet>(this, meter_, *ops_, *setup_.notifier, *setup_.clock);
+    fleet_ = std::make_unique<WindowFleet>(this, meter_, *engineOps_, *setup_.notifier,
+                                           *setup_.clock, guiQueue_, access_);
     std::string error;
     if (fleet_->Start(setup_.commandLine.fleet, setup_.commandLine.uploadsFile, kVersionNumber,
-                      &error))
+                      &error)) {
+        // As a run without a window counts them: every block the ring dropped, every overflow.
+        fleet_->CountLosses(
+            [this] {
+                const CaptureStats stats = setup_.input->Stats();
+                return stats.blocksLost + stats.inputOverflows;
+            },
+            [this] { return static_cast<uint64_t>(station_->logWriter.LostRecordCount()); });
         return true;
+    }
     // A broker or metrics address that cannot be used: the window does not open.
     std::fprintf(stderr, "vextrion: %s\n", error.c_str());
     ops_->ShowMessage(error, "Error", MessageIcon::Error, false);
@@ -77,8 +86,10 @@ StartupResult MainWindow::Startup() {
 
     // The retained images the scope and the graph are drawn into.
     const Rgb face = client_->palette().window().color().rgb() & 0xFFFFFFu;
-    scope_ = std::make_unique<ScopeView>(m.settings, ops_.get(), face);
-    trend_ = std::make_unique<TrendGraph>(m.settings, station_->plotter.positions(), ops_.get());
+    // Drawn on the counting thread; their repaint requests go over to the GUI thread.
+    scope_ = std::make_unique<ScopeView>(m.settings, engineOps_.get(), face);
+    trend_ =
+        std::make_unique<TrendGraph>(m.settings, station_->plotter.positions(), engineOps_.get());
     m.scope = scope_.get();
     station_->SetTrendGraph(trend_.get());
     client_->SetViews(scope_.get(), trend_.get());
@@ -91,7 +102,10 @@ StartupResult MainWindow::Startup() {
     Front front(*this);
     // Without the program's own folder there is nowhere to keep the files.
     const std::string dataFolder = setup_.programFolder.empty() ? "" : setup_.dataFolder;
-    switch (RunStartup(*station_, front, index, dataFolder)) {
+    // No counting thread yet: the startup has the meter to itself.
+    const StartupOutcome outcome = RunStartup(*station_, front, index, dataFolder);
+    guiQueue_.Flush();
+    switch (outcome) {
         case StartupOutcome::NoDataFolder:
             ops_->ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,
                               true);
@@ -101,17 +115,21 @@ StartupResult MainWindow::Startup() {
             RunClosing();
             return StartupResult::Closed;
         case StartupOutcome::WithoutCapture:
+            // Counting too: the settings may open another device later.
+            StartCounting();
             ShowInputStatus(false);
             ops_->ShowMessage(OpenFailureMessage(), "", MessageIcon::Warning, true);
             return StartupResult::WithoutCapture;
         case StartupOutcome::Capturing:
             break;
     }
+    StartCounting();
     ShowInputStatus(true);
     return StartupResult::Capturing;
 }
 
 void MainWindow::ShowInputStatus(bool opened) {
+    MeterAccess::Hold hold(access_);
     const int32_t index = meter_.settings.deviceIndex;
     InputDevice& input = *setup_.input;
     const bool recording = index >= 0 && index == input.RecordingIndex();
@@ -145,11 +163,16 @@ void MainWindow::WatchForStall() {
 void MainWindow::CheckInputStall() {
     if (closed_) return;
     InputDevice& input = *setup_.input;
-    if (!input.IsLive()) return;
-    // Blocks already waiting count: a busy GUI thread is no stopped device.
-    DrainCapture();
-    if (closed_ || !input.IsLive()) return;
-    switch (stallWatch_.Check(setup_.clock->NowMs(), input.BlocksDelivered())) {
+    StallEvent event = StallEvent::None;
+    {
+        MeterAccess::Hold hold(access_);
+        if (!input.IsLive()) return;
+        // Blocks already waiting count: a busy counting thread is no stopped device.
+        CountWaitingBlocks();
+        if (closed_ || !input.IsLive()) return;
+        event = stallWatch_.Check(setup_.clock->NowMs(), input.BlocksDelivered());
+    }
+    switch (event) {
         case StallEvent::None:
             return;
         case StallEvent::Resumed:
@@ -179,16 +202,13 @@ void MainWindow::ReportInputStall() {
 void MainWindow::RunClosing() {
     if (closed_) return;
     closed_ = true;
+    // Its last batch ends; no block reaches the engine after this.
+    counting_.reset();
+    MeterAccess::Hold hold(access_);
     Meter& m = meter_;
     if (m.state.measuring) SummariseOnClose(*station_);
     station_->logWriter.Close();
 
-    // Deleted later: the closing may run inside the notifier's own slot (a signal in a box).
-    if (captureNotifier_) {
-        captureNotifier_->setEnabled(false);
-        captureNotifier_->setParent(this);  // gone with the window at the latest
-        captureNotifier_.release()->deleteLater();
-    }
     // Stopped, not deleted: the closing may run inside the timer's own look (a signal in a box).
     if (stallTimer_) stallTimer_->stop();
     if (setup_.input && setup_.input->IsOpen()) setup_.input->CloseDevice();

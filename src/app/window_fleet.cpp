@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include "app/counting_thread.h"
+#include "app/gui_queue.h"
 #include "app/window_services.h"
 #include "fleet/alarm_file.h"
 #include "present/meter.h"
@@ -47,15 +49,18 @@ void DesktopNotifier::Notify(const std::string& summary, const std::string& body
 }
 
 WindowFleet::WindowFleet(QWidget* window, Meter& meter, WindowOps& ops, DesktopNotifier& notifier,
-                         Clock& clock)
+                         Clock& clock, GuiQueue& gui, MeterAccess& access)
     : window_(window),
       meter_(meter),
       ops_(ops),
       notifier_(notifier),
+      gui_(gui),
+      access_(access),
       uploads_(meter.events, clock, [this](const std::string& line) { ShowLater(line); }),
       outputs_(meter.events, meter.settings, clock,
                [this](const std::string& line) { ShowLater(line); }) {}
 
+// From the broker's or a sender's thread: shown on the window's own.
 void WindowFleet::ShowLater(const std::string& line) {
     QPointer<WindowFleet> self(this);
     QMetaObject::invokeMethod(
@@ -113,7 +118,10 @@ void WindowFleet::Finish() {
 
 void WindowFleet::OnAlarm(const AlarmRaised& e) {
     ShowAlarms();
-    if (e.active) notifier_.Notify("Vextrion: " + std::string(AlarmLevelName(e.level)), e.text);
+    if (!e.active) return;
+    gui_.Post([this, summary = "Vextrion: " + std::string(AlarmLevelName(e.level)), body = e.text] {
+        notifier_.Notify(summary, body);
+    });
 }
 
 void WindowFleet::ShowAlarms() {
@@ -167,6 +175,7 @@ void WindowFleet::EditLevels(DialogRunner& dialogs) {
     if (dialog.result() != QDialog::Accepted) return;
     const AlarmLevels chosen{dialog.property("warn").toDouble(),
                              dialog.property("alarm").toDouble()};
+    MeterAccess::Hold hold(access_);
     outputs_.SetLevels(chosen);
     std::string error;
     if (!outputs_.KeepLevels(alarmFile_, &error))

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,8 @@ class QWidget;
 namespace vx {
 
 class DialogRunner;
+class GuiQueue;
+class MeterAccess;
 class WindowOps;
 struct Meter;
 
@@ -28,8 +32,10 @@ class DesktopNotifier {
 // notification and the alarm-level dialog of the Setting menu.
 class WindowFleet final : public QObject, private MeasurementListener {
   public:
+    // `ops` is the engine's queued window: the alarms are heard on the counting thread, and
+    // `gui` takes their notifications over to the GUI thread.
     WindowFleet(QWidget* window, Meter& meter, WindowOps& ops, DesktopNotifier& notifier,
-                Clock& clock);
+                Clock& clock, GuiQueue& gui, MeterAccess& access);
     ~WindowFleet() override;
 
     // After the settings file is read: the stored levels, the options over them, the broker and
@@ -40,6 +46,12 @@ class WindowFleet final : public QObject, private MeasurementListener {
     void AfterBlocks() {
         outputs_.AfterBlocks();
         uploads_.AfterBlocks();
+    }
+    // The loss counters of the metrics, read on the counting thread at each block.
+    void CountLosses(std::function<uint64_t()> captureOverruns,
+                     std::function<uint64_t()> logWriteFailures) {
+        outputs_.SetCaptureOverruns(std::move(captureOverruns));
+        outputs_.SetLogWriteFailures(std::move(logWriteFailures));
     }
     // The closing: the broker gets what is queued.
     void Finish();
@@ -64,6 +76,8 @@ class WindowFleet final : public QObject, private MeasurementListener {
     Meter& meter_;
     WindowOps& ops_;
     DesktopNotifier& notifier_;
+    GuiQueue& gui_;
+    MeterAccess& access_;
     // Before the fleet: its metrics server reads the uploads' backlog until it stops.
     UploadOutputs uploads_;
     FleetOutputs outputs_;

@@ -160,6 +160,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     FleetOptions fleetOptions = cl.fleet;
     if (!cl.uploadsFile.empty() && fleetOptions.mqttUrl.empty()) fleetOptions.id.clear();
     if (std::string fleet = FleetUsageError(fleetOptions); !fleet.empty()) return usage(fleet);
+    if (std::string two = CoincidenceUsageError(cl.coincidence); !two.empty()) return usage(two);
     cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
     return cl;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/coincidence_options.h"
 #include "cli/setting_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
@@ -26,12 +27,13 @@ struct CommandLine {
     int minutes = 0;           // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
     LocalTime startTime;
-    SettingOptions settings;  // applied over the settings file's values
-    FleetOptions fleet;       // alarms, MQTT and metrics
-    std::string error;        // for UsageError
-    std::string language;     // "ja" or "en" from --lang; empty: the locale's
-    std::string plotFile;     // --plot: a data file to draw without a window (--analyze: its
-                              // picture goes here)
+    SettingOptions settings;         // applied over the settings file's values
+    FleetOptions fleet;              // alarms, MQTT and metrics
+    CoincidenceOptions coincidence;  // two tubes on the two channels
+    std::string error;               // for UsageError
+    std::string language;            // "ja" or "en" from --lang; empty: the locale's
+    std::string plotFile;            // --plot: a data file to draw without a window (--analyze: its
+                                     // picture goes here)
     std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
     std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
     bool noDataFile = false;  // --no-data-file: no .csv beside the log

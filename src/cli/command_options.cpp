@@ -162,6 +162,44 @@ const OptionRow kOptions[] = {
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
          return true;
      }},
+    {"coincidence", nullptr,
+     "two tubes on the two channels: count each on its own\n"
+     "and their coincidences (a -coincidence.csv beside the log)",
+     [](CommandLine& cl, const std::string&, std::string&) {
+         return cl.coincidence.enabled = true;
+     }},
+    {"window", "FRAMES",
+     "with --coincidence: a left and a right pulse at most\n"
+     "FRAMES apart (1/11025 s each) are one (default 1)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 0, 1102);
+         if (!n) return Refuse(error, "--window", "whole frames from 0 to 1102", v);
+         cl.coincidence.windowFrames = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"delay", "MS",
+     "with --coincidence: the right tube delayed by MS for the\n"
+     "chance coincidences (default 50)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto us = ParseMicroseconds(v, 0.1, 10000);
+         if (!us) return Refuse(error, "--delay", "milliseconds from 0.1 to 10000", v);
+         cl.coincidence.delayMs = static_cast<double>(*us) * 0.001;
+         return true;
+     }},
+    {"left-threshold", "N", "with --coincidence: the left tube's own threshold",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);
+         if (!n) return Refuse(error, "--left-threshold", "a whole number", v);
+         cl.coincidence.leftThreshold = static_cast<int32_t>(*n);
+         return true;
+     }},
+    {"right-threshold", "N", "with --coincidence: the right tube's own threshold",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);
+         if (!n) return Refuse(error, "--right-threshold", "a whole number", v);
+         cl.coincidence.rightThreshold = static_cast<int32_t>(*n);
+         return true;
+     }},
     {"analyze", nullptr,
      "look at a recording (--analyze FILE) or an input\n"
      "(--analyze --device N|TEXT) and propose the settings",

@@ -24,10 +24,12 @@
 #include "cli/stop_signals.h"
 #include "fleet/alarm_file.h"
 #include "fleet/fleet_outputs.h"
+#include "headless/coincidence_report.h"
 #include "headless/headless_window.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
+#include "session/coincidence_station.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
@@ -153,6 +155,9 @@ class HeadlessRunner {
                            [this](const std::string& line) { NoteLater(line); }};
     FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
                         [this](const std::string& line) { NoteLater(line); }};
+    // --coincidence: the two tubes, after the meter's own listeners.
+    std::optional<CoincidenceStation> coincidence_;
+    std::optional<CoincidenceReport> coincidenceReport_;
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::unique_ptr<CaptureDevice> device_;
@@ -189,6 +194,13 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     meter_.events.AttachAddition(&report_);
     meter_.events.AttachAddition(&minuteWatch_);
     meter_.events.AttachAddition(&alarmLines_);
+    if (cl.coincidence.enabled) {
+        coincidence_.emplace(station_, SettingsOf(cl.coincidence), true, !cl.eventsFile.empty(),
+                             [this](const OutputNotice& n) { TellOutput(n); });
+        coincidenceReport_.emplace(report_, coincidence_->counter);
+        coincidence_->counter.listeners.Attach(&*coincidenceReport_);
+        if (cl.fast) coincidence_->file.file().SyncInBatches(kReplaySyncSeconds);
+    }
     window_.onTextSet = [this](Control c) { OnTextSet(c); };
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
@@ -406,6 +418,7 @@ void HeadlessRunner::MeasureReplay() {
             station_.logWriter.FlushIfDue();
             station_.dataFile.file().FlushIfDue();
             station_.events.file().FlushIfDue();
+            if (coincidence_) coincidence_->file.file().FlushIfDue();
         }
         if (MinutesDone()) break;
         progress_->Update(blocks);
@@ -478,6 +491,8 @@ int HeadlessRunner::Execute() {
         Fail("records are missing from the log " + meter_.names.logFilePath);
     for (const OutputFile* f : {&station_.dataFile.file(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
+    if (coincidence_ && coincidence_->file.file().LostLines() > 0)
+        Fail("lines are missing from " + coincidence_->file.file().path());
 
     device_->CloseDevice();
     // A failure is told through the status line.

@@ -56,14 +56,15 @@ class MeasurementReport final : public MeasurementListener {
     void OnRunBlockClosed(const RunBlockClosed& e) override;
     void OnSummaryWritten(const SummaryWritten& e) override;
 
+    // A line of another listener into the same report (the two tubes').
+    void Write(const std::string& line);
+
     int32_t minutesSeen() const { return minutesSeen_; }
     int32_t runBlocksSeen() const { return runBlocks_; }
     // Lines that did not reach the output.
     int32_t linesLost() const { return linesLost_; }
 
   private:
-    void Write(const std::string& line);
-
     std::FILE* out_;
     int32_t minutesSeen_ = 0;
     int32_t runBlocks_ = 0;

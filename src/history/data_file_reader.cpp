@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +19,9 @@ namespace {
 // A day of minutes is 1440 rows of under 100 bytes; far larger is no data file of ours.
 constexpr size_t kMaxBytes = 64u << 20;
 constexpr size_t kProblemsShown = 8;
+// A row is under 200 bytes and the header under 200: a longer line is no line of ours.
+constexpr size_t kMaxLineBytes = 4096;
+constexpr size_t kReadChunkBytes = 256u << 10;
 
 enum Column {
     kTime,
@@ -35,15 +40,18 @@ constexpr std::array<std::string_view, kColumns> kNames = {
     "time",  "minute",    "counts",    "cpm", "cpm_low", "cpm_high", "cpm_dead_time_corrected",
     "usv_h", "usv_h_low", "usv_h_high"};
 
-std::vector<std::string_view> SplitCommas(std::string_view line) {
+// At most `most` fields: the rest of the line is not looked at.
+std::vector<std::string_view> SplitCommas(std::string_view line,
+                                          size_t most = static_cast<size_t>(-1)) {
     std::vector<std::string_view> fields;
     size_t at = 0;
-    for (;;) {
+    while (fields.size() < most) {
         const size_t comma = line.find(',', at);
         fields.push_back(line.substr(at, comma == std::string_view::npos ? comma : comma - at));
-        if (comma == std::string_view::npos) return fields;
+        if (comma == std::string_view::npos) break;
         at = comma + 1;
     }
+    return fields;
 }
 
 bool ReadInt(std::string_view s, int64_t& v) {
@@ -51,10 +59,11 @@ bool ReadInt(std::string_view s, int64_t& v) {
     return ec == std::errc() && end == s.data() + s.size() && !s.empty();
 }
 
-// '.' is the decimal point whatever the locale: from_chars never looks at it.
+// '.' is the decimal point whatever the locale: from_chars never looks at it. "inf" and "nan"
+// are no measurement (and would leave a plot without a scale).
 bool ReadNumber(std::string_view s, double& v) {
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && end == s.data() + s.size() && !s.empty() && v == v;
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(v);
 }
 
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -136,116 +145,193 @@ std::optional<FileTime> ParseFileTime(std::string_view s) {
     return t;
 }
 
-DataFile ParseDataFile(std::string_view bytes, std::string path) {
-    DataFile file;
-    file.path = std::move(path);
-    using K = DataProblem::Kind;
-    size_t skipped = 0;
-    auto problem = [&](K kind, size_t line, std::string detail = {}, size_t count = 0) {
-        if (file.problems.size() < kProblemsShown)
-            file.problems.push_back({kind, line, count, std::move(detail)});
-        else
-            ++skipped;
-    };
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (bytes.empty()) {
-        problem(K::Empty, 0);
-        return file;
-    }
-    // Lines, each without its LF (and a CR an editor may have added).
-    std::vector<std::string_view> lines;
-    for (size_t at = 0; at < bytes.size();) {
-        size_t end = bytes.find('\n', at);
-        const bool whole = end != std::string_view::npos;
-        if (!whole) end = bytes.size();
-        std::string_view line = bytes.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        at = end + 1;
-    }
-    const bool endsInLf = bytes.back() == '\n';
+namespace {
 
+// The rows of a data file, one line at a time: nothing of a line is kept once it is read, so a
+// file of 64 MiB of line feeds or commas costs no more than its rows.
+class RowReader {
+  public:
+    explicit RowReader(std::string path) { file_.path = std::move(path); }
+
+    // One line without its line end; `whole`: a line feed ended it; `tooLong`: only the first
+    // kMaxLineBytes of it are in `line`. False once the rest of the file is of no use.
+    bool Line(std::string_view line, bool whole, bool tooLong);
+    DataFile Finish(bool empty);
+
+  private:
+    using K = DataProblem::Kind;
+    void Problem(K kind, size_t line, std::string detail = {}, size_t count = 0) {
+        if (file_.problems.size() < kProblemsShown)
+            file_.problems.push_back({kind, line, count, std::move(detail)});
+        else
+            ++skipped_;
+    }
+    bool Header(std::string_view line);
+    void Row(std::string_view line);
+
+    DataFile file_;
+    size_t lineNumber_ = 0;
+    size_t skipped_ = 0;
+    size_t wanted_ = 0;
+    std::array<int, kColumns> where_{};
+};
+
+bool RowReader::Line(std::string_view line, bool whole, bool tooLong) {
+    ++lineNumber_;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (lineNumber_ == 1) return Header(line);
+    if (line.empty()) return true;
+    // Every row is written whole with its line feed: a last line without one was cut off.
+    if (!whole) {
+        Problem(K::CutShort, lineNumber_);
+    } else if (tooLong) {
+        Problem(K::LineTooLong, lineNumber_);
+    } else {
+        Row(line);
+    }
+    return true;
+}
+
+bool RowReader::Header(std::string_view line) {
     // The columns by their names: a newer version may add some, an editor may move them.
-    const std::vector<std::string_view> names = SplitCommas(lines[0]);
-    std::array<int, kColumns> where{};
-    where.fill(-1);
+    const std::vector<std::string_view> names = SplitCommas(line);
+    where_.fill(-1);
     for (size_t i = 0; i < names.size(); ++i)
         for (size_t c = 0; c < kColumns; ++c)
-            if (names[i] == kNames[c] && where[c] < 0) where[c] = static_cast<int>(i);
+            if (names[i] == kNames[c] && where_[c] < 0) where_[c] = static_cast<int>(i);
     for (Column c : {kTime, kCounts, kCpm, kCpmLow, kCpmHigh, kUsv, kUsvLow, kUsvHigh}) {
-        if (where[c] < 0) {
-            problem(K::NotDataFile, 1, Quote(lines[0]));
-            return file;
+        if (where_[c] < 0) {
+            Problem(K::NotDataFile, 1, Quote(line));
+            return false;
         }
     }
-    file.readable = true;
-    if (names.size() > kColumns) problem(K::NewerColumns, 1, {}, names.size() - kColumns);
+    file_.readable = true;
+    if (names.size() > kColumns) Problem(K::NewerColumns, 1, {}, names.size() - kColumns);
+    wanted_ = names.size();
+    return true;
+}
 
-    const size_t wanted = names.size();
-    for (size_t n = 1; n < lines.size(); ++n) {
-        const std::string_view line = lines[n];
-        if (line.empty()) continue;
-        const bool last = n + 1 == lines.size() && !endsInLf;
-        // Every row is written whole with its line feed: a last line without one was cut off.
-        if (last) {
-            problem(K::CutShort, n + 1);
-            continue;
-        }
-        const std::vector<std::string_view> f = SplitCommas(line);
-        if (f.size() < wanted) {
-            problem(K::TooFewColumns, n + 1);
-            continue;
-        }
-        if (f.size() > wanted) {
-            problem(K::TooManyColumns, n + 1);
-            continue;
-        }
-        DataRow r;
-        const auto time = ParseFileTime(f[static_cast<size_t>(where[kTime])]);
-        if (!time) {
-            problem(K::BadTime, n + 1, Quote(f[static_cast<size_t>(where[kTime])]));
-            continue;
-        }
-        r.time = *time;
-        bool ok = true;
-        std::string bad;
-        auto number = [&](Column c, double& v) {
-            const std::string_view s = f[static_cast<size_t>(where[c])];
-            if (!ok || ReadNumber(s, v)) return;
-            ok = false;
-            bad = std::string(kNames[c]) + " " + Quote(s);
-        };
-        int64_t counts = 0;
-        if (!ReadInt(f[static_cast<size_t>(where[kCounts])], counts) || counts < 0) {
-            ok = false;
-            bad = "counts " + Quote(f[static_cast<size_t>(where[kCounts])]);
-        }
-        r.counts = counts;
-        number(kCpm, r.cpm);
-        number(kCpmLow, r.cpmLow);
-        number(kCpmHigh, r.cpmHigh);
-        number(kUsv, r.usvH);
-        number(kUsvLow, r.usvHLow);
-        number(kUsvHigh, r.usvHHigh);
-        if (ok && where[kMinute] >= 0) {
-            int64_t minute = 0;
-            if (ReadInt(f[static_cast<size_t>(where[kMinute])], minute))
-                r.minute = static_cast<int>(minute);
-        }
-        if (ok && where[kCpmCorrected] >= 0) {
-            double v = 0;
-            if (ReadNumber(f[static_cast<size_t>(where[kCpmCorrected])], v))
-                r.cpmDeadTimeCorrected = v;
-        }
-        if (!ok) {
-            problem(K::BadNumber, n + 1, bad);
-            continue;
-        }
-        file.rows.push_back(r);
+void RowReader::Row(std::string_view line) {
+    const size_t n = lineNumber_;
+    // One field more than wanted is enough to tell a row of too many.
+    const std::vector<std::string_view> f = SplitCommas(line, wanted_ + 1);
+    if (f.size() < wanted_) {
+        Problem(K::TooFewColumns, n);
+        return;
     }
-    if (skipped > 0) file.problems.push_back({K::More, 0, skipped, {}});
-    if (file.rows.empty()) file.problems.push_back({K::NoRows, 0, 0, {}});
-    return file;
+    if (f.size() > wanted_) {
+        Problem(K::TooManyColumns, n);
+        return;
+    }
+    const auto field = [&](Column c) { return f[static_cast<size_t>(where_[c])]; };
+    DataRow r;
+    const auto time = ParseFileTime(field(kTime));
+    if (!time) {
+        Problem(K::BadTime, n, Quote(field(kTime)));
+        return;
+    }
+    r.time = *time;
+    bool ok = true;
+    std::string bad;
+    auto number = [&](Column c, double& v) {
+        if (!ok || ReadNumber(field(c), v)) return;
+        ok = false;
+        bad = std::string(kNames[c]) + " " + Quote(field(c));
+    };
+    int64_t counts = 0;
+    if (!ReadInt(field(kCounts), counts) || counts < 0) {
+        ok = false;
+        bad = "counts " + Quote(field(kCounts));
+    }
+    r.counts = counts;
+    number(kCpm, r.cpm);
+    number(kCpmLow, r.cpmLow);
+    number(kCpmHigh, r.cpmHigh);
+    number(kUsv, r.usvH);
+    number(kUsvLow, r.usvHLow);
+    number(kUsvHigh, r.usvHHigh);
+    if (ok && where_[kMinute] >= 0) {
+        int64_t minute = 0;
+        if (ReadInt(field(kMinute), minute)) r.minute = static_cast<int>(minute);
+    }
+    if (ok && where_[kCpmCorrected] >= 0) {
+        double v = 0;
+        if (ReadNumber(field(kCpmCorrected), v)) r.cpmDeadTimeCorrected = v;
+    }
+    if (!ok) {
+        Problem(K::BadNumber, n, bad);
+        return;
+    }
+    file_.rows.push_back(r);
+}
+
+DataFile RowReader::Finish(bool empty) {
+    if (empty) {
+        Problem(K::Empty, 0);
+        return std::move(file_);
+    }
+    if (!file_.readable) return std::move(file_);
+    if (skipped_ > 0) file_.problems.push_back({K::More, 0, skipped_, {}});
+    if (file_.rows.empty()) file_.problems.push_back({K::NoRows, 0, 0, {}});
+    file_.rows.shrink_to_fit();
+    return std::move(file_);
+}
+
+// Cuts bytes that come in pieces into lines for a RowReader, keeping at most kMaxLineBytes of a
+// line that has not ended yet.
+class LineCutter {
+  public:
+    explicit LineCutter(RowReader& reader) : reader_(reader) {}
+
+    // False once the reader wants no more.
+    bool Take(std::string_view bytes) {
+        if (!started_) {
+            started_ = true;
+            if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+        }
+        any_ = any_ || !bytes.empty();
+        while (!bytes.empty() && going_) {
+            const size_t lf = bytes.find('\n');
+            const std::string_view piece = bytes.substr(0, lf);
+            const size_t room = kMaxLineBytes - std::min(kMaxLineBytes, pending_.size());
+            if (piece.size() > room) tooLong_ = true;
+            if (lf == std::string_view::npos) {
+                pending_.append(piece.substr(0, room));
+                return going_;
+            }
+            if (pending_.empty() && !tooLong_) {
+                going_ = reader_.Line(piece, true, false);
+            } else {
+                pending_.append(piece.substr(0, room));
+                going_ = reader_.Line(pending_, true, tooLong_);
+            }
+            pending_.clear();
+            tooLong_ = false;
+            bytes.remove_prefix(lf + 1);
+        }
+        return going_;
+    }
+    DataFile Finish(RowReader& reader) {
+        if (going_ && (!pending_.empty() || tooLong_)) reader.Line(pending_, false, tooLong_);
+        return reader.Finish(!any_);
+    }
+
+  private:
+    RowReader& reader_;
+    std::string pending_;
+    bool tooLong_ = false;
+    bool started_ = false;
+    bool any_ = false;
+    bool going_ = true;
+};
+
+}  // namespace
+
+DataFile ParseDataFile(std::string_view bytes, std::string path) {
+    RowReader reader(std::move(path));
+    LineCutter cutter(reader);
+    cutter.Take(bytes);
+    return cutter.Finish(reader);
 }
 
 DataFile ReadDataFile(const std::string& path) {
@@ -268,18 +354,23 @@ DataFile ReadDataFile(const std::string& path) {
         failed.problems.push_back({DataProblem::Kind::TooLarge, 0, 0, {}});
         return failed;
     }
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    // In pieces: only the rows stay, never the file's bytes.
+    RowReader reader(path);
+    LineCutter cutter(reader);
+    std::vector<char> chunk(kReadChunkBytes);
+    uint64_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        got += static_cast<size_t>(n);
+        total += static_cast<uint64_t>(n);
+        // A file that grew while it was read is taken as far as it was when opened.
+        if (total > kMaxBytes) break;
+        if (!cutter.Take(std::string_view(chunk.data(), static_cast<size_t>(n)))) break;
     }
     ::close(fd);
     // A file that shrank while it was read is taken as far as it went.
-    bytes.resize(got);
-    return ParseDataFile(bytes, path);
+    return cutter.Finish(reader);
 }
 
 }  // namespace vx

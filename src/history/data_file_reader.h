@@ -43,7 +43,8 @@ struct DataProblem {
         BadTime,    // detail: the text
         BadNumber,  // detail: the column and its text
         NoRows,
-        More,  // count: problems not listed one by one
+        LineTooLong,  // a line far longer than any row (only its start was looked at)
+        More,         // count: problems not listed one by one
     };
     Kind kind;
     size_t line = 0;  // 1 is the first line
@@ -64,7 +65,9 @@ struct DataFile {
 std::optional<FileTime> ParseFileTime(std::string_view text);
 
 // Reads without ever writing: a file cut short, empty, edited by hand or from a newer version
-// (more columns) gives the rows that are whole and says what was left out.
+// (more columns) gives the rows that are whole and says what was left out. A row with a number
+// that is no finite number ("inf", "nan") is left out and said. Only the rows are kept, never
+// the file's bytes: memory follows the rows, whatever else the file holds.
 DataFile ParseDataFile(std::string_view bytes, std::string path = {});
 DataFile ReadDataFile(const std::string& path);
 

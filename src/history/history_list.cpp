@@ -142,13 +142,15 @@ PastMeasurement ReadPastMeasurement(const std::string& dataPath) {
                                 log.empty() ? std::string() : ReadHead(log));
 }
 
-std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder) {
+std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder,
+                                                  const std::atomic<bool>* stop) {
     std::string root = dataFolder;
     if (!root.empty() && root.back() != '/') root += '/';
     std::vector<PastMeasurement> list;
     for (const std::string& day : Entries(root, true)) {
         const std::string folder = root + day + "/";
         for (const std::string& name : Entries(folder, false)) {
+            if (stop && *stop) return {};
             list.push_back(ReadPastMeasurement(folder + name));
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,8 +28,10 @@ PastMeasurement SummariseMeasurement(DataFile data, const std::string& logBytes)
 // Reads one data file and the head of the log beside it (same name, .txt).
 PastMeasurement ReadPastMeasurement(const std::string& dataPath);
 
-// Every gc*/gc-*.csv under `dataFolder`, read and summed up, newest first.
-std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder);
+// Every gc*/gc-*.csv under `dataFolder`, read and summed up, newest first. Nothing once `stop`
+// turns true (it is looked at between files).
+std::vector<PastMeasurement> ListPastMeasurements(const std::string& dataFolder,
+                                                  const std::atomic<bool>* stop = nullptr);
 
 // "1 h 05 min", "12 min", "0 min".
 std::string DurationText(int minutes);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ class DialogHost {
     virtual std::string DeviceName(int index) = 0;
     // Closes the capture device and opens it again on the record's `deviceIndex`.
     virtual void ReopenDevice() = 0;
+    // Each step the dialog takes on the meter runs through here: a window whose counting has
+    // a thread of its own holds the meter for the step.
+    virtual void WithMeter(const std::function<void()>& step) { step(); }
 };
 
 }  // namespace vx

@@ -164,6 +164,7 @@ TEST_F(DialogsTest, HistoryOpensOverTheDataFolderAndReadsItAgainWhenAskedAgain) 
     EXPECT_EQ(window->history(), nullptr);  // nothing of it until it is asked for
     window->OnCommand(kIdMenuHistory, kNotifyClicked);
     ASSERT_NE(window->history(), nullptr);
+    window->history()->WaitLoaded();
     EXPECT_TRUE(window->history()->isVisible());
     EXPECT_EQ(window->history()->list().topLevelItemCount(), 0);
     const std::string day = window->meter().names.logFolder + "/";
@@ -171,6 +172,7 @@ TEST_F(DialogsTest, HistoryOpensOverTheDataFolderAndReadsItAgainWhenAskedAgain) 
         << "time,minute,counts,cpm,cpm_low,cpm_high,"
            "cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
     window->OnCommand(kIdMenuHistory, kNotifyClicked);
+    window->history()->WaitLoaded();
     EXPECT_EQ(window->history()->list().topLevelItemCount(), 1);
     window->RunClosing();
     EXPECT_FALSE(window->history()->isVisible());

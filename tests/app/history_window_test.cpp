@@ -82,6 +82,7 @@ class HistoryTest : public ::testing::Test {
 
 TEST_F(HistoryTest, ListsEveryMeasurementNewestFirstWithWhatCouldNotBeRead) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     ASSERT_EQ(w.list().topLevelItemCount(), 6);
     const char* starts[] = {"16:00:00", "15:00:00", "14:00:00", "13:00:00", "12:00:00", "09:00:00"};
     for (int row = 0; row < 6; ++row)
@@ -108,6 +109,7 @@ TEST_F(HistoryTest, ListsEveryMeasurementNewestFirstWithWhatCouldNotBeRead) {
 TEST_F(HistoryTest, InEnglishTheColumnsAndTheProblemsAreEnglish) {
     ASSERT_TRUE(InstallEnglishTexts());
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     RemoveEnglishTexts();
     EXPECT_EQ(w.windowTitle(), "History");
     EXPECT_EQ(w.list().headerItem()->text(0), "Start");
@@ -118,6 +120,7 @@ TEST_F(HistoryTest, InEnglishTheColumnsAndTheProblemsAreEnglish) {
 
 TEST_F(HistoryTest, SeveralChosenMeasurementsAreOverlaidAndTheNotesSayWhatWasLeftOut) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     w.resize(900, 640);
     w.SelectRows({3, 5});
     ASSERT_EQ(w.plot().series().size(), 2u);
@@ -136,6 +139,7 @@ TEST_F(HistoryTest, SeveralChosenMeasurementsAreOverlaidAndTheNotesSayWhatWasLef
 
 TEST_F(HistoryTest, ZoomPanHoverAndAutoscale) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     w.resize(900, 640);
     w.show();
     w.SelectRows({5});
@@ -173,6 +177,8 @@ TEST_F(HistoryTest, ExportsThePictureAndTheRowsButNeverWritesADataFile) {
     ::stat(source.c_str(), &before);
 
     HistoryWindow w(folder.Slash());
+
+    w.WaitLoaded();
     w.resize(900, 640);
     w.show();
     w.SelectRows({3, 5});
@@ -194,6 +200,7 @@ TEST_F(HistoryTest, ExportsThePictureAndTheRowsButNeverWritesADataFile) {
     EXPECT_NE(w.ExportPng(QString::fromStdString(folder.File("link.png"))), "");
     EXPECT_NE(w.ExportPng(QString::fromStdString(day + "gc-LineIn(U-090000.txt")), "");
     w.Reload();
+    w.WaitLoaded();
     struct stat after {};
     ::stat(source.c_str(), &after);
     EXPECT_EQ(ReadWholeFile(source), bytes);
@@ -204,6 +211,7 @@ TEST_F(HistoryTest, ExportsThePictureAndTheRowsButNeverWritesADataFile) {
 TEST_F(HistoryTest, AnEmptyFolderSaysSo) {
     TempFolder empty;
     HistoryWindow w(empty.Slash());
+    w.WaitLoaded();
     EXPECT_EQ(w.list().topLevelItemCount(), 0);
     EXPECT_TRUE(w.notes().text().startsWith("計測データがありません"));
     EXPECT_TRUE(w.plot().series().empty());
@@ -287,6 +295,7 @@ namespace {
 
 TEST_F(HistoryTest, AlignedStartsLayMeasurementsOfOtherTimesOverEachOther) {
     HistoryWindow w(folder.Slash());
+    w.WaitLoaded();
     w.resize(900, 640);
     w.show();
     w.SelectRows({4, 5});  // 12:00 for 20 minutes, 09:00 for an hour

@@ -20,7 +20,10 @@ void ScriptedDevice::Wake() {
 }
 
 void ScriptedDevice::Push(const CaptureBlock& block, int times) {
-    for (int i = 0; i < times; ++i) queue_.push_back(block);
+    {
+        std::lock_guard lock(mutex_);
+        for (int i = 0; i < times; ++i) queue_.push_back(block);
+    }
     Wake();
 }
 
@@ -47,12 +50,21 @@ DrainResult ScriptedDevice::Drain(Meter& meter) {
         openPending_ = false;
         result.opened = true;
     }
-    while (IsOpen() && !queue_.empty()) {
-        const CaptureBlock block = queue_.front();
+    for (;;) {
+        CaptureBlock block;
+        {
+            std::lock_guard lock(mutex_);
+            if (!IsOpen() || queue_.empty()) break;
+            block = queue_.front();
+        }
         const std::span<const uint8_t> bytes(block.bytes.data(),
                                              static_cast<size_t>(block.byteCount));
         if (tap_ && !bytes.empty()) tap_(bytes);
-        if (OnBlockFilled(meter, bytes, [this] { queue_.pop_front(); })) {
+        const auto handBack = [this] {
+            std::lock_guard lock(mutex_);
+            queue_.pop_front();
+        };
+        if (OnBlockFilled(meter, bytes, handBack)) {
             ++delivered;
             ++deliveredSinceOpen_;
             ++result.blocks;
@@ -71,6 +83,7 @@ void ScriptedDevice::CloseDevice() {
     if (openIndex >= 0) ++closes;
     openIndex = -1;
     openPending_ = false;
+    std::lock_guard lock(mutex_);
     queue_.clear();
 }
 

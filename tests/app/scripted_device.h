@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,7 @@
 namespace vx::test {
 
 // A device that delivers the blocks a test pushes, in order, through the same hand-off as the
-// real device layer; it wakes the window through a real eventfd.
+// real device layer; it wakes the window's counting thread through a real eventfd.
 class ScriptedDevice final : public InputDevice {
   public:
     explicit ScriptedDevice(std::vector<std::string> names = {"Line In (USB Audio)"});
@@ -34,6 +36,12 @@ class ScriptedDevice final : public InputDevice {
     bool IsOpen() const override { return openIndex >= 0; }
     bool IsLive() const override { return IsOpen() && live; }
     uint64_t BlocksDelivered() const override { return deliveredSinceOpen_; }
+    CaptureStats Stats() const override {
+        std::lock_guard lock(mutex_);
+        CaptureStats s = stats;
+        s.blocksDelivered = deliveredSinceOpen_;
+        return s;
+    }
     std::string RecordingError() const override { return {}; }
     void SetBlockTap(CaptureDevice::BlockTap tap) override { tap_ = std::move(tap); }
 
@@ -43,15 +51,19 @@ class ScriptedDevice final : public InputDevice {
     int32_t openIndex = -1;
     int opens = 0;
     int closes = 0;
-    int drains = 0;
-    size_t delivered = 0;
+    std::atomic<int> drains = 0;
+    std::atomic<size_t> delivered = 0;
+    // Losses to report, as a sound card's ring would count them.
+    CaptureStats stats;
 
   private:
     void Wake();
 
     int eventFd_ = -1;
     bool openPending_ = false;
-    uint64_t deliveredSinceOpen_ = 0;
+    std::atomic<uint64_t> deliveredSinceOpen_ = 0;
+    // Pushed on the test's thread, drained on the window's counting thread.
+    mutable std::mutex mutex_;
     std::deque<CaptureBlock> queue_;
     CaptureDevice::BlockTap tap_;
 };

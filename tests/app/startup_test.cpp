@@ -207,3 +207,46 @@ TEST_F(WindowTest, SettingOptionsOverTheFileReachTheControlsAndTheSave) {
 
 }  // namespace
 }  // namespace vx::test
+
+namespace vx::test {
+namespace {
+
+struct NoInputCase {
+    const char* name;
+    bool failOpen;        // the device is listed but does not open
+    int32_t deviceIndex;  // a number that names no device
+};
+
+class StartWithoutInput : public WindowTest, public ::testing::WithParamInterface<NoInputCase> {};
+
+// Start with no device open measured nothing under a name without a device (gc--HHMMSS.txt):
+// it is refused, and the user is told why and what to do.
+TEST_P(StartWithoutInput, IsRefusedWithTheReasonAndMakesNoFile) {
+    const NoInputCase& c = GetParam();
+    Make({}, [&c](WindowSetup& s) {
+        static_cast<ScriptedDevice&>(*s.input).failOpen = c.failOpen;
+        s.deviceIndex = c.deviceIndex;
+    });
+    ASSERT_EQ(window->Startup(), StartupResult::WithoutCapture);
+    messages.shown.clear();
+    Click(Control::StartButton);
+    EXPECT_FALSE(window->meter().state.measuring);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kNoInputForStartText);
+    EXPECT_TRUE(messages.shown[0].owned);
+    EXPECT_NE(window->statusLine().text().indexOf(QString::fromUtf8(kNoInputForStartStatus)), -1)
+        << window->statusLine().text().toStdString();
+    EXPECT_TRUE(Enabled(Control::StartButton));
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Slash()))
+        EXPECT_NE(entry.path().extension(), ".txt") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartWithoutInput,
+                         ::testing::Values(NoInputCase{"ADeviceThatDidNotOpen", true, -1},
+                                           NoInputCase{"ANumberThatNamesNoDevice", false, 7}),
+                         [](const ::testing::TestParamInfo<NoInputCase>& each) {
+                             return std::string(each.param.name);
+                         });
+
+}  // namespace
+}  // namespace vx::test

@@ -37,8 +37,9 @@ StartupResult WindowTest::StartUp(const std::vector<std::string>& args,
 
 void WindowTest::Feed(const CaptureBlock& block, int count) {
     for (int i = 0; i < count; ++i) {
-        device->Push(block);
+        // The clock first: the counting thread may take the block as soon as it is pushed.
         clock.Advance(100);
+        device->Push(block);
         window->DrainCapture();
     }
 }
@@ -58,10 +59,12 @@ void WindowTest::Spin(int ms) {
 }
 
 std::string WindowTest::Text(Control control) const {
+    window->Settle();
     return window->ops().Text(control, 100000);
 }
 
 bool WindowTest::Enabled(Control control) const {
+    window->Settle();
     return window->controls()[control]->isEnabled();
 }
 

@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <cstdlib>
 
+#include "../fleet/servers.h"
 #include "fleet/alarm_file.h"
+#include "support/file_size_limit.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -119,6 +121,34 @@ TEST_F(WindowAlarms, CommandLineLevelsAreKeptAtCloseInTheirOwnFile) {
     EXPECT_FALSE(settings.empty());
     EXPECT_EQ(settings.find("usv"), std::string::npos);
     EXPECT_EQ(settings.find("ALARM"), std::string::npos);
+}
+
+// The window's metrics count the losses as a run without a window does: the blocks the device
+// dropped and its overflows, and the log's records that did not reach the disk.
+TEST_F(WindowAlarms, TheMetricsCountCaptureOverrunsAndLogWriteFailures) {
+    StartWith({"--metrics", "127.0.0.1:0"});
+    const MetricsServer* server = window->fleet()->outputs().metrics();
+    ASSERT_NE(server, nullptr);
+    device->stats.bytesLost = 287 * kBlockBytes;
+    device->stats.blocksLost = 287;
+    device->stats.inputOverflows = 2;
+    Click(Control::StartButton);
+    {
+        const FileSizeLimit noRoom(0);
+        // Five minutes: the log's 5-minute record cannot be written.
+        device->Push(QuietBlock(), 3001);
+        window->DrainCapture();
+    }
+    Feed(QuietBlock());
+    const std::string page = HttpGet(server->port(), "/metrics").body;
+    const auto value = [&page](const std::string& name) {
+        const size_t at = page.find("\n" + name + "{");
+        if (at == std::string::npos) return std::string("(none)");
+        const size_t from = page.find("} ", at) + 2;
+        return page.substr(from, page.find('\n', from) - from);
+    };
+    EXPECT_EQ(value("vextrion_capture_overruns_total"), "289") << page;
+    EXPECT_EQ(value("vextrion_log_write_failures_total"), "1") << page;
 }
 
 // The window opens without waiting for the broker; one that turns out unusable is told in the

@@ -241,3 +241,69 @@ TEST(CommandLine, DeviceAndInputTogetherAreAUsageError) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+struct TwoTubeOptionCase {
+    const char* name;
+    std::vector<const char*> args;
+    const char* error;  // part of the usage error; nullptr: accepted
+    int32_t window;
+    int32_t delayFrames;
+};
+
+class TwoTubeOptions : public ::testing::TestWithParam<TwoTubeOptionCase> {};
+
+TEST_P(TwoTubeOptions, GoWithCoincidenceAndKeepTheDelayPastTheWindow) {
+    const TwoTubeOptionCase& c = GetParam();
+    std::vector<const char*> argv{"vextrion"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const CommandLine cl = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+    if (c.error) {
+        EXPECT_EQ(cl.mode, RunMode::UsageError);
+        EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
+        return;
+    }
+    ASSERT_NE(cl.mode, RunMode::UsageError) << cl.error;
+    EXPECT_TRUE(cl.coincidence.enabled);
+    const CoincidenceSettings s = SettingsOf(cl.coincidence);
+    EXPECT_EQ(s.windowFrames, c.window);
+    EXPECT_EQ(DelayFrames(s), c.delayFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TwoTubeOptions,
+    ::testing::Values(
+        TwoTubeOptionCase{"Defaults", {"--coincidence"}, nullptr, 1, 551},
+        TwoTubeOptionCase{
+            "Headless", {"--headless", "--coincidence", "--window", "3"}, nullptr, 3, 551},
+        TwoTubeOptionCase{"Delay", {"--coincidence", "--delay", "10.5"}, nullptr, 1, 115},
+        TwoTubeOptionCase{"WindowAlone", {"--window", "2"}, "go with --coincidence", 0, 0},
+        TwoTubeOptionCase{
+            "ThresholdAlone", {"--left-threshold", "900"}, "go with --coincidence", 0, 0},
+        TwoTubeOptionCase{"DelayWithinTheWindow",
+                          {"--coincidence", "--window", "100", "--delay", "10"},
+                          "the delayed pulses would meet their own",
+                          0,
+                          0},
+        TwoTubeOptionCase{"WindowTooWide", {"--coincidence", "--window", "2000"}, "--window", 0, 0},
+        TwoTubeOptionCase{"NoDelay", {"--coincidence", "--delay", "0"}, "--delay", 0, 0},
+        TwoTubeOptionCase{"BadThreshold",
+                          {"--coincidence", "--right-threshold", "x"},
+                          "--right-threshold",
+                          0,
+                          0}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST(CommandLine, EachTubesThreshold) {
+    const CommandLine cl =
+        Parse({"--coincidence", "--left-threshold", "7000", "--right-threshold", "-3000"});
+    ASSERT_EQ(cl.mode, RunMode::Window) << cl.error;
+    EXPECT_EQ(cl.coincidence.leftThreshold, 7000);
+    EXPECT_EQ(cl.coincidence.rightThreshold, -3000);
+    EXPECT_FALSE(Parse({}).coincidence.enabled);
+}
+
+}  // namespace
+}  // namespace vx

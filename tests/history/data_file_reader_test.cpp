@@ -1,7 +1,9 @@
 #include "history/data_file_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -112,12 +114,83 @@ TEST(DataFile, BadInputIsReadAsFarAsItGoesAndToldWhatNot) {
          0,
          true,
          {{K::BadNumber, 2, 0, "cpm \"nan\""}, {K::NoRows, 0, 0, {}}}},
+        // An infinity would leave the plot without a scale: the row is left out and said.
+        {"infinite numbers",
+         kHeader + "2026-01-02T03:04:05+00:00,1,5,inf,0,2,,0,0,0\n" +
+             "2026-01-02T03:04:35+00:00,1,5,5,0,2,,0,0,-infinity\n" + kRow1,
+         1,
+         true,
+         {{K::BadNumber, 2, 0, "cpm \"inf\""}, {K::BadNumber, 3, 0, "usv_h_high \"-infinity\""}}},
+        {"a line far longer than a row",
+         kHeader + kRow1 + std::string(100000, ',') + "\n" + kRow2,
+         2,
+         true,
+         {{K::LineTooLong, 3, 0, {}}}},
+        {"a last line far too long and cut short",
+         kHeader + kRow1 + std::string(100000, '7'),
+         1,
+         true,
+         {{K::CutShort, 3, 0, {}}}},
+        {"a header far too long",
+         std::string(100000, ',') + "\n" + kRow1,
+         0,
+         false,
+         {{K::NotDataFile, 1, 0, "\"" + std::string(40, ',') + "...\""}}},
     };
     for (const BadCase& c : cases) {
         const DataFile f = ParseDataFile(c.bytes);
         EXPECT_EQ(f.rows.size(), c.rows) << c.name;
         EXPECT_EQ(f.readable, c.readable) << c.name;
         EXPECT_EQ(f.problems, c.problems) << c.name;
+    }
+}
+
+// Reading `path` in a child whose address space may grow by `bytes` at most; its exit status.
+int ReadWithinMemory(const std::string& path, size_t bytes, size_t rows, K problem) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::ifstream status("/proc/self/status");
+        size_t vmKb = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) vmKb = std::stoul(line.substr(7));
+        const rlimit limit{vmKb * 1024 + bytes, vmKb * 1024 + bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+            const DataFile f = ReadDataFile(path);
+            const bool told = !f.problems.empty() && f.problems[0].kind == problem;
+            ::_exit(f.rows.size() == rows && told ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);  // out of memory
+        }
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+}
+
+TEST(DataFile, FilesOfCommasOrLineFeedsAreReadInLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space of a sanitized build is no measure";
+#endif
+    test::TempFolder folder;
+    struct Case {
+        const char* name;
+        char filler;
+        size_t rows;
+        K problem;
+    };
+    // Once these took sixteen times their size: a field or a line kept for each byte.
+    for (const Case& c :
+         {Case{"commas", ',', 1, K::LineTooLong}, Case{"line feeds", '\n', 1, K::CutShort}}) {
+        const std::string path = folder.File(std::string("gc-") + c.name + "-010203.csv");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << kHeader << kRow1;
+            const std::string mib(1u << 20, c.filler);
+            for (int i = 0; i < 63; ++i) out << mib;
+            out << "\n2026-01-02T03:07";  // and a last row cut short
+        }
+        EXPECT_EQ(ReadWithinMemory(path, 48u << 20, c.rows, c.problem), 0) << c.name;
     }
 }
 

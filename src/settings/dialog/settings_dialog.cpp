@@ -50,18 +50,18 @@ SettingsDialog::SettingsDialog(Meter& meter, DialogHost& host, QWidget* parent)
     controls_.insert(buttons.begin(), buttons.end());
     tabs_->setCurrentIndex(0);
 
-    InitDialogPages(meter_, host_, *this);
+    host_.WithMeter([this] { InitDialogPages(meter_, host_, *this); });
 
     const auto shape = [this](DialogControl radio, PulseShape s) {
         connect(button(static_cast<int>(radio)), &QAbstractButton::clicked, this,
-                [this, s] { OnShapeChosen(meter_, *this, s); });
+                [this, s] { host_.WithMeter([&] { OnShapeChosen(meter_, *this, s); }); });
     };
     shape(DialogControl::DialogToneRadio, PulseShape::Tone);
     shape(DialogControl::DialogPulseRadio, PulseShape::Pulse);
     connect(button(1), &QAbstractButton::clicked, this, [this] { OnOk(); });
     connect(button(2), &QAbstractButton::clicked, this, &QDialog::reject);
     connect(button(1000), &QAbstractButton::clicked, this,
-            [this] { ApplyDialogDefault(meter_, *this); });
+            [this] { host_.WithMeter([this] { ApplyDialogDefault(meter_, *this); }); });
 }
 
 QWidget* SettingsDialog::control(DialogControl id) const {
@@ -75,7 +75,7 @@ QAbstractButton* SettingsDialog::button(int id) const {
 }
 
 void SettingsDialog::OnOk() {
-    ApplyDialogOk(meter_, host_, *this);
+    host_.WithMeter([this] { ApplyDialogOk(meter_, host_, *this); });
     accept();
 }
 
