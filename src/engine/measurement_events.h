@@ -164,7 +164,8 @@ struct MeasurementStopped {
     uint32_t clockMs = 0;
 };
 
-enum class AlarmLevel { Warning, Alarm, Fault };
+// Rise: the recent mean well above the counter's own background (a relative warning).
+enum class AlarmLevel { Warning, Alarm, Fault, Rise };
 
 inline const char* AlarmLevelName(AlarmLevel level) {
     switch (level) {
@@ -172,6 +173,8 @@ inline const char* AlarmLevelName(AlarmLevel level) {
             return "warning";
         case AlarmLevel::Alarm:
             return "alarm";
+        case AlarmLevel::Rise:
+            return "rise";
         case AlarmLevel::Fault:
             break;
     }

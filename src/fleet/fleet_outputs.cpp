@@ -81,6 +81,7 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
     if (o.warnUsvH) levels.warnUsvH = *o.warnUsvH;
     if (o.alarmUsvH) levels.alarmUsvH = *o.alarmUsvH;
     alarms_.SetLevels(levels);
+    alarms_.SetRiseMinutes(o.riseMinutes);
 
     if (!o.metrics.empty()) {
         const auto where = ParseHostPort(o.metrics, error);

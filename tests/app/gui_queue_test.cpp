@@ -25,7 +25,9 @@ void Spin(int ms) {
 
 class GuiQueueTest : public ::testing::Test {
   protected:
-    GuiQueueTest() { queue.held = [this] { return guiBusy; }; }
+    GuiQueueTest() {
+        queue.held = [this] { return guiBusy; };
+    }
     QObject gui;
     GuiQueue queue{&gui};
     RecordingWindow target;
@@ -64,8 +66,8 @@ TEST_F(GuiQueueTest, AStandingGuiThreadKeepsOneStepPerControlWithItsLastValue) {
             ops.SetEnabled(Control::LogLabel, block % 2 == 0);
             ops.RequestRepaint(RepaintArea::Scope);
             ops.ShowStatus(StatusField::LostSamples, std::to_string(block));
-            if (block % 1000 == 0) ops.ShowMessage(std::to_string(block), "", MessageIcon::Warning,
-                                                   true);
+            if (block % 1000 == 0)
+                ops.ShowMessage(std::to_string(block), "", MessageIcon::Warning, true);
         }
     });
     counting.join();
