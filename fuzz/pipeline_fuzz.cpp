@@ -238,7 +238,7 @@ class Harness {
             case 11:
                 // Whatever the user types into the factor box.
                 window_.SetText(Control::FactorEdit, in_.ConsumeRandomLengthString(24));
-                vx::OnFactorEdited(meter_);
+                vx::OnFactorTyped(meter_, window_.text(Control::FactorEdit));
                 break;
             case 12:
                 window_.SetSelection(Control::TargetCountCombo, in_.ConsumeIntegralInRange(-1, 7));

@@ -14,6 +14,7 @@
 #include "cli/command_line.h"
 #include "cli/program_places.h"
 #include "headless/headless_run.h"
+#include "headless/spectrum_run.h"
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
             return vx::RunAnalyze(cl);
         case vx::RunMode::Headless:
             return vx::RunHeadless(cl);
+        case vx::RunMode::Spectrum:
+            return vx::RunSpectrum(cl);
         case vx::RunMode::ListDevices:
             return vx::ListDevices(cl);
         default:

@@ -70,7 +70,6 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
         client_->LeaveOutOfRepaints(controls_[c]);
 
     QtWindowOps::Hooks hooks;
-    hooks.onCommand = [this](int id, int code) { OnCommand(id, code); };
     hooks.onTimer = [this](int id) { OnTimer(id); };
     hooks.onRepaint = [this](vx::RepaintArea area) { RepaintArea(area); };
     ops_ = std::make_unique<QtWindowOps>(this, controls_, statusLine_, *setup_.messages,
@@ -179,7 +178,8 @@ bool MainWindow::OnMeterCommand(int id, int code) {
     Meter& m = meter_;
     switch (id) {
         case kIdFactorEdit:
-            if (code == kNotifyEditUpdate) OnFactorEdited(m);
+            if (code == kNotifyEditUpdate)
+                OnFactorTyped(m, ops_->Text(Control::FactorEdit, kFactorTextChars));
             return true;
         case kIdTargetCount:
             if (code == kNotifySelChange) OnTargetCountChanged(m);

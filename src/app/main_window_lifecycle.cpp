@@ -33,9 +33,6 @@ class MainWindow::Front final : public StartupFront {
     explicit Front(MainWindow& w) : w_(w) {}
     uint32_t DeviceCount() override { return w_.setup_.input->DeviceCount(); }
     std::string DeviceName(int32_t index) override { return w_.setup_.input->DeviceName(index); }
-    void ApplyOptions(CounterSettings& s) override {
-        ApplySettingOptions(w_.setup_.commandLine.settings, s);
-    }
     bool BeforeCapture() override {
         if (!w_.StartFleet()) return false;
         // The controls show the settings before the window does.
@@ -103,7 +100,7 @@ StartupResult MainWindow::Startup() {
     // Without the program's own folder there is nowhere to keep the files.
     const std::string dataFolder = setup_.programFolder.empty() ? "" : setup_.dataFolder;
     // No counting thread yet: the startup has the meter to itself.
-    const StartupOutcome outcome = RunStartup(*station_, front, index, dataFolder);
+    const StartupOutcome outcome = RunStartup(*station_, front, index, dataFolder, cl.settings);
     guiQueue_.Flush();
     switch (outcome) {
         case StartupOutcome::NoDataFolder:

@@ -55,9 +55,8 @@ void QtWindowOps::SetText(Control control, std::string_view text) {
     } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         SetEditText(edit, s);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        // Only the user's typing reaches the settings: the program's own value is set already.
         line->setText(s);
-        // The edit reports every change of its text, the program's own included.
-        if (hooks_.onCommand) hooks_.onCommand(w->property("controlId").toInt(), kNotifyEditUpdate);
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(s);
     }

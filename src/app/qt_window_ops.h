@@ -20,7 +20,6 @@ namespace vx {
 class QtWindowOps final : public WindowOps {
   public:
     struct Hooks {
-        CommandHandler onCommand;                    // programmatic edit updates, as the user's
         std::function<void(int id)> onTimer;         // a tick of timer `id`
         std::function<void(RepaintArea)> onRepaint;  // a retained image changed
     };

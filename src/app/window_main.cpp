@@ -1,7 +1,6 @@
 // `vextrion-window`: the Qt program the `vextrion` launcher starts for every window run.
 #include <fontconfig/fontconfig.h>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <optional>
@@ -22,18 +21,7 @@
 #include "cli/program_places.h"
 #include "settings/dialog/ui_text.h"
 
-namespace {
-
-// The data folder as an absolute path ending in "/", made when missing; empty when it cannot be.
-std::string DataFolder(const std::string& dir) {
-    const QString path = QDir(QString::fromStdString(dir)).absolutePath();
-    if (!QDir().mkpath(path)) return {};
-    std::string folder = path.toStdString();
-    if (folder.empty() || folder.back() != '/') folder += '/';
-    return folder;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
@@ -80,15 +68,10 @@ int main(int argc, char** argv) {
     const vx::ProgramPlaces places = vx::FindOwnProgramPlaces(true);
     setup.programFolder = places.programFolder;
     setup.readmeFolder = places.readmeFolder;
-    if (!cl.dataDir.empty()) {
-        setup.dataFolder = DataFolder(cl.dataDir);
-        if (setup.dataFolder.empty()) {
-            std::fprintf(stderr, "vextrion: cannot make the data folder %s\n", cl.dataDir.c_str());
-            return 1;
-        }
-    } else if (!places.programFolder.empty()) {
+    // Without the program's own folder the startup tells it in a box (Error 9999).
+    if (!cl.dataDir.empty() || !places.programFolder.empty()) {
         std::string error;
-        setup.dataFolder = vx::DefaultDataFolder(places, &error);
+        setup.dataFolder = vx::RunDataFolder(cl.dataDir, places, &error);
         if (setup.dataFolder.empty()) {
             std::fprintf(stderr, "vextrion: %s\n", error.c_str());
             return 1;

@@ -135,6 +135,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                 "--analyze measures nothing: it takes no --headless, --fast, --minutes "
                 "or --start-time");
         if (!cl.plotOut.empty()) return usage("--analyze draws its picture with --plot FILE.png");
+        if (cl.analyzeSeconds > 3600) return usage("--seconds with --analyze is at most 3600");
         if (cl.inputFile.empty() && cl.deviceText.empty() && cl.hasInstanceArgument)
             cl.inputFile = cl.lastArgument;
         if (cl.inputFile.empty() == cl.deviceText.empty())
@@ -142,7 +143,19 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::Analyze;
         return cl;
     }
-    if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze");
+    if (cl.spectrum.requested) {
+        if (!cl.headless)
+            return usage("the Spectrum window is not in this build: use --headless --spectrum");
+        if (cl.spectrum.out.empty()) return usage("--spectrum needs --spectrum-out FILE");
+        if (!cl.deviceText.empty() && !cl.inputFile.empty())
+            return usage("--device and --input both choose the input; give one of them");
+        cl.mode = RunMode::Spectrum;
+        return cl;
+    }
+    if (!cl.spectrum.out.empty() || !cl.spectrum.calibration.empty() ||
+        !cl.spectrum.background.empty())
+        return usage("--spectrum-out, --calibration and --background go with --spectrum");
+    if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze or --spectrum");
     if (!cl.plotOut.empty() && cl.plotFile.empty())
         return usage("--plot-out needs --plot DATA.csv");
     if (!cl.plotFile.empty()) {

@@ -7,12 +7,24 @@
 
 #include "cli/coincidence_options.h"
 #include "cli/setting_options.h"
+#include "cli/spectrum_options.h"
 #include "engine/clock.h"
 #include "fleet/fleet_options.h"
+#include "settings/settings_resolution.h"
 
 namespace vx {
 
-enum class RunMode { Window, Headless, ListDevices, Analyze, Plot, Help, Version, UsageError };
+enum class RunMode {
+    Window,
+    Headless,
+    ListDevices,
+    Analyze,
+    Plot,
+    Spectrum,
+    Help,
+    Version,
+    UsageError
+};
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
@@ -27,9 +39,10 @@ struct CommandLine {
     int minutes = 0;           // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
     LocalTime startTime;
-    SettingOptions settings;         // applied over the settings file's values
+    SettingOverrides settings;       // applied over the settings file's values
     FleetOptions fleet;              // alarms, MQTT and metrics
     CoincidenceOptions coincidence;  // two tubes on the two channels
+    SpectrumOptions spectrum;        // --spectrum and its options
     std::string error;               // for UsageError
     std::string language;            // "ja" or "en" from --lang; empty: the locale's
     std::string plotFile;            // --plot: a data file to draw without a window (--analyze: its

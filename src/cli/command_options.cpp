@@ -5,10 +5,15 @@
 #include "cli/command_line.h"
 #include "cli/setting_options.h"
 #include "fleet/alarm_file.h"
+#include "spectrum/spectrum.h"
+#include "spectrum/spectrum_file.h"
 
 namespace vx {
 
 namespace {
+
+// A week of sound: a spectrum of a weak sample takes days.
+constexpr int64_t kLongestSpectrumSeconds = 604800;
 
 bool ParseMinutes(const std::string& text, int& minutes) {
     if (text.empty() || text.size() > 7) return false;  // at most 9,999,999 minutes
@@ -206,10 +211,11 @@ const OptionRow kOptions[] = {
      [](CommandLine& cl, const std::string&, std::string&) { return cl.analyze = true; }},
     {"seconds", "S",
      "with --analyze: listen for S seconds (default 30; a\n"
-     "recording: its first S seconds, default 600)",
+     "recording: its first S seconds, default 600; at most 3600);\n"
+     "with --spectrum: measure S seconds of sound (default: all)",
      [](CommandLine& cl, const std::string& v, std::string& error) {
-         const auto n = ParseWholeNumber(v, 1, 3600);
-         if (!n) return Refuse(error, "--seconds", "a whole number from 1 to 3600", v);
+         const auto n = ParseWholeNumber(v, 1, kLongestSpectrumSeconds);
+         if (!n) return Refuse(error, "--seconds", "a whole number from 1 to 604800", v);
          cl.analyzeSeconds = static_cast<int>(*n);
          return true;
      }},
@@ -308,6 +314,64 @@ const OptionRow kOptions[] = {
      "with --plot: where the picture goes\n(default: DATA.png beside the data file)",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotOut = v;
+         return true;
+     }},
+    {"spectrum", nullptr,
+     "with --headless: a gamma spectrum from a scintillation\n"
+     "probe, at the card's own rate (docs/spectra.md)",
+     [](CommandLine& cl, const std::string&, std::string&) {
+         return cl.spectrum.requested = true;
+     }},
+    {"spectrum-out", "FILE",
+     "with --spectrum: the spectrum's file; .n42 (N42.42-2011),\n"
+     ".json (NPESv2), .spe (IAEA) or .csv (channel,counts)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (FormatOfPath(v) == SpectrumFormat::Unknown)
+             return Refuse(error, "--spectrum-out", "a name ending in .n42, .json, .spe or .csv",
+                           v);
+         cl.spectrum.out = v;
+         return true;
+     }},
+    {"channels", "N", "with --spectrum: 1024, 2048 or 4096 (the default)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v != "1024" && v != "2048" && v != "4096")
+             return Refuse(error, "--channels", "1024, 2048 or 4096", v);
+         cl.spectrum.channels = std::stoi(v);
+         return true;
+     }},
+    {"calibration", "POINTS",
+     "with --spectrum: \"CH1:KEV1,CH2:KEV2[,CH3:KEV3]\", known\n"
+     "peaks: 2 give a line, 3 a parabola",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         std::vector<CalibrationPoint> points;
+         EnergyCalibration cal;
+         if (!ParseCalibrationPoints(v, &points, &error) ||
+             !FitCalibration(points, 2, &cal, &error)) {
+             error = "--calibration: " + error;
+             return false;
+         }
+         cl.spectrum.calibration = v;
+         return true;
+     }},
+    {"background", "FILE",
+     "with --spectrum: a background spectrum (.n42, .json, .csv)\n"
+     "stored with the result and subtracted in its report",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.spectrum.background = v;
+         return true;
+     }},
+    {"probe-channel", "N", "with --spectrum: the input's channel the probe is on (1, 2, ...)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 1, 64);
+         if (!n) return Refuse(error, "--probe-channel", "a channel from 1 to 64", v);
+         cl.spectrum.probeChannel = static_cast<int>(*n) - 1;
+         return true;
+     }},
+    {"rate", "HZ", "with --spectrum: 48000, 96000 or 192000 (default: the highest)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v != "44100" && v != "48000" && v != "96000" && v != "192000")
+             return Refuse(error, "--rate", "44100, 48000, 96000 or 192000", v);
+         cl.spectrum.sampleRate = std::stoi(v);
          return true;
      }},
     {"help", nullptr, nullptr,

@@ -50,22 +50,30 @@ DataFolderInputs DataFolderInputsNow(const std::string& dataDirOption,
     return in;
 }
 
-std::string MakeUserDataFolder(const std::string& wanted) {
-    std::string folder = wanted;
+// Makes `folder` and its missing parents with `mode`, as `mkdir -p` does; empty on success.
+static std::string MakeFolders(std::string folder, mode_t mode) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string path;
     for (size_t at = 0; at < folder.size();) {
         size_t slash = folder.find('/', at + 1);
         if (slash == std::string::npos) slash = folder.size();
-        path = folder.substr(0, slash);
+        const std::string path = folder.substr(0, slash);
         at = slash;
         if (path.empty() || path == "/") continue;
-        if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST)
             return path + ": " + std::strerror(errno);
     }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (::stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
     if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    return {};
+}
+
+std::string MakeUserDataFolder(const std::string& wanted) {
+    std::string folder = wanted;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (std::string why = MakeFolders(folder, 0700); !why.empty()) return why;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
     // Someone else's folder in the way is not where this user's measurements go.
     if (st.st_uid != ::getuid()) return folder + " belongs to another user";
     if (::access(folder.c_str(), W_OK | X_OK) != 0) return folder + ": " + std::strerror(errno);
@@ -92,11 +100,32 @@ std::string DefaultDataFolder(const ProgramPlaces& places, std::string* error) {
     }
 }
 
+std::string RunDataFolder(const std::string& dataDirOption, const ProgramPlaces& places,
+                          std::string* error) {
+    if (dataDirOption.empty()) {
+        if (places.programFolder.empty()) {
+            *error = "the program's own folder cannot be found";
+            return {};
+        }
+        return DefaultDataFolder(places, error);
+    }
+    if (std::string why = MakeFolders(dataDirOption, 0777); !why.empty()) {
+        *error = "data folder \"" + dataDirOption + "\": " + why;
+        return {};
+    }
+    // Absolute, as the program's folder is: the settings file records the log folder's path.
+    char* real = ::realpath(dataDirOption.c_str(), nullptr);
+    std::string folder = real ? real : dataDirOption;
+    std::free(real);
+    return WithSlash(folder);
+}
+
 std::string DataFolderHelpText() {
     return "Files: the log folders (gcYYYYMMDD) and the settings file (<device>.ini) go beside\n"
            "the program when it runs from its build folder; an installed program, or one\n"
            "whose folder cannot be written, keeps them in $XDG_DATA_HOME/vextrion\n"
-           "(~/.local/share/vextrion), made on first use. --data-dir DIR puts them in DIR.\n";
+           "(~/.local/share/vextrion), made on first use. --data-dir DIR puts them in DIR\n"
+           "(made when missing).\n";
 }
 
 }  // namespace vx

@@ -40,6 +40,12 @@ struct ProgramPlaces;
 // user data folder; empty (and `error` set) when there is none.
 std::string DefaultDataFolder(const ProgramPlaces& places, std::string* error);
 
+// The one rule of both front ends: the folder a run keeps its files in, absolute and ending in
+// "/": --data-dir (made with its parents when missing), else DefaultDataFolder. Empty, with
+// `error` set, when there is none.
+std::string RunDataFolder(const std::string& dataDirOption, const ProgramPlaces& places,
+                          std::string* error);
+
 // The lines --help gives about where files go.
 std::string DataFolderHelpText();
 

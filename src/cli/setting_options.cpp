@@ -4,18 +4,6 @@
 
 namespace vx {
 
-void ApplySettingOptions(const SettingOptions& o, CounterSettings& s) {
-    if (o.triggerThreshold) s.triggerThreshold = *o.triggerThreshold;
-    if (o.polarityInverted) s.polarityInverted = *o.polarityInverted ? 1 : 0;
-    if (o.pulseShape) s.pulseShape = *o.pulseShape;
-    if (o.deadTimeMs)
-        (s.pulseShape == PulseShape::Tone ? s.toneDeadTimeMs : s.pulseDeadTimeMs) = *o.deadTimeMs;
-    if (o.dcOffset) s.dcOffset = *o.dcOffset;
-    if (o.triggerDelayMs) s.triggerDelayMs = *o.triggerDelayMs;
-    if (o.conversionFactor) s.conversionFactor = *o.conversionFactor;
-    if (o.fixedCountTarget) s.fixedCountTarget = *o.fixedCountTarget;
-}
-
 std::optional<int64_t> ParseWholeNumber(const std::string& text, int64_t low, int64_t high) {
     size_t i = 0;
     const bool negative = !text.empty() && text[0] == '-';

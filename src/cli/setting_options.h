@@ -8,23 +8,6 @@
 
 namespace vx {
 
-// Settings given on the command line. They are applied after the settings file is loaded, as a
-// change in the settings dialog would be, so the save at close keeps them.
-struct SettingOptions {
-    std::optional<int32_t> triggerThreshold;
-    std::optional<bool> polarityInverted;
-    std::optional<PulseShape> pulseShape;
-    std::optional<double> deadTimeMs;  // for the shape in force once `pulseShape` is applied
-    std::optional<int16_t> dcOffset;
-    std::optional<double> triggerDelayMs;
-    std::optional<int32_t> conversionFactor;
-    std::optional<int32_t> fixedCountTarget;
-
-    bool operator==(const SettingOptions&) const = default;
-};
-
-void ApplySettingOptions(const SettingOptions& options, CounterSettings& settings);
-
 // A whole decimal number from `low` to `high`, with an optional sign and nothing else.
 std::optional<int64_t> ParseWholeNumber(const std::string& text, int64_t low, int64_t high);
 

@@ -3,25 +3,27 @@
 namespace vx {
 
 void ApplyStartupSettings(CounterSettings& s) {
-    s.triggerThreshold = 8000;
-    s.conversionFactor = 150;
-    s.pulseShape = PulseShape::Pulse;
-    s.amplitudeZoom = 2.0;
-    s.toneDeadTimeMs = 30.0;
-    s.pulseDeadTimeMs = 0.5;
-    s.triggerDelayMs = 5.0;
-    s.fixedCountTarget = 100;
-    s.polarityInverted = 0;
-    s.openLogAfterStop = 1;
-    s.dcOffset = 0;
+    const CounterSettings& d = kDefaultSettings;
+    s.triggerThreshold = d.triggerThreshold;
+    s.conversionFactor = d.conversionFactor;
+    s.pulseShape = d.pulseShape;
+    s.amplitudeZoom = d.amplitudeZoom;
+    s.toneDeadTimeMs = d.toneDeadTimeMs;
+    s.pulseDeadTimeMs = d.pulseDeadTimeMs;
+    s.triggerDelayMs = d.triggerDelayMs;
+    s.fixedCountTarget = d.fixedCountTarget;
+    s.polarityInverted = d.polarityInverted;
+    s.openLogAfterStop = d.openLogAfterStop;
+    s.dcOffset = d.dcOffset;
 }
 
 void ApplyStartupGraphSettings(CounterSettings& s) {
-    s.graphUnit = GraphUnit::DoseRate;
-    s.cpmFullScaleIndex = 2;
-    s.doseFullScaleIndex = 1;
-    s.plotMinuteTrace = 1;
-    s.plotFixedCountTrace = 1;
+    const CounterSettings& d = kDefaultSettings;
+    s.graphUnit = d.graphUnit;
+    s.cpmFullScaleIndex = d.cpmFullScaleIndex;
+    s.doseFullScaleIndex = d.doseFullScaleIndex;
+    s.plotMinuteTrace = d.plotMinuteTrace;
+    s.plotFixedCountTrace = d.plotFixedCountTrace;
 }
 
 }  // namespace vx

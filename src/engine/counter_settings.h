@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace vx {
@@ -31,49 +32,44 @@ struct CounterSettings {
     bool operator==(const CounterSettings&) const = default;
 };
 
-// The values of the eleven stored settings at main-window creation. The caller syncs the
-// condition controls afterwards.
+// The settings' defaults, in one table: the values at startup (the graph's fields once the
+// device opened), for a key missing from the settings file and for the dialog's Default button.
+inline constexpr CounterSettings kDefaultSettings{
+    .pulseShape = PulseShape::Pulse,
+    .polarityInverted = 0,
+    .amplitudeZoom = 2.0,
+    .triggerThreshold = 8000,
+    .toneDeadTimeMs = 30.0,
+    .pulseDeadTimeMs = 0.5,
+    .triggerDelayMs = 5.0,
+    .dcOffset = 0,
+    .conversionFactor = 150,
+    .fixedCountTarget = 100,
+    .openLogAfterStop = 1,
+    .deviceIndex = 0,
+    .graphUnit = GraphUnit::DoseRate,
+    .cpmFullScaleIndex = 2,
+    .doseFullScaleIndex = 1,
+    .plotMinuteTrace = 1,
+    .plotFixedCountTrace = 1,
+};
+// The Default button alone sets a lower threshold (and leaves the shape and the device alone).
+inline constexpr int32_t kDefaultButtonThreshold = 5000;
+
+// The fixed-count targets the lists offer; the command line and the file may give others.
+inline constexpr std::array<int32_t, 7> kFixedCountTargets{10, 20, 50, 100, 200, 500, 1000};
+
+// Every dose divides by the conversion factor: below 1 it is 1.
+constexpr int32_t ClampFactor(int32_t factor) {
+    return factor <= 0 ? 1 : factor;
+}
+
+// The eleven stored settings at main-window creation, from kDefaultSettings. The caller syncs
+// the condition controls afterwards.
 void ApplyStartupSettings(CounterSettings& settings);
 
 // The graph fields, set at the end of a startup whose capture device opened.
 void ApplyStartupGraphSettings(CounterSettings& settings);
-
-// The values a key missing from the settings file takes.
-struct MissingKeyValues {
-    int32_t pulseShape = 1;
-    int32_t polarityInverted = 0;
-    int32_t amplitudeZoom = 2;
-    int32_t triggerThreshold = 8000;
-    int32_t toneDeadTimeMs = 30;
-    int32_t pulseDeadTimeUs = 500;
-    int32_t triggerDelayMs = 5;
-    int32_t dcOffset = 0;
-    int32_t conversionFactor = 150;
-    int32_t fixedCountTarget = 100;
-    int32_t openLogAfterStop = 1;
-};
-inline constexpr MissingKeyValues kMissingKeyValues{};
-
-// The values the settings dialog's "Default" button sets (it leaves `pulseShape` and
-// `deviceIndex` alone and sets both dead times whatever the shape).
-struct DialogDefaults {
-    int32_t polarityInverted = 0;
-    double amplitudeZoom = 2.0;
-    int32_t triggerThreshold = 5000;
-    double toneDeadTimeMs = 30.0;
-    double pulseDeadTimeMs = 0.5;
-    double triggerDelayMs = 5.0;
-    int16_t dcOffset = 0;
-    int32_t conversionFactor = 150;
-    int32_t fixedCountTarget = 100;
-    int32_t openLogAfterStop = 1;
-    GraphUnit graphUnit = GraphUnit::DoseRate;
-    int32_t cpmFullScaleIndex = 2;
-    int32_t doseFullScaleIndex = 1;
-    int32_t plotMinuteTrace = 1;
-    int32_t plotFixedCountTrace = 1;
-};
-inline constexpr DialogDefaults kDialogDefaults{};
 
 // The dead time that belongs to the current pulse shape.
 inline double CurrentDeadTimeMs(const CounterSettings& s) {

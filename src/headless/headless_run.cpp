@@ -1,13 +1,11 @@
 #include "headless/headless_run.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -62,34 +60,6 @@ const char* SignalName(int signal) {
     }
 }
 
-// The folder for the log folder and the settings file, with its trailing "/"; empty (and
-// `error` set) when it is not a folder.
-std::string DataFolder(const CommandLine& cl, std::string* error) {
-    if (cl.dataDir.empty()) {
-        const ProgramPlaces places = FindOwnProgramPlaces(false);
-        if (places.programFolder.empty()) {
-            *error = "the program's own folder cannot be found";
-            return {};
-        }
-        return DefaultDataFolder(places, error);
-    }
-    struct stat st {};
-    if (::stat(cl.dataDir.c_str(), &st) != 0) {
-        *error = "data folder \"" + cl.dataDir + "\": " + std::strerror(errno);
-        return {};
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        *error = "data folder \"" + cl.dataDir + "\" is not a folder";
-        return {};
-    }
-    // Absolute, as the program's folder is: the settings file records the log folder's path.
-    char* real = ::realpath(cl.dataDir.c_str(), nullptr);
-    std::string folder = real ? real : cl.dataDir;
-    std::free(real);
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
-
 std::vector<std::string> DeviceNames(const CaptureDevice& device) {
     std::vector<std::string> names;
     for (uint32_t i = 0; i < device.DeviceCount(); ++i)
@@ -111,7 +81,6 @@ class HeadlessRunner {
     bool OpenInput(int32_t index, std::string* reason);
     void MeasureReplay();
     void MeasureLive();
-    void OnTextSet(Control control);
     void OnMinuteClosed();
     bool MinutesDone() const { return cl_.minutes > 0 && meter_.state.minutesTotal >= cl_.minutes; }
     void Note(const std::string& text);
@@ -201,7 +170,6 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
         coincidence_->counter.listeners.Attach(&*coincidenceReport_);
         if (cl.fast) coincidence_->file.file().SyncInBatches(kReplaySyncSeconds);
     }
-    window_.onTextSet = [this](Control c) { OnTextSet(c); };
     // The log is kept whatever happens to stdout; only the exit code tells.
     report_.onWriteFailed = [this](const std::string& text) { Fail(text); };
     window_.beforeMessage = [this] {
@@ -240,17 +208,6 @@ void HeadlessRunner::AfterBlocks() {
     for (const std::string& n : notes) Note(n);
 }
 
-void HeadlessRunner::OnTextSet(Control control) {
-    switch (control) {
-        case Control::FactorEdit:
-            // The edit control reports every change of its text, the program's own too.
-            OnFactorEdited(meter_);
-            break;
-        default:
-            break;
-    }
-}
-
 void HeadlessRunner::OnMinuteClosed() {
     if (device_ && !cl_.fast && meter_.state.measuring && MinutesDone() && !limitReached_) {
         limitReached_ = true;
@@ -275,7 +232,6 @@ class HeadlessRunner::Front final : public StartupFront {
     explicit Front(HeadlessRunner& r) : r_(r) {}
     uint32_t DeviceCount() override { return r_.device_->DeviceCount(); }
     std::string DeviceName(int32_t index) override { return r_.device_->DeviceName(index); }
-    void ApplyOptions(CounterSettings& s) override { ApplySettingOptions(r_.cl_.settings, s); }
     bool BeforeCapture() override { return r_.StartFleet(); }
     bool OpenInput(int32_t index, std::string* reason) override {
         PrepareCapture(r_.meter_);
@@ -361,10 +317,11 @@ bool HeadlessRunner::Startup() {
     }
 
     std::string folderError;
-    const std::string dataFolder = DataFolder(cl_, &folderError);
+    const std::string dataFolder =
+        RunDataFolder(cl_.dataDir, FindOwnProgramPlaces(false), &folderError);
     Front front(*this);
     std::string reason;
-    switch (RunStartup(station_, front, index, dataFolder, &reason)) {
+    switch (RunStartup(station_, front, index, dataFolder, cl_.settings, &reason)) {
         case StartupOutcome::NoDataFolder:
             if (cl_.dataDir.empty() && FindOwnProgramPlaces(false).programFolder.empty())
                 window_.ShowMessage(kNoProgramPathText, kNoProgramPathCaption, MessageIcon::Warning,

@@ -43,7 +43,6 @@ const char* StatusWord(StatusField field) {
 
 void HeadlessWindow::SetText(Control control, std::string_view text) {
     at(control).text.assign(text);
-    if (onTextSet) onTextSet(control);
 }
 
 std::string HeadlessWindow::Text(Control control, int maxChars) const {

@@ -17,8 +17,6 @@ class HeadlessWindow final : public WindowOps {
   public:
     explicit HeadlessWindow(std::FILE* messages = stderr) : messages_(messages) {}
 
-    // Called after every text change, with the control; the runner watches the engine this way.
-    std::function<void(Control)> onTextSet;
     // Called around a message or a status line, so a progress bar can step aside.
     std::function<void()> beforeMessage;
     std::function<void()> afterMessage;

@@ -5,13 +5,9 @@
 #include "engine/summary.h"
 #include "log/device_tag.h"
 #include "log/log_folder.h"
+#include "settings/dialog_lists.h"
 
 namespace vx {
-
-int32_t TargetForIndex(int index) {
-    static constexpr int32_t kTargets[] = {10, 20, 50, 100, 200, 500, 1000};
-    return index >= 0 && index < 7 ? kTargets[index] : 100;
-}
 
 void FormStartupNames(MeterStation& station, const std::string& dataFolder) {
     Meter& m = station.meter;
@@ -85,13 +81,12 @@ void OnPulseShapeClicked(Meter& m, Control radio) {
     m.settings.pulseShape = radio == Control::ToneRadio ? PulseShape::Tone : PulseShape::Pulse;
 }
 
-void OnFactorEdited(Meter& m) {
-    const int32_t v = ReadDecimalPrefix(m.window->Text(Control::FactorEdit, 9));
-    m.settings.conversionFactor = v <= 0 ? 1 : v;
+void OnFactorTyped(Meter& m, std::string_view text) {
+    m.settings.conversionFactor = ClampFactor(ReadDecimalPrefix(text.substr(0, kFactorTextChars)));
 }
 
 void OnTargetCountChanged(Meter& m) {
-    m.settings.fixedCountTarget = TargetForIndex(m.window->Selection(Control::TargetCountCombo));
+    m.settings.fixedCountTarget = TargetOfIndex(m.window->Selection(Control::TargetCountCombo));
 }
 
 void OnBlinkTimer(MeterStation& station) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "session/meter_station.h"
 
@@ -23,11 +24,11 @@ void SummariseOnClose(MeterStation& station);
 
 // `radio` is Control::ToneRadio or Control::PulseRadio.
 void OnPulseShapeClicked(Meter& meter, Control radio);
-void OnFactorEdited(Meter& meter);
+// The user typed `text` into the factor's edit box (the program's own changes are no typing); its
+// first nine characters are read.
+inline constexpr int kFactorTextChars = 9;
+void OnFactorTyped(Meter& meter, std::string_view text);
 void OnTargetCountChanged(Meter& meter);
 void OnBlinkTimer(MeterStation& station);
-
-// The fixed-count target for a selected list index (-1: none).
-int32_t TargetForIndex(int index);
 
 }  // namespace vx

@@ -7,7 +7,8 @@
 namespace vx {
 
 StartupOutcome RunStartup(MeterStation& station, StartupFront& front, int32_t deviceIndex,
-                          const std::string& dataFolder, std::string* openError) {
+                          const std::string& dataFolder, const SettingOverrides& overrides,
+                          std::string* openError) {
     Meter& m = station.meter;
     ApplyStartupSettings(m.settings);
     SyncControlsFromSettings(m);
@@ -22,9 +23,11 @@ StartupOutcome RunStartup(MeterStation& station, StartupFront& front, int32_t de
     // The folder the program keeps its files in: the settings dialog forms the settings path in it.
     m.names.programFolder = dataFolder;
     FormStartupNames(station, dataFolder);
-    LoadSettings(m);
-    front.ApplyOptions(m.settings);
+    const SettingsFileText file = ReadSettingsFile(m.names.settingsFilePath);
+    m.settings = ResolveSettings(m.settings, file.ini ? &*file.ini : nullptr, overrides);
     SyncControlsFromSettings(m);
+    // Told once: the file will not be saved over.
+    if (!file.unreadable.empty()) m.window->ShowStatus(StatusField::Settings, file.unreadable);
     if (!front.BeforeCapture()) return StartupOutcome::Ended;
 
     std::string reason;

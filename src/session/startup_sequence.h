@@ -4,6 +4,7 @@
 #include <string>
 
 #include "session/meter_station.h"
+#include "settings/settings_resolution.h"
 
 namespace vx {
 
@@ -14,8 +15,6 @@ class StartupFront {
     virtual ~StartupFront() = default;
     virtual uint32_t DeviceCount() = 0;
     virtual std::string DeviceName(int32_t index) = 0;
-    // Right after the settings file: what the command line sets goes over it.
-    virtual void ApplyOptions(CounterSettings&) {}
     // Between the settings and the device: the window shows itself, the headless run starts its
     // links. False ends the startup.
     virtual bool BeforeCapture() { return true; }
@@ -32,10 +31,12 @@ enum class StartupOutcome {
 };
 
 // The one startup of the window and the headless run: the startup settings, the device's name,
-// today's log folder and the names, the settings file with the command line over it, then the
-// device and the initial display. `dataFolder` (ending in "/") empty: there is none.
+// today's log folder and the names, the settings resolved once (the settings file with
+// `overrides`, the command line's, over it), then the device and the initial display.
+// `dataFolder` (ending in "/") empty: there is none.
 StartupOutcome RunStartup(MeterStation& station, StartupFront& front, int32_t deviceIndex,
-                          const std::string& dataFolder, std::string* openError = nullptr);
+                          const std::string& dataFolder, const SettingOverrides& overrides,
+                          std::string* openError = nullptr);
 
 inline constexpr const char* kNoDevicesText = "No input devices !";
 inline constexpr const char* kNoDevicesCaption = "Error";

@@ -8,7 +8,6 @@ namespace vx {
 namespace {
 
 constexpr std::array<double, 7> kZooms{0.5, 1, 2, 3, 4, 5, 10};
-constexpr std::array<int32_t, 7> kTargets{10, 20, 50, 100, 200, 500, 1000};
 
 std::vector<std::string> Whole(int count, int step) {
     std::vector<std::string> entries;
@@ -49,7 +48,11 @@ const std::vector<std::string>& TriggerDelayEntries() {
 }
 
 const std::vector<std::string>& TargetEntries() {
-    static const std::vector<std::string> entries{"10", "20", "50", "100", "200", "500", "1000"};
+    static const std::vector<std::string> entries = [] {
+        std::vector<std::string> texts;
+        for (const int32_t target : kFixedCountTargets) texts.push_back(std::to_string(target));
+        return texts;
+    }();
     return entries;
 }
 
@@ -75,13 +78,14 @@ int ZoomIndex(double zoom) {
 }
 
 int32_t TargetOfIndex(int index) {
-    if (index < 0 || index >= static_cast<int>(kTargets.size())) return 100;
-    return kTargets[static_cast<size_t>(index)];
+    if (index < 0 || index >= static_cast<int>(kFixedCountTargets.size()))
+        return kDefaultSettings.fixedCountTarget;
+    return kFixedCountTargets[static_cast<size_t>(index)];
 }
 
 int TargetIndexExact(int32_t target) {
-    for (size_t i = 0; i < kTargets.size(); ++i)
-        if (kTargets[i] == target) return static_cast<int>(i);
+    for (size_t i = 0; i < kFixedCountTargets.size(); ++i)
+        if (kFixedCountTargets[i] == target) return static_cast<int>(i);
     return -1;
 }
 

@@ -174,11 +174,9 @@ void ApplyDialogOk(Meter& meter, DialogHost& host, DialogControls& controls) {
     s.triggerThreshold = ParseEditInt(controls.Text(C::ThresholdEdit));
     s.dcOffset = static_cast<int16_t>(std::clamp<int32_t>(
         ParseEditInt(controls.Text(C::OffsetEdit)), kMinDialogOffset, kMaxDialogOffset));
-    s.conversionFactor = ParseEditInt(controls.Text(C::DialogFactorEdit));
-    if (s.conversionFactor <= 0) {
-        s.conversionFactor = 1;
-        controls.SetText(C::DialogFactorEdit, "1");
-    }
+    const int32_t typedFactor = ParseEditInt(controls.Text(C::DialogFactorEdit));
+    s.conversionFactor = ClampFactor(typedFactor);
+    if (s.conversionFactor != typedFactor) controls.SetText(C::DialogFactorEdit, "1");
     s.pulseShape = controls.IsChecked(C::DialogToneRadio) ? PulseShape::Tone : PulseShape::Pulse;
 
     // A stored value no entry matches (a zoom of 7 from the file) stays as it is.
@@ -210,8 +208,8 @@ void ApplyDialogOk(Meter& meter, DialogHost& host, DialogControls& controls) {
 
 void ApplyDialogDefault(Meter& meter, DialogControls& controls) {
     CounterSettings& s = meter.settings;
-    const DialogDefaults& d = kDialogDefaults;
-    s.triggerThreshold = d.triggerThreshold;
+    const CounterSettings& d = kDefaultSettings;
+    s.triggerThreshold = kDefaultButtonThreshold;
     controls.SetText(C::ThresholdEdit, Decimal(s.triggerThreshold));
     s.dcOffset = d.dcOffset;
     controls.SetText(C::OffsetEdit, Decimal(s.dcOffset));

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "engine/pulse_detector.h"
 #include "log/cp932.h"
 #include "log/device_tag.h"
 #include "log/one_line_text.h"
@@ -60,15 +61,20 @@ std::string SettingsFilePath(std::string_view programFolder, std::string_view de
 }
 
 void ReadSettings(const IniText& ini, CounterSettings& s) {
-    const MissingKeyValues& d = kMissingKeyValues;
+    // A missing key reads as the file would hold the default.
+    const CounterSettings& d = kDefaultSettings;
     const std::string_view set = kSettingSection;
-    s.pulseShape = PulseShapeFromFile(Read(ini, set, kPulseShapeKey, d.pulseShape));
+    const int32_t pulseUs = TruncToInt(d.pulseDeadTimeMs * 1000);
+    s.pulseShape =
+        PulseShapeFromFile(Read(ini, set, kPulseShapeKey, static_cast<int32_t>(d.pulseShape)));
     s.polarityInverted = FlagFromFile(Read(ini, set, kPolarityKey, d.polarityInverted));
-    s.amplitudeZoom = ZoomFromFile(Read(ini, set, kZoomKey, d.amplitudeZoom));
+    s.amplitudeZoom = ZoomFromFile(Read(ini, set, kZoomKey, TruncToInt(d.amplitudeZoom)));
     s.triggerThreshold = Read(ini, set, kThresholdKey, d.triggerThreshold);
-    s.toneDeadTimeMs = ToneDeadTimeFromFile(Read(ini, set, kToneDeadTimeKey, d.toneDeadTimeMs));
-    s.pulseDeadTimeMs = PulseDeadTimeFromFile(Read(ini, set, kPulseDeadTimeKey, d.pulseDeadTimeUs));
-    s.triggerDelayMs = TriggerDelayFromFile(Read(ini, set, kTriggerDelayKey, d.triggerDelayMs));
+    s.toneDeadTimeMs =
+        ToneDeadTimeFromFile(Read(ini, set, kToneDeadTimeKey, TruncToInt(d.toneDeadTimeMs)));
+    s.pulseDeadTimeMs = PulseDeadTimeFromFile(Read(ini, set, kPulseDeadTimeKey, pulseUs));
+    s.triggerDelayMs =
+        TriggerDelayFromFile(Read(ini, set, kTriggerDelayKey, TruncToInt(d.triggerDelayMs)));
     s.dcOffset = DcOffsetFromFile(Read(ini, set, kOffsetKey, d.dcOffset));
     s.conversionFactor = FactorFromFile(Read(ini, set, kFactorKey, d.conversionFactor));
     s.fixedCountTarget = TargetFromFile(Read(ini, set, kTargetKey, d.fixedCountTarget));
@@ -91,12 +97,22 @@ void WriteSettings(IniText& ini, const CounterSettings& s, std::string_view logF
     Write(ini, kTextSection, kOpenLogKey, IntText(s.openLogAfterStop));
 }
 
-std::string LoadSettings(CounterSettings& settings, const std::string& path) {
+SettingsFileText ReadSettingsFile(const std::string& path) {
     const SmallFile file = ReadSmallFile(path, kMaxSettingsFileBytes);
-    ReadSettings(file.bytes ? ParseIni(*file.bytes) : IniText{}, settings);
-    if (file.bytes) MakeUserWritable(path);
-    if (file.bytes || file.missing) return {};
-    return UnreadableText(path, file.reason);
+    SettingsFileText text;
+    if (file.bytes) {
+        text.ini = ParseIni(*file.bytes);
+        MakeUserWritable(path);
+    } else if (!file.missing) {
+        text.unreadable = UnreadableText(path, file.reason);
+    }
+    return text;
+}
+
+std::string LoadSettings(CounterSettings& settings, const std::string& path) {
+    const SettingsFileText file = ReadSettingsFile(path);
+    ReadSettings(file.ini ? *file.ini : IniText{}, settings);
+    return file.unreadable;
 }
 
 bool SaveSettings(const CounterSettings& settings, std::string_view logFolder,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ void WriteSettings(IniText& ini, const CounterSettings& settings, std::string_vi
 // Returns, for a file that is there but cannot be read, the text telling that it will not be
 // saved; empty otherwise.
 std::string LoadSettings(CounterSettings& settings, const std::string& path);
+
+// The settings file's text, for the startup's resolution: none when the file is missing or
+// cannot be read; then `unreadable` tells the latter (it will not be saved). A file that was read
+// and that the user cannot write is made writable.
+struct SettingsFileText {
+    std::optional<IniText> ini;
+    std::string unreadable;
+};
+SettingsFileText ReadSettingsFile(const std::string& path);
 
 // A file is at `path` but cannot be read: a save would replace the user's lines with defaults.
 bool SettingsFileUnreadable(const std::string& path);

@@ -9,9 +9,6 @@ namespace vx {
 
 namespace {
 
-// A dead time or delay beyond this is no setting but a typing slip: its frame count would
-// overflow. Real counters need up to a few milliseconds more than the dialog offers.
-constexpr int32_t kMaxSpanMs = 10'000;
 constexpr int32_t kMaxSpanUs = 1000 * kMaxSpanMs;
 
 }  // namespace
@@ -45,7 +42,7 @@ int16_t DcOffsetFromFile(int32_t value) {
 }
 
 int32_t FactorFromFile(int32_t value) {
-    return value <= 0 ? 1 : value;
+    return ClampFactor(value);
 }
 
 int32_t TargetFromFile(int32_t value) {

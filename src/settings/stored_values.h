@@ -7,6 +7,10 @@
 
 namespace vx {
 
+// A dead time or delay beyond this is no setting but a typing slip: its frame count would
+// overflow. Real counters need up to a few milliseconds more than the dialog offers.
+inline constexpr int32_t kMaxSpanMs = 10'000;
+
 // What an integer read from the settings file becomes in the record: the value as it stands,
 // since the program reads every flag and shape as it comes (only 1 inverts, only 1 opens the
 // log, any shape but 0 is a pulse). Only what would break the arithmetic is held back.

@@ -1,21 +1,15 @@
 #include "settings/sync_controls.h"
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "settings/dialog_lists.h"
+
 namespace vx {
 
-namespace {
-
-constexpr std::array<int32_t, 7> kTargets{10, 20, 50, 100, 200, 500, 1000};
-
-}  // namespace
-
 int TargetCountIndex(int32_t target) {
-    for (size_t i = 0; i < kTargets.size(); ++i)
-        if (kTargets[i] == target) return static_cast<int>(i);
-    return kDefaultTargetIndex;
+    const int index = TargetIndexExact(target);
+    return index >= 0 ? index : kDefaultTargetIndex;
 }
 
 int DeadTimeEntryIndex(PulseShape shape, double deadTimeMs) {

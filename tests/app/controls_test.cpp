@@ -55,13 +55,13 @@ TEST_P(FactorEditTest, TypingSetsTheConversionFactorAndLeavesTheText) {
     EXPECT_EQ(edit->text(), QString::fromLatin1(GetParam().typed));
 }
 
-TEST_F(ControlsTest, TheProgramsOwnWriteIntoTheFactorEditIsReadBackEvenWhenUnchanged) {
-    // A factor of 0 written where the edit already shows "0" still comes back as 1.
+TEST_F(ControlsTest, TheProgramsOwnWriteIntoTheFactorEditIsNotReadBack) {
+    // The program writes the value it holds; only the user's typing sets the factor.
+    window->meter().settings.conversionFactor = 330;
     window->ops().SetText(Control::FactorEdit, "0");
-    EXPECT_EQ(window->meter().settings.conversionFactor, 1);
-    window->meter().settings.conversionFactor = 0;
-    window->ops().SetText(Control::FactorEdit, "0");
-    EXPECT_EQ(window->meter().settings.conversionFactor, 1);
+    EXPECT_EQ(window->meter().settings.conversionFactor, 330);
+    window->ops().SetText(Control::FactorEdit, "2147483647");
+    EXPECT_EQ(window->meter().settings.conversionFactor, 330);
 }
 
 TEST_F(ControlsTest, ChoosingATargetCountSetsItButSelectingFromTheProgramDoesNot) {

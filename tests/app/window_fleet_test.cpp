@@ -158,10 +158,12 @@ TEST_F(WindowAlarms, AnUnusableBrokerIsToldInTheStatusLineAfterTheWindowOpens) {
     timer.start();
     StartWith({"--mqtt", "mqtt://no-such-host.invalid"});
     EXPECT_LT(timer.elapsed(), 1500) << "the window waited for the broker";
-    for (int tries = 0; tries < 300; ++tries) {
-        if (window->statusLine().text().contains(QStringLiteral("unknown host"))) break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    // processEvents returns at once when nothing is pending: wait by the clock, up to 6 s.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->statusLine().text().contains(QStringLiteral("unknown host")) &&
+           waited.elapsed() < 6000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     const QString line = window->statusLine().text();
     EXPECT_TRUE(line.contains(QStringLiteral("cannot use the broker"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("unknown host \"no-such-host.invalid\"")))

@@ -150,7 +150,7 @@ TEST(SettingOptions, EachOptionSetsItsSetting) {
                            "--dead-time", "2.345", "--dc-offset=-32766", "--trigger-delay", "10",
                            "--factor", "300", "--target", "37"});
     ASSERT_EQ(cl.mode, RunMode::Window) << cl.error;
-    SettingOptions expected;
+    SettingOverrides expected;
     expected.triggerThreshold = -20;
     expected.polarityInverted = true;
     expected.pulseShape = PulseShape::Tone;
@@ -166,14 +166,14 @@ TEST(SettingOptions, EachOptionSetsItsSetting) {
 TEST(SettingOptions, DeadTimeGoesToTheShapeInForce) {
     CounterSettings s;
     ApplyStartupSettings(s);
-    SettingOptions o;
+    SettingOverrides o;
     o.deadTimeMs = 2.3;
-    ApplySettingOptions(o, s);  // the loaded shape: Pulse
+    ApplySettingOverrides(o, s);  // the loaded shape: Pulse
     EXPECT_EQ(s.pulseDeadTimeMs, 2.3);
     EXPECT_EQ(s.toneDeadTimeMs, 30.0);
     o.pulseShape = PulseShape::Tone;
     o.deadTimeMs = 40.0;
-    ApplySettingOptions(o, s);
+    ApplySettingOverrides(o, s);
     EXPECT_EQ(s.pulseShape, PulseShape::Tone);
     EXPECT_EQ(s.toneDeadTimeMs, 40.0);
     EXPECT_EQ(s.pulseDeadTimeMs, 2.3);

@@ -49,17 +49,6 @@ TEST_F(HeadlessWindowTest, KeepsStatesOfEveryControl) {
     EXPECT_TRUE(window.enabled(Control::StartButton));
 }
 
-TEST_F(HeadlessWindowTest, TellsEveryTextChangeAfterItIsMade) {
-    std::vector<std::pair<Control, std::string>> seen;
-    window.onTextSet = [&](Control c) { seen.emplace_back(c, window.text(c)); };
-    window.SetText(Control::MinuteCountLine, " Count = 3");
-    window.SetText(Control::MinuteCountLine, " Count = 3");
-    window.SetText(Control::MinuteListPanel, "1      3      0.0200\n");
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0], std::pair(Control::MinuteCountLine, std::string(" Count = 3")));
-    EXPECT_EQ(seen[2].first, Control::MinuteListPanel);
-}
-
 TEST_F(HeadlessWindowTest, WritesMessagesToStderrOneLineEach) {
     int asides = 0;
     window.beforeMessage = [&] { ++asides; };

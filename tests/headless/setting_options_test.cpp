@@ -93,6 +93,22 @@ TEST(SettingOptionsRun, EachOptionReachesTheRunAndTheSaveKeepsIt) {
     EXPECT_NE(lifted.out.find(" minute 1 605 cpm "), std::string::npos) << lifted.out;
 }
 
+// The factor's box shows the program's value and is not read back into it: ten digits are more
+// than the nine the box reads of what the user types.
+TEST(SettingOptionsRun, TheFilesFactorIsNotReadBackThroughItsBox) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteClickRecording(folder / "rec.wav", 30000, ClickEveryBlocks(1, 2, 20)));
+    std::ofstream(folder / "rec.wav.ini", std::ios::binary)
+        << ToCp932("[SETTING]\r\nGM管換算係数=2147483647\r\n");
+    const ChildResult run = RunVextrion(ReplayArgs(folder, {}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> logs = LogFiles(folder.path());
+    ASSERT_FALSE(logs.empty());
+    const std::string header = FromCp932(ReadBytes(logs.back()));
+    EXPECT_NE(header.find("GM管換算係数 = 2147483647"), std::string::npos) << header;
+    EXPECT_TRUE(Has(SettingsLines(folder), "GM管換算係数=2147483647"));
+}
+
 class MalformedOnTheCommandLine
     : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 

@@ -24,15 +24,17 @@ declare -A SEES=(
     [history]="$CORE"
     [fleet]="$CORE"
     [capture]="$CORE"
-    [cli]="$CORE fleet"
-    [headless]="$CORE fleet capture cli"
-    [analysis]="$CORE fleet capture cli"
+    # Spectra stand on nothing of the meter's.
+    [spectrum]=""
+    [cli]="$CORE fleet spectrum"
+    [headless]="$CORE fleet capture cli spectrum"
+    [analysis]="$CORE fleet capture cli spectrum"
     [settings/dialog]="$CORE"
     # The window; the launcher beside it (launcher_main.cpp) sees headless instead of history.
-    [app]="$CORE history fleet capture cli analysis"
+    [app]="$CORE history fleet capture cli analysis spectrum"
 )
-FOLDERS="$CORE history fleet capture cli headless analysis settings/dialog app"
-[ "$SCOPE" = core ] && FOLDERS="$CORE history fleet"
+FOLDERS="$CORE history fleet spectrum capture cli headless analysis settings/dialog app"
+[ "$SCOPE" = core ] && FOLDERS="$CORE history fleet spectrum"
 
 # The compile command of one source file of folder $1, as an array in CMD.
 command_of() {
@@ -60,7 +62,7 @@ command_of() {
 check() {
     local folder=$1 other header probe expected out
     command_of "$folder" || { echo "$folder: no compile command in $BUILD"; return; }
-    for other in $CORE history fleet capture cli headless analysis app; do
+    for other in $CORE history fleet spectrum capture cli headless analysis app; do
         [ "$other" = "$folder" ] && continue
         header=$(cd "$SRC" && ls "$other"/*.h | head -n 1)
         probe="$WORK/${folder//\//_}-$other.cpp"

@@ -84,7 +84,8 @@ usage --headless --input x.wav --start-time "2024-01-01 00:00:00"
 expect 1 "no such file" --headless --fast --input "$WORK/missing.wav" --data-dir "$DATA"
 expect 1 "cannot be used" --headless --fast --input "$WORK/$HUGE_TEXT" --data-dir "$DATA"
 expect 1 "cannot be used" --headless --input "$WORK/missing.wav" --data-dir "$DATA"
-expect 1 "folder" --headless --fast --input "$WORK/missing.wav" --data-dir "$WORK/nowhere"
+expect 1 "no such file" --headless --fast --input "$WORK/missing.wav" --data-dir "$WORK/nowhere"
+[ -d "$WORK/nowhere" ] || { echo "FAIL: a missing --data-dir was not made"; failed=1; }
 expect 1 "data folder" --headless --data-dir "$WORK/$HUGE_TEXT"
 expect 1 "not a folder" --headless --data-dir /dev/null
 printf 'not a sound\n' >"$WORK/notes.wav"

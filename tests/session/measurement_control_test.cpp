@@ -271,7 +271,7 @@ class FactorText : public ControlTest, public ::testing::WithParamInterface<Fact
 
 TEST_P(FactorText, ReadsAtMostNineCharactersAndNeverBelowOne) {
     window.SetText(Control::FactorEdit, GetParam().text);
-    OnFactorEdited(meter);
+    OnFactorTyped(meter, window.text(Control::FactorEdit));
     EXPECT_EQ(meter.settings.conversionFactor, GetParam().expected);
     EXPECT_EQ(window.text(Control::FactorEdit), GetParam().text);  // the edit is left alone
 }

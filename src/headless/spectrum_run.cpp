@@ -1,0 +1,194 @@
+#include "headless/spectrum_run.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "capture/native_input.h"
+#include "capture/portaudio_host.h"
+#include "cli/device_choice.h"
+#include "cli/stop_signals.h"
+#include "headless/headless_run.h"
+#include "headless/progress_bar.h"
+#include "spectrum/background.h"
+#include "spectrum/peak_search.h"
+#include "spectrum/pulse_processor.h"
+#include "spectrum/spectrum_file.h"
+
+namespace vx {
+
+namespace {
+
+std::string UtcNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[32];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buffer;
+}
+
+void Report(const PulseProcessor& p, const SpectrumRecord& r) {
+    const PulseTally& t = p.Tally();
+    const Spectrum& s = r.foreground;
+    std::printf("spectrum: %zu channels at %d Hz, real %.3f s, live %.3f s\n", s.counts.size(),
+                p.Settings().sampleRate, s.realSeconds, s.liveSeconds);
+    std::printf(
+        "pulses: %lld accepted, %lld rejected (pile-up %lld, shape %lld, clipped %lld, "
+        "out of range %lld); window %.1f us\n",
+        static_cast<long long>(t.accepted), static_cast<long long>(t.Rejected()),
+        static_cast<long long>(t.pileUp), static_cast<long long>(t.badShape),
+        static_cast<long long>(t.clipped), static_cast<long long>(t.outOfRange),
+        p.WindowSeconds() * 1e6);
+    if (s.liveSeconds > 0)
+        std::printf("count rate: %.3f cps\n", static_cast<double>(s.Total()) / s.liveSeconds);
+    for (const Peak& k : FindPeaks(s))
+        std::printf("peak: channel %.2f, %.1f keV, FWHM %.1f keV (%.2f %%), %.0f counts%s%s\n",
+                    k.centroid, k.energyKeV, k.fwhmKeV, k.resolutionPercent, k.area,
+                    k.line ? ", near " : "", k.line ? k.line->nuclide : "");
+    if (r.hasBackground) {
+        NetSpectrum net;
+        std::string error;
+        if (SubtractBackground(s, r.background, &net, &error)) {
+            const RoiCounts all = CountRoi(net, 0, static_cast<int>(s.counts.size()) - 1);
+            std::printf("net of background: %.1f +- %.1f counts, %.3f +- %.3f cps\n", all.counts,
+                        all.sigma, all.cps, all.cpsSigma);
+        } else {
+            std::fprintf(stderr, "vextrion: background not subtracted: %s\n", error.c_str());
+        }
+    }
+}
+
+}  // namespace
+
+int RunSpectrum(const CommandLine& cl) {
+    const SpectrumOptions& o = cl.spectrum;
+    StopSignals signals;
+    SpectrumRecord record;
+    if (!o.background.empty()) {
+        std::string error;
+        SpectrumRecord bg;
+        if (!ReadSpectrumFile(o.background, &bg, &error)) {
+            std::fprintf(stderr, "vextrion: --background %s\n", error.c_str());
+            return kExitFailure;
+        }
+        record.background = bg.foreground;
+        record.hasBackground = true;
+    }
+    if (!o.calibration.empty()) {
+        std::vector<CalibrationPoint> points;
+        std::string error;
+        if (!ParseCalibrationPoints(o.calibration, &points, &error) ||
+            !FitCalibration(points, 2, &record.foreground.calibration, &error)) {
+            std::fprintf(stderr, "vextrion: --calibration: %s\n", error.c_str());
+            return kExitUsage;
+        }
+    }
+
+    std::unique_ptr<NativeRecording> recording;
+    std::unique_ptr<PortAudioHost> host;
+    std::unique_ptr<NativeInput> input;
+    std::string error;
+    int32_t rate = 0;
+    if (!cl.inputFile.empty()) {
+        recording = NativeRecording::Open(cl.inputFile, o.probeChannel, &error);
+        if (!recording) {
+            std::fprintf(stderr, "vextrion: %s\n", error.c_str());
+            return kExitFailure;
+        }
+        rate = recording->SampleRate();
+        record.deviceName = cl.inputFile;
+    } else {
+        host = std::make_unique<PortAudioHost>();
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < host->InputCount(); ++i) names.push_back(host->InputName(i));
+        int32_t index = cl.instanceNumber;
+        if (!cl.deviceText.empty()) {
+            const DeviceChoice choice = ChooseDevice(cl.deviceText, names);
+            if (choice.index < 0) {
+                std::fprintf(stderr, "vextrion: %s\n", choice.error.c_str());
+                return kExitFailure;
+            }
+            index = choice.index;
+        }
+        input = NativeInput::Open(*host, index, o.sampleRate, o.probeChannel, &error);
+        if (!input || !input->Start()) {
+            std::fprintf(stderr, "vextrion: %s\n",
+                         error.empty() ? "the sound input does not start" : error.c_str());
+            return kExitFailure;
+        }
+        rate = input->SampleRate();
+        record.deviceName = names[static_cast<size_t>(index)];
+    }
+
+    PulseSettings settings;
+    settings.sampleRate = rate;
+    settings.channels = o.channels;
+    PulseProcessor processor(settings);
+    const int64_t limit = cl.analyzeSeconds > 0 ? int64_t{cl.analyzeSeconds} * rate : -1;
+    const int64_t total =
+        recording ? (limit > 0 ? std::min(limit, recording->Frames()) : recording->Frames())
+                  : limit;
+    // The bar counts tenths of a second, as the meter's does.
+    const int64_t tenth = std::max(1, rate / 10);
+    ProgressBar progress(stderr, ::isatty(STDERR_FILENO) == 1 && total > 0, total / tenth);
+    std::vector<float> buffer(static_cast<size_t>(tenth));
+    const std::string startTime = UtcNow();
+    int exitCode = kExitDone;
+    while (!StopSignals::Requested() && (limit < 0 || processor.SamplesSeen() < limit)) {
+        size_t want = buffer.size();
+        if (limit > 0)
+            want = static_cast<size_t>(
+                std::min<int64_t>(static_cast<int64_t>(want), limit - processor.SamplesSeen()));
+        size_t got = 0;
+        if (recording) {
+            got = recording->Read(std::span(buffer.data(), want));
+            if (got == 0) break;
+        } else {
+            pollfd fds[2] = {{input->Ring().Fd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
+            if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+            input->Ring().ClearWake();
+            got = input->Ring().Pop(std::span(buffer.data(), want));
+        }
+        processor.Feed(std::span<const float>(buffer.data(), got));
+        progress.Update(processor.SamplesSeen() / tenth);
+    }
+    if (input) input->Stop();
+    progress.Finish();
+    processor.Finish();
+    if (recording && !recording->Error().empty()) {
+        std::fprintf(stderr, "vextrion: %s\n", recording->Error().c_str());
+        exitCode = kExitFailure;
+    }
+    if (input && input->Ring().Lost() > 0) {
+        std::fprintf(stderr, "vextrion: %llu samples were lost on the way from the card\n",
+                     static_cast<unsigned long long>(input->Ring().Lost()));
+    }
+    if (processor.Stage() != PulseStage::Measuring)
+        std::fprintf(
+            stderr, "vextrion: the pulse shape was not learnt (%s): the spectrum is empty\n",
+            processor.Stage() == PulseStage::FindingPolarity ? "too few pulses over the lower level"
+                                                             : "too few clean pulses");
+    Spectrum& s = record.foreground;
+    s.counts = processor.Counts();
+    s.realSeconds = processor.RealSeconds();
+    s.liveSeconds = processor.LiveSeconds();
+    s.startTime = startTime;
+    if (!WriteSpectrumFile(o.out, record, &error)) {
+        std::fprintf(stderr, "vextrion: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    Report(processor, record);
+    if (const int signal = StopSignals::Requested())
+        std::fprintf(stderr, "vextrion: stopped by signal %d\n", signal);
+    return exitCode;
+}
+
+}  // namespace vx

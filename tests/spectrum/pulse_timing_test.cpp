@@ -1,0 +1,155 @@
+// Times and losses: live time, the pile-up share against e^(-2RW), clipping, and blocks split
+// anywhere (a pulse across a border counted once).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "made_stream.h"
+
+namespace vx {
+namespace {
+
+struct RateCase {
+    int32_t rate;
+    double cps;
+    double seconds;
+};
+
+class ProbeTiming : public ::testing::TestWithParam<RateCase> {};
+
+// The time outside the window W of every pulse the model made: what live time should be.
+double TrueLiveSeconds(const std::vector<ProbePulse>& pulses, double peakDelay, int64_t from,
+                       int64_t to, double window, int32_t rate) {
+    double covered = 0, until = static_cast<double>(from);
+    for (const ProbePulse& p : pulses) {
+        const double t = p.startSample + peakDelay;
+        if (t < static_cast<double>(from) || t >= static_cast<double>(to)) continue;
+        const double a = std::max(t - window, until), b = std::min(t + window, double(to));
+        covered += std::max(0.0, b - a);
+        until = std::max(until, t + window);
+    }
+    return (static_cast<double>(to - from) - covered) / rate;
+}
+
+// Live time is real time less the windows around the pulses; the accepted share of the pulses
+// made is e^(-2RW) for Poisson pulses at the rate R.
+TEST_P(ProbeTiming, LiveTimeAndPileUpFollowThePoissonWindow) {
+    const RateCase c = GetParam();
+    ProbeModel model;
+    model.sampleRate = c.rate;
+    model.countRate = c.cps;
+    model.overflowShare = 0;
+    ProbeStream stream(model);
+    PulseSettings settings = test::SettingsFor(model);
+    settings.learnPulses = 100;
+    PulseProcessor processor(settings);
+    test::RunProbe(stream, processor, c.seconds);
+    ASSERT_EQ(processor.Stage(), PulseStage::Measuring);
+    const double real = processor.RealSeconds();
+    const int64_t start = processor.StartSample();
+    EXPECT_DOUBLE_EQ(real, static_cast<double>(stream.SamplesMade() - start) / model.sampleRate);
+    const double w = processor.WindowSeconds();
+    const double trueLive =
+        TrueLiveSeconds(stream.Pulses(), model.shapingSeconds * model.sampleRate, start,
+                        stream.SamplesMade(), w * model.sampleRate, model.sampleRate);
+    EXPECT_NEAR(processor.LiveSeconds(), trueLive, 0.01 * trueLive);
+    int64_t made = 0;
+    for (const ProbePulse& p : stream.Pulses()) made += p.startSample >= static_cast<double>(start);
+    const PulseTally& t = processor.Tally();
+    const double isolated = std::exp(-2 * (static_cast<double>(made) / real) * w);
+    const double kept = static_cast<double>(t.Total() - t.pileUp) / static_cast<double>(made);
+    std::printf(
+        "%d Hz %g cps: live %.4f s of %.4f (true %.4f), W %.1f us, kept %.4f, e^-2RW %.4f\n",
+        c.rate, c.cps, processor.LiveSeconds(), real, trueLive, w * 1e6, kept, isolated);
+    // Pulses within a rise of each other merge into one that is not rejected: a few per cent.
+    EXPECT_NEAR(kept, isolated, std::max(0.05 * isolated, 3 / std::sqrt(double(made))));
+}
+
+// Up to a few hundred per second; above that pulses within a rise of each other merge and are
+// kept as one (docs/spectra.md gives the figures).
+INSTANTIATE_TEST_SUITE_P(Rates, ProbeTiming,
+                         ::testing::Values(RateCase{48000, 10, 60}, RateCase{48000, 100, 20},
+                                           RateCase{48000, 300, 20}, RateCase{192000, 10, 40},
+                                           RateCase{192000, 100, 15}, RateCase{192000, 300, 15}));
+
+// A stream with known pulses: each counted once, however the blocks fall.
+TEST(ProbeBlocks, SplitsAnywhereGiveTheSameSpectrum) {
+    ProbeModel model;
+    model.countRate = 400;
+    model.seed = 5;
+    ProbeStream stream(model);
+    std::vector<float> samples(static_cast<size_t>(model.sampleRate) * 8);
+    stream.Fill(samples);
+    PulseSettings settings = test::SettingsFor(model);
+    settings.learnPulses = 100;
+    PulseProcessor whole(settings);
+    whole.Feed(samples);
+    whole.Finish();
+    ASSERT_EQ(whole.Stage(), PulseStage::Measuring);
+    ASSERT_GT(whole.Tally().accepted, 500);
+    // Borders on every pulse's peak sample, and blocks of odd sizes.
+    std::vector<size_t> borders;
+    for (const ProbePulse& p : stream.Pulses())
+        borders.push_back(
+            static_cast<size_t>(p.startSample + model.shapingSeconds * model.sampleRate));
+    for (size_t block : {size_t{0}, size_t{1}, size_t{7}, size_t{4801}}) {
+        PulseProcessor split(settings);
+        size_t at = 0, next = 0;
+        while (at < samples.size()) {
+            size_t end;
+            if (block == 0) {
+                while (next < borders.size() && borders[next] <= at) ++next;
+                end = next < borders.size() ? borders[next] : samples.size();
+            } else {
+                end = std::min(samples.size(), at + block);
+            }
+            split.Feed(std::span<const float>(samples.data() + at, end - at));
+            at = end;
+        }
+        split.Finish();
+        EXPECT_EQ(split.Counts(), whole.Counts()) << "blocks of " << block;
+        EXPECT_EQ(split.Tally().Total(), whole.Tally().Total()) << "blocks of " << block;
+        EXPECT_DOUBLE_EQ(split.LiveSeconds(), whole.LiveSeconds()) << "blocks of " << block;
+    }
+}
+
+// Pulses past full scale are clipped, counted as such, and kept out of the spectrum.
+TEST(ProbeClipping, OverflowsAreCountedNotBinned) {
+    ProbeModel model;
+    model.countRate = 200;
+    model.overflowShare = 0.05;
+    ProbeStream stream(model);
+    PulseSettings settings = test::SettingsFor(model);
+    settings.learnPulses = 100;
+    PulseProcessor processor(settings);
+    test::RunProbe(stream, processor, 20);
+    int64_t over = 0;
+    for (const ProbePulse& p : stream.Pulses())
+        over += p.height >= 1.0 && p.startSample >= static_cast<double>(processor.StartSample());
+    const PulseTally& t = processor.Tally();
+    // Those that piled up are counted there instead.
+    EXPECT_LE(t.clipped, over);
+    EXPECT_GE(t.clipped, over * 8 / 10);
+    int64_t binned = 0;
+    for (uint64_t n : processor.Counts()) binned += static_cast<int64_t>(n);
+    EXPECT_EQ(binned, t.accepted);
+}
+
+// The polarity is found either way and a given one is kept.
+TEST(ProbePolarityChoice, FoundOrGiven) {
+    for (bool negative : {false, true}) {
+        ProbeModel model;
+        model.negative = negative;
+        model.countRate = 500;
+        ProbeStream stream(model);
+        PulseSettings settings = test::SettingsFor(model);
+        settings.learnPulses = 50;
+        PulseProcessor found(settings);
+        test::RunProbe(stream, found, 2);
+        EXPECT_EQ(found.Shape().negative, negative);
+        EXPECT_GT(found.Tally().accepted, 100);
+    }
+}
+
+}  // namespace
+}  // namespace vx
