@@ -13,6 +13,7 @@
 #include "capture/portaudio_host.h"
 #include "cli/command_line.h"
 #include "cli/program_places.h"
+#include "fleet/mqtt_forget.h"
 #include "headless/headless_run.h"
 #include "headless/spectrum_run.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     const vx::CommandLine cl = vx::ParseCommandLine(argc, argv);
     if (const auto code = vx::AnswerWithoutRunning(cl)) return *code;
     switch (cl.mode) {
+        case vx::RunMode::MqttForget:
+            return vx::ForgetCounter(cl.fleet);
         case vx::RunMode::Analyze:
             return vx::RunAnalyze(cl);
         case vx::RunMode::Headless:

@@ -174,6 +174,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (!cl.uploadsFile.empty() && fleetOptions.mqttUrl.empty()) fleetOptions.id.clear();
     if (std::string fleet = FleetUsageError(fleetOptions); !fleet.empty()) return usage(fleet);
     if (std::string two = CoincidenceUsageError(cl.coincidence); !two.empty()) return usage(two);
+    if (cl.fleet.mqttForget) {
+        if (cl.headless || !cl.inputFile.empty())
+            return usage("--mqtt-forget measures nothing: it takes no --headless or --input");
+        cl.mode = RunMode::MqttForget;
+        return cl;
+    }
+    cl.fleet.replay = !cl.inputFile.empty();
     cl.mode = cl.headless ? RunMode::Headless : RunMode::Window;
     return cl;
 }

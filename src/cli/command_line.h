@@ -21,6 +21,7 @@ enum class RunMode {
     Analyze,
     Plot,
     Spectrum,
+    MqttForget,
     Help,
     Version,
     UsageError

@@ -277,6 +277,16 @@ const OptionRow kOptions[] = {
          cl.fleet.id = v;
          return true;
      }},
+    {"mqtt-announce", nullptr,
+     "with --input: announce the recording's counter to Home\n"
+     "Assistant too (otherwise a replay leaves nothing retained)",
+     [](CommandLine& cl, const std::string&, std::string&) {
+         return cl.fleet.mqttAnnounce = true;
+     }},
+    {"mqtt-forget", nullptr,
+     "clear what the counter --id NAME left retained on the\n"
+     "--mqtt broker (Home Assistant drops its device), and exit",
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.fleet.mqttForget = true; }},
     {"metrics", "HOST:PORT", "serve Prometheus metrics at http://HOST:PORT/metrics",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.fleet.metrics = v;

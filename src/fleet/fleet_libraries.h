@@ -2,6 +2,7 @@
 
 #include <microhttpd.h>
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <string>
 
@@ -15,6 +16,7 @@ namespace vx {
     X(mosquitto_lib_init)                \
     X(mosquitto_strerror)                \
     X(mosquitto_connack_string)          \
+    X(mosquitto_reason_string)           \
     X(mosquitto_new)                     \
     X(mosquitto_destroy)                 \
     X(mosquitto_int_option)              \
@@ -26,6 +28,9 @@ namespace vx {
     X(mosquitto_username_pw_set)         \
     X(mosquitto_tls_set)                 \
     X(mosquitto_connect_async)           \
+    X(mosquitto_connect_bind_v5)         \
+    X(mosquitto_property_add_int32)      \
+    X(mosquitto_property_free_all)       \
     X(mosquitto_disconnect)              \
     X(mosquitto_publish)                 \
     X(mosquitto_subscribe)               \

@@ -16,6 +16,11 @@ struct FleetOptions {
     std::string mqttPasswordFile;     // --mqtt-password-file FILE
     std::string id;                   // --id NAME; empty: host name and device tag
     std::string metrics;              // --metrics HOST:PORT
+    bool mqttAnnounce = false;        // --mqtt-announce: a replay announces its device as well
+    bool mqttForget = false;          // --mqtt-forget: clear the retained messages of --id, exit
+    // Set by the command line, not an option: the input is a recording, whose id comes from its
+    // file name, so nothing of it stays on the broker unless --mqtt-announce asks.
+    bool replay = false;
 };
 
 }  // namespace vx

@@ -16,6 +16,8 @@ namespace vx {
 namespace {
 
 constexpr size_t kMaxPasswordBytes = 4096;
+// Home Assistant's entity ids end at 255 characters: "binary_sensor.vextrion_<id>_..." must fit.
+constexpr size_t kMaxIdBytes = 128;
 
 // The first line of the file, without its line end.
 bool ReadPassword(const std::string& path, std::string* password, std::string* error) {
@@ -44,7 +46,16 @@ std::string HostName() {
 }  // namespace
 
 std::string FleetUsageError(const FleetOptions& o) {
+    if (!o.metrics.empty()) {
+        std::string error;
+        if (!ParseHostPort(o.metrics, &error)) return "--metrics: " + error;
+    }
+    if (o.id.size() > kMaxIdBytes)
+        return "--id is " + std::to_string(o.id.size()) +
+               " bytes long; a counter's name has at most " + std::to_string(kMaxIdBytes);
     if (o.mqttUrl.empty()) {
+        if (o.mqttForget) return "--mqtt-forget needs --mqtt: the broker to clear";
+        if (o.mqttAnnounce) return "--mqtt-announce needs --mqtt";
         if (!o.mqttCa.empty()) return "--mqtt-ca needs --mqtt mqtts://HOST[:PORT]";
         if (!o.mqttUser.empty()) return "--mqtt-user needs --mqtt";
         if (!o.mqttPasswordFile.empty()) return "--mqtt-password-file needs --mqtt";
@@ -59,7 +70,18 @@ std::string FleetUsageError(const FleetOptions& o) {
         return "--mqtt-password-file needs --mqtt-user";
     if (!o.id.empty() && ReduceFleetId(o.id).empty())
         return "--id \"" + o.id + "\" has no letter, digit or \"_\" to name the counter by";
+    if (o.mqttForget && o.id.empty())
+        return "--mqtt-forget needs --id NAME: the counter whose retained messages go";
     return {};
+}
+
+bool BrokerOptions(const FleetOptions& o, MqttOptions* m, std::string* error) {
+    const auto url = ParseMqttUrl(o.mqttUrl, error);
+    if (!url) return false;
+    m->url = *url;
+    m->caFile = o.mqttCa;
+    m->user = o.mqttUser;
+    return o.mqttPasswordFile.empty() || ReadPassword(o.mqttPasswordFile, &m->password, error);
 }
 
 FleetOutputs::FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,
@@ -96,13 +118,8 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
 
     if (!o.mqttUrl.empty()) {
         MqttOptions m;
-        const auto url = ParseMqttUrl(o.mqttUrl, error);
-        if (!url) return false;
-        m.url = *url;
-        m.caFile = o.mqttCa;
-        m.user = o.mqttUser;
-        if (!o.mqttPasswordFile.empty() && !ReadPassword(o.mqttPasswordFile, &m.password, error))
-            return false;
+        if (!BrokerOptions(o, &m, error)) return false;
+        m.announce = !o.replay || o.mqttAnnounce;
         id_ =
             o.id.empty() ? DefaultFleetId(HostName(), DeviceTag(deviceName)) : ReduceFleetId(o.id);
         if (id_.empty()) id_ = "counter";
@@ -144,8 +161,10 @@ void FleetOutputs::SetUploads(const UploadBacklogSource& source) {
     if (metricsServer_) metricsServer_->SetUploads(source);
 }
 
-void FleetOutputs::Finish(std::chrono::milliseconds timeout) {
-    if (link_) link_->Finish(timeout);
+uint64_t FleetOutputs::Finish(std::chrono::milliseconds timeout) {
+    if (!link_) return 0;
+    const uint64_t left = link_->Finish(timeout);
+    return left + link_->Stats().dropped;
 }
 
 }  // namespace vx

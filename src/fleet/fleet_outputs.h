@@ -21,6 +21,10 @@ namespace vx {
 // or empty.
 std::string FleetUsageError(const FleetOptions& options);
 
+// The broker's address, CA, user and password file of the options (the id and the device are the
+// caller's). False, with `error` set, when the URL or the password file cannot be used.
+bool BrokerOptions(const FleetOptions& options, MqttOptions* broker, std::string* error);
+
 // The alarms, the broker and the metrics endpoint of one program, the window's or the headless
 // run's: listeners of the measurement events, attached after every other listener.
 class FleetOutputs {
@@ -62,7 +66,8 @@ class FleetOutputs {
     void SetUploads(const UploadBacklogSource& source);
 
     // The broker gets what is queued (at most `timeout`) and "offline"; before the program ends.
-    void Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The messages lost: left undelivered at the end or dropped from a full queue.
+    uint64_t Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     const MetricsServer* metrics() const { return metricsServer_.get(); }
     const MqttLink* mqtt() const { return link_.get(); }

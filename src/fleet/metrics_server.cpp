@@ -15,8 +15,11 @@ namespace vx {
 namespace {
 
 constexpr const char* kContentType = "text/plain; version=0.0.4; charset=utf-8";
-constexpr unsigned kConnectionLimit = 32;
-constexpr unsigned kConnectionTimeoutSeconds = 10;
+// Idle connections (slowloris) from one address take at most a few places, and none is kept
+// long: a scrape from elsewhere always finds one free.
+constexpr unsigned kConnectionLimit = 64;
+constexpr unsigned kConnectionsPerAddress = 8;
+constexpr unsigned kConnectionTimeoutSeconds = 3;
 
 MHD_Result Reply(MHD_Connection* connection, unsigned status, const std::string& body,
                  const char* type) {
@@ -115,7 +118,8 @@ bool MetricsServer::Start(const HostPort& where, std::string* error) {
     daemon_ = Microhttpd().MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr, &Answer, this,
         MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_LIMIT, kConnectionLimit,
-        MHD_OPTION_CONNECTION_TIMEOUT, kConnectionTimeoutSeconds, MHD_OPTION_END);
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, kConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
+        kConnectionTimeoutSeconds, MHD_OPTION_END);
     if (!daemon_) {
         ::close(fd);
         *error = "metrics address " + where.host + ":" + std::to_string(where.port) +

@@ -1,7 +1,7 @@
 #include "fleet/metrics_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace vx {
 
@@ -10,9 +10,10 @@ namespace {
 std::string Number(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
+    // The shortest text that reads back as the same number: 0.24, not 0.23999999999999999.
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return ec == std::errc() ? std::string(text, end) : "NaN";
 }
 
 void Family(std::string& out, const char* name, const char* type, const char* help) {

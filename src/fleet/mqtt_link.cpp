@@ -27,6 +27,18 @@ constexpr auto kConnectTimeout = std::chrono::seconds(10);
 // queue is delivered or the time for the end is over.
 constexpr auto kFinishRetry = std::chrono::milliseconds(500);
 constexpr auto kFinishConnectTimeout = std::chrono::seconds(2);
+// Home Assistant saying "online" again and again gets the configs once in this time.
+constexpr auto kAnnounceGap = std::chrono::seconds(5);
+// A connection that held this long was a good one: the next loss starts the back-off afresh.
+// One that did not (a broker that drops every link, a second run with the same id) backs off.
+constexpr auto kSteadyLink = std::chrono::seconds(20);
+// Links the broker closes this soon after the connect, twice in a row: most likely another client
+// connects under the same client id (MQTT 5 brokers may also say so outright).
+constexpr auto kShortLink = std::chrono::seconds(10);
+constexpr int kShortLinksTold = 2;
+// The broker sends us nothing bigger (MQTT 5): a huge message on homeassistant/status never
+// reaches our memory.
+constexpr int kMaxIncomingPacket = 4096;
 
 std::string ErrorText(int rc) {
     if (rc == MOSQ_ERR_ERRNO) return std::strerror(errno);
@@ -45,7 +57,8 @@ MqttLink::MqttLink(MqttOptions options, std::function<void(const std::string&)> 
       note_(std::move(note)),
       states_(options_.stateCapacity),
       events_(options_.eventCapacity),
-      retry_(options_.firstRetry) {}
+      retry_(options_.firstRetry),
+      protocol_(MQTT_PROTOCOL_V5) {}
 
 MqttLink::~MqttLink() {
     {
@@ -67,6 +80,21 @@ std::string MqttLink::Where() const {
 
 void MqttLink::Say(const std::string& line) {
     if (note_) note_("MQTT: " + line);
+}
+
+void MqttLink::SayLimited(const std::string& line) {
+    const uint64_t held = lines_.held;
+    if (!SpendLine(lines_, std::chrono::steady_clock::now())) return;
+    lines_.held = 0;
+    Say(held > 0 ? line + " (" + std::to_string(held) + " such lines left out before this)" : line);
+}
+
+void MqttLink::TellHeldLines() {
+    const uint64_t held = TakeHeldLines(lines_, std::chrono::steady_clock::now());
+    if (held == 0) return;
+    Say(std::to_string(held) + " more changes of the link to " + Where() +
+        " in the last minute not shown; it is " +
+        (phase_ == Phase::Connected ? "up now" : "away now, and tried again"));
 }
 
 bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
@@ -172,9 +200,15 @@ size_t MqttLink::Finish(std::chrono::milliseconds timeout) {
     lock.unlock();
     Wake();
     thread_.join();
+    const uint64_t dropped = Stats().dropped;
     if (left > 0)
         Say(std::to_string(left) + " messages could not be delivered to " + Where() +
-            " before the end");
+            " before the end" +
+            (dropped > 0 ? " (and " + std::to_string(dropped) + " were dropped from a full queue)"
+                         : std::string()));
+    else if (dropped > 0)
+        Say(std::to_string(dropped) + " messages were dropped from a full queue before " + Where() +
+            " took them");
     return left;
 }
 
@@ -195,12 +229,26 @@ bool MqttLink::Connect() {
     }
     // Small messages waiting for their acknowledgements: Nagle's delay would hold each batch.
     Mosquitto().mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+    Mosquitto().mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, protocol_);
+    if (protocol_ == MQTT_PROTOCOL_V5) {
+        // libmosquitto 2.0 has no asynchronous connect that takes CONNECT properties; its
+        // connect_bind_v5 keeps them before it looks at the host, and a null host ends it there,
+        // so the asynchronous connect below sends them.
+        mosquitto_property* properties = nullptr;
+        Mosquitto().mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
+                                                 kMaxIncomingPacket);
+        Mosquitto().mosquitto_connect_bind_v5(mosq_, nullptr, options_.url.port, kKeepAliveSeconds,
+                                              nullptr, properties);
+        Mosquitto().mosquitto_property_free_all(&properties);
+    }
     Mosquitto().mosquitto_connect_callback_set(mosq_, &MqttLink::OnConnect);
     Mosquitto().mosquitto_disconnect_callback_set(mosq_, &MqttLink::OnDisconnect);
     Mosquitto().mosquitto_publish_callback_set(mosq_, &MqttLink::OnPublish);
     Mosquitto().mosquitto_message_callback_set(mosq_, &MqttLink::OnMessage);
-    Mosquitto().mosquitto_will_set(mosq_, topics_.availability.c_str(),
-                                   static_cast<int>(std::strlen(kOffline)), kOffline, kQos, true);
+    if (!options_.forget)
+        Mosquitto().mosquitto_will_set(mosq_, topics_.availability.c_str(),
+                                       static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
+                                       options_.announce);
     if (!options_.user.empty())
         Mosquitto().mosquitto_username_pw_set(
             mosq_, options_.user.c_str(),
@@ -245,6 +293,7 @@ void MqttLink::Lost(const std::string& why, int rc) {
     {
         std::lock_guard lock(mutex_);
         inFlight_.clear();
+        clearing_.clear();
         offlineMid_ = -1;
         states_.MarkAllUnsent();
         events_.MarkAllUnsent();
@@ -255,13 +304,24 @@ void MqttLink::Lost(const std::string& why, int rc) {
         }
     }
     changed_.notify_all();
-    nextAttempt_ = std::chrono::steady_clock::now() + retry_;
+    const auto now = std::chrono::steady_clock::now();
+    if (wasConnected && now - connectedAt_ >= kSteadyLink) retry_ = options_.firstRetry;
+    if (wasConnected) shortLinks_ = now - connectedAt_ < kShortLink ? shortLinks_ + 1 : 0;
+    const bool takenOver = rc == MQTT_RC_SESSION_TAKEN_OVER || shortLinks_ >= kShortLinksTold;
+    nextAttempt_ = now + retry_;
     const auto seconds = std::chrono::duration<double>(retry_).count();
     char retryText[32];
     std::snprintf(retryText, sizeof retryText, "%.1f s", seconds);
-    if (wasConnected) {
-        Say("lost the broker " + Where() + " (" + why + "); " + std::to_string(queued) +
-            " messages queued, trying again in " + retryText);
+    if (wasConnected && takenOver && !takeoverTold_) {
+        // Told once whatever the budget: the two runs go on taking the link from each other.
+        Say("the broker " + Where() + " keeps closing the link of vextrion_" + options_.id +
+            " soon after it is made (" + why + "): does a second run use the same --id " +
+            options_.id + "? Give each counter its own. Trying again in " + retryText);
+        takeoverTold_ = true;
+        failureTold_ = true;
+    } else if (wasConnected) {
+        SayLimited("lost the broker " + Where() + " (" + why + "); " + std::to_string(queued) +
+                   " messages queued, trying again in " + retryText);
         failureTold_ = true;
     } else if (fatal && !failureTold_) {
         Say("cannot use the broker " + Where() + ": " + why +
@@ -276,12 +336,45 @@ void MqttLink::Lost(const std::string& why, int rc) {
 }
 
 void MqttLink::Announce() {
-    for (const MqttMessage& m : configs_)
-        Mosquitto().mosquitto_publish(mosq_, nullptr, m.topic.c_str(),
-                                      static_cast<int>(m.payload.size()), m.payload.data(), kQos,
-                                      true);
+    lastAnnounce_ = std::chrono::steady_clock::now();
+    announcePending_ = false;
+    if (options_.announce)
+        for (const MqttMessage& m : configs_)
+            Mosquitto().mosquitto_publish(mosq_, nullptr, m.topic.c_str(),
+                                          static_cast<int>(m.payload.size()), m.payload.data(),
+                                          kQos, true);
     Mosquitto().mosquitto_publish(mosq_, nullptr, topics_.availability.c_str(),
-                                  static_cast<int>(std::strlen(kOnline)), kOnline, kQos, true);
+                                  static_cast<int>(std::strlen(kOnline)), kOnline, kQos,
+                                  options_.announce);
+}
+
+void MqttLink::AnnounceSoon() {
+    if (std::chrono::steady_clock::now() - lastAnnounce_ >= kAnnounceGap)
+        Announce();
+    else
+        announcePending_ = true;
+}
+
+// An empty retained message removes the one the broker keeps (and Home Assistant the entity).
+void MqttLink::ClearRetained() {
+    for (const std::string& topic : RetainedTopics(options_.id)) {
+        int mid = 0;
+        const int rc =
+            Mosquitto().mosquitto_publish(mosq_, &mid, topic.c_str(), 0, nullptr, kQos, true);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            Lost(ErrorText(rc), rc);
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        clearing_.push_back(mid);
+    }
+}
+
+bool MqttLink::WaitCleared(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] {
+        return cleared_ || outcome_ == Outcome::Fatal;
+    }) && cleared_;
 }
 
 void MqttLink::SendPending() {
@@ -303,7 +396,8 @@ void MqttLink::SendPending() {
                 topic = &topics_.events;
             }
             if (!e) {
-                if (finishing_ && offlineMid_ < 0) break;
+                if (finishing_ && options_.forget && cleared_) offlineAcked_ = true;
+                if (finishing_ && offlineMid_ < 0 && !options_.forget) break;
                 return;
             }
             e->sent = true;
@@ -321,9 +415,11 @@ void MqttLink::SendPending() {
             box->SetPayload(seq, payload);
         }
         int mid = 0;
+        // The last state stays with the broker for Home Assistant's restart.
+        const bool retain = options_.announce && box == &states_;
         const int rc = Mosquitto().mosquitto_publish(mosq_, &mid, topic->c_str(),
                                                      static_cast<int>(payload.size()),
-                                                     payload.data(), kQos, false);
+                                                     payload.data(), kQos, retain);
         if (rc != MOSQ_ERR_SUCCESS) {
             Lost(ErrorText(rc), rc);
             return;
@@ -335,7 +431,7 @@ void MqttLink::SendPending() {
     int mid = 0;
     if (Mosquitto().mosquitto_publish(mosq_, &mid, topics_.availability.c_str(),
                                       static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
-                                      true) == MOSQ_ERR_SUCCESS) {
+                                      options_.announce) == MOSQ_ERR_SUCCESS) {
         std::lock_guard lock(mutex_);
         offlineMid_ = mid;
     }
@@ -367,7 +463,13 @@ void MqttLink::Run() {
             [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &drained, sizeof drained);
             continue;
         }
-        if (phase_ == Phase::Connected) SendPending();
+        if (phase_ == Phase::Connected) {
+            if (announcePending_ &&
+                std::chrono::steady_clock::now() - lastAnnounce_ >= kAnnounceGap)
+                Announce();
+            SendPending();
+        }
+        TellHeldLines();
         if (phase_ == Phase::Connecting && std::chrono::steady_clock::now() >= connectDeadline_)
             Lost("no answer", MOSQ_ERR_CONN_LOST);
         if (phase_ == Phase::Idle) continue;
@@ -443,9 +545,24 @@ void MqttLink::Run() {
 
 void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     auto* link = static_cast<MqttLink*>(self);
+    if (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION && link->protocol_ == MQTT_PROTOCOL_V5) {
+        // A broker of MQTT 3.1.1 only: at once again in its tongue (without the packet limit).
+        link->protocol_ = MQTT_PROTOCOL_V311;
+        link->phase_ = Phase::Idle;
+        link->nextAttempt_ = std::chrono::steady_clock::now();
+        return;
+    }
     if (rc != 0) {
-        // The broker answered and refused: the connection closes after this.
-        link->Lost(Mosquitto().mosquitto_connack_string(rc), MOSQ_ERR_CONN_REFUSED);
+        // The broker answered and refused: the connection closes after this. MQTT 5's codes
+        // for a user refused are told as 3.1.1 tells them.
+        const char* why =
+            rc == MQTT_RC_BAD_USERNAME_OR_PASSWORD
+                ? Mosquitto().mosquitto_connack_string(CONNACK_REFUSED_BAD_USERNAME_PASSWORD)
+            : rc == MQTT_RC_NOT_AUTHORIZED
+                ? Mosquitto().mosquitto_connack_string(CONNACK_REFUSED_NOT_AUTHORIZED)
+            : link->protocol_ == MQTT_PROTOCOL_V5 ? Mosquitto().mosquitto_reason_string(rc)
+                                                  : Mosquitto().mosquitto_connack_string(rc);
+        link->Lost(why, MOSQ_ERR_CONN_REFUSED);
         return;
     }
     const bool again = link->everConnected_;
@@ -453,7 +570,7 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
     link->connected_ = true;
     link->everConnected_ = true;
     link->failureTold_ = false;
-    link->retry_ = link->options_.firstRetry;
+    link->connectedAt_ = std::chrono::steady_clock::now();
     size_t queued = 0;
     uint64_t dropped = 0;
     {
@@ -463,7 +580,13 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
         dropped = link->states_.dropped() + link->events_.dropped();
     }
     link->changed_.notify_all();
-    Mosquitto().mosquitto_subscribe(link->mosq_, nullptr, kHomeAssistantStatusTopic, kQos);
+    if (link->options_.forget) {
+        link->ClearRetained();
+        return;
+    }
+    // Only a counter that announces itself answers Home Assistant's "online".
+    if (link->options_.announce)
+        Mosquitto().mosquitto_subscribe(link->mosq_, nullptr, kHomeAssistantStatusTopic, kQos);
     link->Announce();
     if (!again) {
         std::string line = "connected to " + link->Where() + " as vextrion_" + link->options_.id;
@@ -474,13 +597,15 @@ void MqttLink::OnConnect(mosquitto*, void* self, int rc) {
         std::string line = "connected to " + link->Where() + " again; " + std::to_string(queued) +
                            " queued messages go out now";
         if (dropped > 0) line += " (" + std::to_string(dropped) + " oldest dropped)";
-        link->Say(line);
+        link->SayLimited(line);
     }
 }
 
 void MqttLink::OnDisconnect(mosquitto*, void* self, int rc) {
     auto* link = static_cast<MqttLink*>(self);
-    if (rc != 0 && link->phase_ != Phase::Idle)
+    if (rc == MQTT_RC_SESSION_TAKEN_OVER && link->phase_ != Phase::Idle)
+        link->Lost("another client took the session over", MQTT_RC_SESSION_TAKEN_OVER);
+    else if (rc != 0 && link->phase_ != Phase::Idle)
         link->Lost("the connection broke", MOSQ_ERR_CONN_LOST);
 }
 
@@ -489,6 +614,11 @@ void MqttLink::OnPublish(mosquitto*, void* self, int mid) {
     {
         std::lock_guard lock(link->mutex_);
         if (mid == link->offlineMid_) link->offlineAcked_ = true;
+        auto& clearing = link->clearing_;
+        if (const auto c = std::find(clearing.begin(), clearing.end(), mid); c != clearing.end()) {
+            clearing.erase(c);
+            if (clearing.empty()) link->cleared_ = true;
+        }
         const auto it = std::find_if(link->inFlight_.begin(), link->inFlight_.end(),
                                      [mid](const InFlight& f) { return f.mid == mid; });
         if (it != link->inFlight_.end()) {
@@ -508,7 +638,7 @@ void MqttLink::OnMessage(mosquitto*, void* self, const mosquitto_message* messag
         std::strcmp(message->topic, kHomeAssistantStatusTopic) != 0 ||
         std::memcmp(message->payload, kOnline, length) != 0)
         return;
-    link->Announce();
+    link->AnnounceSoon();
 }
 
 }  // namespace vx

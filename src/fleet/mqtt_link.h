@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "fleet/line_budget.h"
 #include "fleet/mqtt_payloads.h"
 #include "fleet/mqtt_url.h"
 #include "fleet/outbox.h"
@@ -27,6 +28,11 @@ struct MqttOptions {
     std::string id;        // reduced to [a-z0-9_]
     std::string deviceName;
     std::string version;
+    // Home Assistant discovery, and the state and availability retained; off, the link leaves
+    // nothing on the broker (a replay that was not asked to announce itself).
+    bool announce = true;
+    // Only clears the retained messages of this id (`--mqtt-forget`), then waits to be finished.
+    bool forget = false;
     // A day of minutes is 1440 states; three days of them, and the events beside them.
     size_t stateCapacity = 3 * 1440;
     size_t eventCapacity = 20000;
@@ -71,6 +77,9 @@ class MqttLink {
     // messages left undelivered, also told through `note`.
     size_t Finish(std::chrono::milliseconds timeout);
 
+    // With `forget`: waits until the broker has every retained message of the id cleared.
+    bool WaitCleared(std::chrono::milliseconds timeout);
+
     MqttStats Stats() const;
     const FleetTopics& topics() const { return topics_; }
 
@@ -83,7 +92,11 @@ class MqttLink {
     void Drop();
     void SendPending();
     void Announce();
+    void AnnounceSoon();
+    void ClearRetained();
     void Lost(const std::string& why, int rc);
+    void SayLimited(const std::string& line);
+    void TellHeldLines();
     void Wake();
     template <typename Payload>
     void Queue(Outbox& box, Payload payload);
@@ -112,6 +125,8 @@ class MqttLink {
     std::vector<InFlight> inFlight_;
     int offlineMid_ = -1;
     bool offlineAcked_ = false;
+    std::vector<int> clearing_;  // the retained messages `forget` clears, not yet acknowledged
+    bool cleared_ = false;
     uint64_t delivered_ = 0;
     Outcome outcome_ = Outcome::None;
     std::string fatalError_;
@@ -125,8 +140,15 @@ class MqttLink {
     std::chrono::steady_clock::time_point nextAttempt_{};
     std::chrono::steady_clock::time_point lastAttempt_{};
     std::chrono::steady_clock::time_point connectDeadline_{};
+    std::chrono::steady_clock::time_point connectedAt_{};
+    std::chrono::steady_clock::time_point lastAnnounce_{};
+    bool announcePending_ = false;
+    int protocol_;  // MQTT 5 unless the broker speaks only 3.1.1
     bool everConnected_ = false;
     bool failureTold_ = false;
+    bool takeoverTold_ = false;
+    int shortLinks_ = 0;  // links in a row the broker closed soon after the connect
+    LineBudget lines_;
     uint64_t droppedTold_ = 0;
 
     std::atomic<bool> connected_{false};

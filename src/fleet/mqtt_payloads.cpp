@@ -1,7 +1,6 @@
 #include "fleet/mqtt_payloads.h"
 
 #include <ctime>
-
 #include <nlohmann/json.hpp>
 
 #include "outputs/number_text.h"
@@ -17,6 +16,14 @@ std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+json Number(double v) {
+    return RoundedTo(v);
+}
+
+json Maybe(const std::optional<double>& v) {
+    return v ? Number(*v) : json(nullptr);
+}
+
 struct SensorSpec {
     const char* component;  // "sensor" or "binary_sensor"
     const char* key;        // the last topic level and the unique id's tail
@@ -25,18 +32,41 @@ struct SensorSpec {
     const char* unit;  // null: none
     const char* stateClass;
     const char* deviceClass;
+    const char* attributesTemplate;  // null: no attributes
 };
 
-// No device class for the dose rate: Home Assistant has none for radiation.
+constexpr const char* kUsvH = "\u00B5Sv/h";
+
+// No device class for the dose rate: Home Assistant has none for radiation. A null in the state
+// ("None" in a template) leaves the sensor unknown.
 constexpr SensorSpec kSensors[] = {
-    {"sensor", "cpm", "Count rate", "{{ value_json.cpm }}", "CPM", "measurement", nullptr},
-    {"sensor", "usv_h", "Dose rate", "{{ value_json.usv_h }}", "\u00B5Sv/h", "measurement",
-     nullptr},
+    {"sensor", "cpm", "Count rate", "{{ value_json.cpm }}", "CPM", "measurement", nullptr,
+     "{{ {'low_95': value_json.cpm_low, 'high_95': value_json.cpm_high} | tojson }}"},
+    {"sensor", "usv_h", "Dose rate", "{{ value_json.usv_h }}", kUsvH, "measurement", nullptr,
+     "{{ {'low_95': value_json.usv_h_low, 'high_95': value_json.usv_h_high} | tojson }}"},
+    {"sensor", "usv_h_5m", "Dose rate, 5-minute average", "{{ value_json.usv_h_5m }}", kUsvH,
+     "measurement", nullptr, "{{ {'cpm': value_json.cpm_5m} | tojson }}"},
+    {"sensor", "cpm_dead_time_corrected", "Count rate, dead-time corrected",
+     "{{ value_json.cpm_dead_time_corrected }}", "CPM", "measurement", nullptr, nullptr},
+    {"sensor", "run_usv_h", "Fixed-count dose rate", "{{ value_json.run_usv_h }}", kUsvH,
+     "measurement", nullptr,
+     "{{ {'cpm': value_json.run_cpm, 'seconds': value_json.run_seconds} | tojson }}"},
     {"sensor", "counts", "Counts", "{{ value_json.counts_total }}", "counts", "total_increasing",
-     nullptr},
-    {"binary_sensor", "alarm", "Alarm", "{{ 'ON' if value_json.alarm else 'OFF' }}", nullptr,
-     nullptr, "safety"},
+     nullptr, nullptr},
+    {"sensor", "dose_total", "Total dose", "{{ value_json.dose_total_usv }}", "\u00B5Sv",
+     "total_increasing", nullptr, nullptr},
+    {"binary_sensor", "warning", "Warning", "{{ 'ON' if value_json.alarms.warning else 'OFF' }}",
+     nullptr, nullptr, "safety", nullptr},
+    {"binary_sensor", "alarm", "Alarm", "{{ 'ON' if value_json.alarms.alarm else 'OFF' }}", nullptr,
+     nullptr, "safety", nullptr},
+    {"binary_sensor", "fault", "Tube or cable fault",
+     "{{ 'ON' if value_json.alarms.fault else 'OFF' }}", nullptr, nullptr, "problem", nullptr},
 };
+
+std::string ConfigTopic(const std::string& component, const std::string& node,
+                        const std::string& key) {
+    return "homeassistant/" + component + "/" + node + "/" + key + "/config";
+}
 
 }  // namespace
 
@@ -56,51 +86,76 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
                          {"sw_version", version}};
     std::vector<MqttMessage> configs;
     for (const SensorSpec& s : kSensors) {
+        const std::string entity = node + "_" + s.key;
         json config = {{"name", s.name},
-                       {"unique_id", node + "_" + s.key},
-                       {"object_id", node + "_" + s.key},
+                       {"unique_id", entity},
+                       {"default_entity_id", std::string(s.component) + "." + entity},
                        {"state_topic", topics.state},
                        {"value_template", s.valueTemplate},
+                       {"expire_after", kStateExpirySeconds},
                        {"availability_topic", topics.availability},
                        {"payload_available", kOnline},
                        {"payload_not_available", kOffline},
+                       {"qos", 1},
                        {"device", device}};
         if (s.unit) config["unit_of_measurement"] = s.unit;
         if (s.stateClass) config["state_class"] = s.stateClass;
         if (s.deviceClass) config["device_class"] = s.deviceClass;
+        if (s.attributesTemplate) {
+            config["json_attributes_topic"] = topics.state;
+            config["json_attributes_template"] = s.attributesTemplate;
+        }
         if (std::string(s.component) == "binary_sensor") {
             config["payload_on"] = "ON";
             config["payload_off"] = "OFF";
         }
-        configs.push_back(
-            {"homeassistant/" + std::string(s.component) + "/" + node + "/" + s.key + "/config",
-             Dump(config), true});
+        configs.push_back({ConfigTopic(s.component, node, s.key), Dump(config), true});
     }
     return configs;
 }
 
+std::vector<std::string> RetainedTopics(const std::string& id) {
+    const std::string node = "vextrion_" + id;
+    std::vector<std::string> topics;
+    // Every key ever announced: a counter of an earlier version is cleared as well.
+    for (const SensorSpec& s : kSensors) topics.push_back(ConfigTopic(s.component, node, s.key));
+    const FleetTopics fleet = TopicsFor(id);
+    topics.push_back(fleet.state);
+    topics.push_back(fleet.availability);
+    return topics;
+}
+
 std::string StatePayload(const MinuteState& s) {
-    json state = {{"time", s.time},
-                  {"minute", s.minute},
-                  {"counts", s.counts},
-                  {"cpm", RoundedTo(s.cpm)},
-                  {"cpm_low", RoundedTo(s.cpmLow)},
-                  {"cpm_high", RoundedTo(s.cpmHigh)},
-                  {"usv_h", RoundedTo(s.usvH)},
-                  {"counts_total", s.countsTotal},
-                  {"alarm", s.alarm}};
+    json state = {
+        {"time", s.time},
+        {"minute", s.minute},
+        {"counts", s.counts},
+        {"cpm", Number(s.cpm)},
+        {"cpm_low", Number(s.cpmLow)},
+        {"cpm_high", Number(s.cpmHigh)},
+        {"cpm_dead_time_corrected", Maybe(s.cpmDeadTimeCorrected)},
+        {"usv_h", Number(s.usvH)},
+        {"usv_h_low", Number(s.usvHLow)},
+        {"usv_h_high", Number(s.usvHHigh)},
+        {"cpm_5m", Number(s.cpm5m)},
+        {"usv_h_5m", Number(s.usvH5m)},
+        {"run_cpm", Maybe(s.runCpm)},
+        {"run_usv_h", Maybe(s.runUsvH)},
+        {"run_seconds", Maybe(s.runSeconds)},
+        {"counts_total", s.countsTotal},
+        {"dose_total_usv", Number(s.doseTotalUsv)},
+        {"alarm", s.alarm},
+        {"alarms", {{"warning", s.warning}, {"alarm", s.alarmLevel}, {"fault", s.fault}}}};
     if (!s.uploads.empty()) {
         json uploads = json::object();
         for (const UploadBacklog& u : s.uploads) {
             json last = nullptr;
-            if (u.lastDeliveredUtc > 0) {
-                const std::time_t t = static_cast<std::time_t>(u.lastDeliveredUtc);
-                std::tm utc{};
-                char text[32];
-                if (::gmtime_r(&t, &utc) &&
-                    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
-                    last = text;
-            }
+            const std::time_t t = static_cast<std::time_t>(u.lastDeliveredUtc);
+            std::tm utc{};
+            char text[32];
+            if (u.lastDeliveredUtc > 0 && ::gmtime_r(&t, &utc) &&
+                std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+                last = text;
             uploads[u.service] = {{"pending", u.pending},
                                   {"dropped", u.dropped},
                                   {"last_delivery", last},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,23 @@ struct MinuteState {
     int64_t minute = 0;
     int64_t counts = 0;
     double cpm = 0.0;
-    double cpmLow = 0.0;
+    double cpmLow = 0.0;  // the exact 95 % interval of the count
     double cpmHigh = 0.0;
+    std::optional<double> cpmDeadTimeCorrected;  // none when the dead time fills the minute
     double usvH = 0.0;
-    int64_t countsTotal = 0;             // closed minutes' counts since the program started
-    bool alarm = false;                  // a warning, alarm or fault is active
+    double usvHLow = 0.0;
+    double usvHHigh = 0.0;
+    double cpm5m = 0.0;  // the mean of the last five closed minutes (fewer at the start)
+    double usvH5m = 0.0;
+    std::optional<double> runCpm;  // the last recorded fixed-count run of this measurement
+    std::optional<double> runUsvH;
+    std::optional<double> runSeconds;
+    int64_t countsTotal = 0;    // closed minutes' counts since the program started
+    double doseTotalUsv = 0.0;  // the closed minutes' dose since the program started, µSv
+    bool warning = false;
+    bool alarmLevel = false;  // the alarm level, raised
+    bool fault = false;       // the tube or its cable
+    bool alarm = false;       // any of the three, or the relative alarm
     std::vector<UploadBacklog> uploads;  // with --uploads: each service's outbox
 };
 
@@ -39,9 +52,18 @@ inline constexpr const char* kHomeAssistantStatusTopic = "homeassistant/status";
 inline constexpr const char* kOnline = "online";
 inline constexpr const char* kOffline = "offline";
 
-// The retained Home Assistant discovery configs: count rate, dose rate, counts and the alarm.
+// A counter's entities turn unavailable in Home Assistant when no state has come for this long:
+// three minutes, where one comes every minute.
+inline constexpr int kStateExpirySeconds = 180;
+
+// The retained Home Assistant discovery configs: the rates, their averages and the fixed-count
+// result, the totals, and one binary sensor for each alarm condition.
 std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
                                           const std::string& version);
+
+// The topics of every retained message a counter of this id leaves: its configs (those of
+// earlier versions too), its state and its availability.
+std::vector<std::string> RetainedTopics(const std::string& id);
 
 std::string StatePayload(const MinuteState& state);
 

@@ -14,8 +14,18 @@ std::string Object(std::string line) {
     return line;
 }
 
-std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm,
-                    std::vector<UploadBacklog> uploads) {
+// The minute's state, with what the publisher keeps beside it.
+struct StateContext {
+    int64_t countsTotal = 0;
+    double doseTotalUsv = 0.0;
+    double cpm5m = 0.0;
+    double usvH5m = 0.0;
+    std::optional<RunEnded> run;
+    std::array<bool, kAlarmLevelCount> alarms{};
+    std::vector<UploadBacklog> uploads;
+};
+
+std::string StateOf(const MinuteClosed& e, const StateContext& c) {
     const MinuteFigures f = FiguresOf(e);
     MinuteState s;
     s.time = IsoTime(e.time);
@@ -24,10 +34,24 @@ std::string StateOf(const MinuteClosed& e, int64_t countsTotal, bool alarm,
     s.cpm = f.cpm;
     s.cpmLow = f.cpmLow;
     s.cpmHigh = f.cpmHigh;
+    s.cpmDeadTimeCorrected = f.cpmDeadTimeCorrected;
     s.usvH = f.usvH;
-    s.countsTotal = countsTotal;
-    s.alarm = alarm;
-    s.uploads = std::move(uploads);
+    s.usvHLow = f.usvHLow;
+    s.usvHHigh = f.usvHHigh;
+    s.cpm5m = c.cpm5m;
+    s.usvH5m = c.usvH5m;
+    if (c.run) {
+        s.runCpm = c.run->cpm;
+        s.runUsvH = c.run->dose;
+        s.runSeconds = c.run->seconds;
+    }
+    s.countsTotal = c.countsTotal;
+    s.doseTotalUsv = c.doseTotalUsv;
+    s.warning = c.alarms[static_cast<size_t>(AlarmLevel::Warning)];
+    s.alarmLevel = c.alarms[static_cast<size_t>(AlarmLevel::Alarm)];
+    s.fault = c.alarms[static_cast<size_t>(AlarmLevel::Fault)];
+    s.alarm = s.warning || s.alarmLevel || s.fault || c.alarms[static_cast<size_t>(AlarmLevel::Rise)];
+    s.uploads = c.uploads;
     return StatePayload(s);
 }
 
@@ -40,16 +64,30 @@ Outbox::Maker EventMaker(const Event& e, Format format) {
 }  // namespace
 
 void MqttPublisher::OnMeasurementStarted(const MeasurementStarted& e) {
+    lastMinutes_.clear();
+    lastRun_.reset();
     link_.PublishEvent(EventMaker(e, StartedJson));
 }
 
 void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     // Since the program started, never reset: Home Assistant's total_increasing wants it so.
     countsTotal_ += e.count;
-    link_.PublishState([e, total = countsTotal_, alarm = AnyAlarmActive(alarms_.watch()),
-                        uploads = uploads_ ? uploads_() : std::vector<UploadBacklog>()] {
-        return StateOf(e, total, alarm, uploads);
-    });
+    const double factor = e.conversionFactor > 0 ? e.conversionFactor : 1;
+    // The minute's dose: its rate over its share of an hour (600 blocks of 0.1 s a minute).
+    doseTotalUsv_ += e.cpm / factor * (e.blocks / static_cast<double>(kBlocksPerMinute)) / 60.0;
+    lastMinutes_.push_back(e);
+    if (lastMinutes_.size() > 5) lastMinutes_.pop_front();
+    StateContext c;
+    c.countsTotal = countsTotal_;
+    c.doseTotalUsv = doseTotalUsv_;
+    for (const MinuteClosed& m : lastMinutes_) {
+        c.cpm5m += m.cpm / static_cast<double>(lastMinutes_.size());
+        c.usvH5m += FiguresOf(m).usvH / static_cast<double>(lastMinutes_.size());
+    }
+    c.run = lastRun_;
+    c.alarms = alarms_.watch().active;
+    if (uploads_) c.uploads = uploads_();
+    link_.PublishState([e, c] { return StateOf(e, c); });
     link_.PublishEvent(EventMaker(e, MinuteJson));
 }
 
@@ -58,6 +96,7 @@ void MqttPublisher::OnMinuteBlockClosed(const MinuteBlockClosed& e) {
 }
 
 void MqttPublisher::OnRunEnded(const RunEnded& e) {
+    if (e.recorded) lastRun_ = e;
     link_.PublishEvent(EventMaker(e, RunJson));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <optional>
 
 #include "engine/measurement_events.h"
 #include "fleet/alarm_watcher.h"
@@ -32,8 +34,11 @@ class MqttPublisher final : public MeasurementListener {
   private:
     MqttLink& link_;
     const AlarmWatcher& alarms_;
-    int64_t countsTotal_ = 0;
     UploadBacklogSource uploads_;
+    int64_t countsTotal_ = 0;
+    double doseTotalUsv_ = 0.0;
+    std::deque<MinuteClosed> lastMinutes_;  // the last five of this measurement
+    std::optional<RunEnded> lastRun_;       // its last recorded fixed-count run
 };
 
 }  // namespace vx

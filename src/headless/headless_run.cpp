@@ -458,10 +458,13 @@ int HeadlessRunner::Execute() {
     if (std::string error; !fleet_.KeepLevels(AlarmFilePath(meter_.names.settingsFilePath), &error))
         Fail("alarm levels not saved: " + error);
     AfterBlocks();
+    // What the services have not taken yet stays in their outboxes: kept, not lost.
     uploads_.Finish(kUploadsFinishWait);
     AfterBlocks();
-    fleet_.Finish();
+    // The link has said how many; the measurement is whole, what the broker has is not.
+    const uint64_t lost = fleet_.Finish();
     AfterBlocks();
+    if (lost > 0) exitCode_ = kExitFailure;
     return exitCode_;
 }
 

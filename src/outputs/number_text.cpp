@@ -1,5 +1,6 @@
 #include "outputs/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,17 +8,26 @@
 
 namespace vx {
 
-double RoundedTo(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double r = std::round(value * scale) / scale;
-    return r == 0.0 ? 0.0 : r;  // no negative zero
+namespace {
+
+// A low dose rate keeps its significant digits: 0.000169 is not 0.0002.
+constexpr int kSignificantDigits = 4;
+constexpr int kMostDecimals = 30;
+
+int DecimalsFor(double value, int decimals) {
+    const double magnitude = std::fabs(value);
+    if (magnitude == 0.0 || !std::isfinite(magnitude)) return decimals;
+    const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
+    return std::clamp(kSignificantDigits - 1 - exponent, decimals, kMostDecimals);
 }
 
+}  // namespace
+
 std::string DecimalText(double value, int decimals) {
-    char text[64];
-    // to_chars never looks at the locale.
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, RoundedTo(value, decimals),
-                                         std::chars_format::fixed, decimals);
+    char text[400];
+    // to_chars never looks at the locale, and rounds the decimal digits exactly.
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
+                                         DecimalsFor(value, decimals));
     if (ec != std::errc()) return "";
     std::string s(text, end);
     if (s.find('.') != std::string::npos) {
@@ -25,6 +35,13 @@ std::string DecimalText(double value, int decimals) {
         if (s.back() == '.') s.pop_back();
     }
     return s == "-0" ? "0" : s;
+}
+
+double RoundedTo(double value, int decimals) {
+    const std::string text = DecimalText(value, decimals);
+    double r = 0.0;
+    if (std::from_chars(text.data(), text.data() + text.size(), r).ec != std::errc()) return value;
+    return r;
 }
 
 std::string IsoTime(const LocalTime& t) {

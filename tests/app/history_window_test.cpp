@@ -268,6 +268,32 @@ TEST_F(HistoryTest, PlotCommandDrawsTheTraceWhereTheDataSays) {
     EXPECT_FALSE(RedNear(image, area.left() + 2, y(30)));
 }
 
+// An infinity in a row once left the plot without a scale, blank, with exit 0: the row is left
+// out and said, and the others are drawn.
+TEST_F(HistoryTest, PlotCommandLeavesOutARowOfInfinityAndDrawsTheRest) {
+    std::string rows = Rows(kDay, 20, [](int) { return 30; });
+    const size_t tenth = rows.find(",10,30,30,");
+    rows.replace(tenth, 10, ",10,30,inf,");
+    const std::string data = folder.File("gc20260102/gc-Inf-100000.csv");
+    Write("gc-Inf-100000.csv", kHeader + rows);
+    const std::string out = folder.File("inf.png");
+    std::string errors;
+    ASSERT_EQ(RunPlot("'" + data + "' --plot-out '" + out + "' --lang en", &errors), 0) << errors;
+    EXPECT_NE(errors.find("line 11: cpm \"inf\" is not a number"), std::string::npos) << errors;
+    const PastMeasurement m = ReadPastMeasurement(data);
+    ASSERT_EQ(m.data.rows.size(), 19u);
+    const std::vector<PlotSeries> series = {SeriesOf(m.data, PlotUnit::Cpm, "", SeriesColor(0))};
+    const PlotView view = FitView(series, PlotUnit::Cpm);
+    EXPECT_LT(view.y.hi, 100.0);
+    const QRect area = PlotArea(QRect(0, 0, kPlotWidth, kPlotHeight));
+    const QImage image(QString::fromStdString(out));
+    for (int minute : {5, 15})
+        EXPECT_TRUE(RedNear(
+            image, static_cast<int>(std::lround(PixelOfTime(area, view, kDay + minute * 60))),
+            static_cast<int>(std::lround(PixelOfValue(area, view, 30)))))
+            << "minute " << minute;
+}
+
 TEST_F(HistoryTest, PlotCommandOnBrokenFiles) {
     std::string errors;
     // Cut short: drawn from what could be read, and told.

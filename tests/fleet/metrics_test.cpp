@@ -48,10 +48,10 @@ TEST(MetricsText, EveryMetricWithItsLabels) {
         "# TYPE vextrion_pulses_total counter\n",
         "vextrion_pulses_total{device=\"USB Audio\"} 12345\n",
         "vextrion_count_rate_cpm{device=\"USB Audio\",window=\"1m\"} 121\n",
-        "vextrion_count_rate_cpm{device=\"USB Audio\",window=\"5m\"} 118.59999999999999\n",
+        "vextrion_count_rate_cpm{device=\"USB Audio\",window=\"5m\"} 118.6\n",
         "# TYPE vextrion_dose_rate_microsieverts_per_hour gauge\n",
-        "vextrion_dose_rate_microsieverts_per_hour{device=\"USB Audio\"} 0.80666666666666664\n",
-        "vextrion_dead_time_seconds{device=\"USB Audio\"} 0.00054421768707482992\n",
+        "vextrion_dose_rate_microsieverts_per_hour{device=\"USB Audio\"} 0.8066666666666666\n",
+        "vextrion_dead_time_seconds{device=\"USB Audio\"} 0.0005442176870748299\n",
         "# TYPE vextrion_capture_overruns_total counter\n",
         "vextrion_capture_overruns_total{device=\"USB Audio\"} 2\n",
         "vextrion_log_write_failures_total{device=\"USB Audio\"} 1\n",
@@ -61,6 +61,8 @@ TEST(MetricsText, EveryMetricWithItsLabels) {
         "vextrion_build_info{device=\"USB Audio\",version=\"1.05\"} 1\n",
     };
     for (const char* line : kLines) EXPECT_NE(page.find(line), std::string::npos) << line << page;
+    // The shortest text that reads back as the same number, never a 17-digit one.
+    EXPECT_EQ(page.find("99999"), std::string::npos) << page;
 }
 
 TEST(MetricsText, LabelValuesAreEscaped) {

@@ -93,7 +93,7 @@ TEST_F(MqttLinkTest, AnnouncesRetainedAndDeliversStatesInOrder) {
             int configs = 0;
             for (const Received& r : all)
                 configs += r.retained && r.topic.rfind("homeassistant/", 0) == 0;
-            return configs == 4;
+            return configs == static_cast<int>(DiscoveryConfigs("test_1", "", "").size());
         },
         kPatience));
     EXPECT_EQ(late.PayloadsOn("vextrion/test_1/availability").back(), "offline");

@@ -19,16 +19,22 @@ struct DecimalCase {
 
 class Decimal : public ::testing::TestWithParam<DecimalCase> {};
 
-TEST_P(Decimal, AtMostFourDecimalsWithoutTrailingZeros) {
+TEST_P(Decimal, FourDecimalsOrFourSignificantDigitsWithoutTrailingZeros) {
     EXPECT_EQ(DecimalText(GetParam().value), GetParam().text);
+    // The JSON outputs carry the number this text reads.
+    EXPECT_EQ(RoundedTo(GetParam().value), std::strtod(GetParam().text, nullptr));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Decimal,
     ::testing::Values(DecimalCase{121.0, "121"}, DecimalCase{100.4026, "100.4026"},
                       DecimalCase{100.40000001, "100.4"}, DecimalCase{0.80666666, "0.8067"},
-                      DecimalCase{0.0, "0"}, DecimalCase{-0.00001, "0"}, DecimalCase{-2.5, "-2.5"},
-                      DecimalCase{0.99999, "1"}, DecimalCase{661200.0, "661200"}));
+                      DecimalCase{0.0, "0"}, DecimalCase{-0.0, "0"}, DecimalCase{-2.5, "-2.5"},
+                      DecimalCase{0.99999, "1"}, DecimalCase{661200.0, "661200"},
+                      // Low dose rates: N = 1 at the factor 150 has 0.000168778 as its lower bound.
+                      DecimalCase{0.0253178 / 150, "0.0001688"}, DecimalCase{0.05123456, "0.05123"},
+                      DecimalCase{0.0099999, "0.01"}, DecimalCase{-0.00001234567, "-0.00001235"},
+                      DecimalCase{1e-40, "0"}));
 
 TEST(Decimal, KeepsThePointWhateverTheLocale) {
     // A German locale made for the test (glibc's localedef, into a folder of its own), which

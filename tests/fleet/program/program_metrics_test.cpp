@@ -1,5 +1,11 @@
 // The `vextrion` program's metrics endpoint: promtool accepts a scrape, and a Prometheus server
 // scraping three running programs answers the sum of their rates.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -57,6 +63,75 @@ TEST(ProgramMetrics, AScrapeOfARunningProgramPassesPromtool) {
     run->Signal(SIGTERM);
     const ChildResult result = run->Wait(20s);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+// A connection to 127.0.0.1:port from the loopback address `from`, holding what it sent; -1
+// when it cannot be made.
+int IdleConnection(const std::string& from, int port, const std::string& sent) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        (!sent.empty() && ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) < 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// True once the server has closed `fd` (within `timeout`).
+bool ClosedByServer(int fd, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    char byte;
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0 && ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) return true;
+    }
+    return false;
+}
+
+struct SlowlorisCase {
+    const char* name;
+    int addresses;     // the 40 idle connections come from 127.0.0.2, 127.0.0.3, ...
+    const char* sent;  // what each sent before it fell silent
+};
+
+TEST(ProgramMetrics, IdleConnectionsNeitherDenyAScrapeNorStay) {
+    TempFolder folder;
+    const int port = FreePort();
+    auto run = LiveRun(folder / "data", port, 600);
+    ASSERT_TRUE(WaitForPort(port, 20s));
+    const SlowlorisCase kCases[] = {
+        {"one_address_silent", 1, ""},
+        {"one_address_half_a_request", 1, "GET /metrics HTTP/1.1\r\nHost: x\r\nX-Slow: "},
+        {"forty_addresses_silent", 40, ""},
+    };
+    for (const SlowlorisCase& c : kCases) {
+        std::vector<int> idle;
+        for (int i = 0; i < 40; ++i) {
+            const std::string from = "127.0.0." + std::to_string(2 + i % c.addresses);
+            const int fd = IdleConnection(from, port, c.sent);
+            if (fd >= 0) idle.push_back(fd);
+        }
+        EXPECT_EQ(idle.size(), 40u) << c.name;
+        // At once, while all forty are still open.
+        const HttpReply reply = HttpGet(port, "/metrics");
+        EXPECT_EQ(reply.status, 200) << c.name;
+        EXPECT_NE(reply.body.find("vextrion_pulses_total"), std::string::npos) << c.name;
+        // None is kept open for long by doing nothing.
+        int closed = 0;
+        for (const int fd : idle) closed += ClosedByServer(fd, 15s) ? 1 : 0;
+        EXPECT_EQ(closed, 40) << c.name;
+        for (const int fd : idle) ::close(fd);
+    }
+    run->Signal(SIGTERM);
+    EXPECT_EQ(run->Wait(20s).exitCode, 0);
 }
 
 // Prometheus's instant query through its HTTP API: the first sample's value, or -1.

@@ -91,9 +91,9 @@ TEST_F(ProgramMqtt, AReplaysStatesAreTheLogsMinutes) {
     ASSERT_TRUE(all.WaitSubscribed(kPatience));
     const std::string data = folder_ / "data";
     std::filesystem::create_directory(data);
-    const ChildResult run =
-        RunVextrion({"--headless", "--fast", "--input", recording, "--data-dir", data,
-                     "--start-time", kStart, "--mqtt", broker_.Url(), "--id", "Lab-1"});
+    const ChildResult run = RunVextrion({"--headless", "--fast", "--input", recording, "--data-dir",
+                                         data, "--start-time", kStart, "--mqtt", broker_.Url(),
+                                         "--id", "Lab-1", "--mqtt-announce"});
     ASSERT_TRUE(run.exited) << run.err;
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("MQTT: connected to " + broker_.Url() + " as vextrion_lab_1"),
@@ -132,7 +132,21 @@ TEST_F(ProgramMqtt, AReplaysStatesAreTheLogsMinutes) {
         EXPECT_LT(s["cpm_low"].get<double>(), s["cpm"].get<double>());
         EXPECT_GT(s["cpm_high"].get<double>(), s["cpm"].get<double>());
         EXPECT_EQ(s["alarm"], false);
+        EXPECT_EQ(s["alarms"], json({{"warning", false}, {"alarm", false}, {"fault", false}}));
+        // A minute of 600 blocks at the factor 150: its count / 150 / 60 µSv.
+        EXPECT_NEAR(s["dose_total_usv"].get<double>(), static_cast<double>(total) / 150.0 / 60.0,
+                    1e-4);
+        double mean = 0;
+        const size_t first = i >= 4 ? i - 4 : 0;
+        for (size_t k = first; k <= i; ++k) mean += logCounts[k] / 150.0 / double(i - first + 1);
+        EXPECT_NEAR(s["usv_h_5m"].get<double>(), mean, 1e-4) << i;
+        EXPECT_TRUE(s["cpm_dead_time_corrected"].get<double>() >= s["cpm"].get<double>());
     }
+    // The last state stays with the broker for a Home Assistant that starts later.
+    Subscriber later(broker_.port(), state);
+    ASSERT_TRUE(later.WaitFor([](const auto& m) { return !m.empty(); }, kPatience));
+    EXPECT_TRUE(later.Messages().front().retained);
+    EXPECT_EQ(json::parse(later.Messages().front().payload)["minute"], 7);
     // Every event went out, in order, and the last word is "offline".
     std::vector<std::string> kinds;
     for (const json& e : JsonOn(all, "vextrion/lab_1/events")) kinds.push_back(e["event"]);
@@ -150,7 +164,7 @@ TEST_F(ProgramMqtt, AReplaysStatesAreTheLogsMinutes) {
         EXPECT_EQ(c["state_topic"], state);
         EXPECT_EQ(c["device"]["model"], "rec.wav");
     }
-    EXPECT_EQ(configs, 4);
+    EXPECT_EQ(configs, 10);
 }
 
 TEST_F(ProgramMqtt, ABrokerStoppedAndRestartedMidRunLosesNoMinute) {
@@ -229,7 +243,11 @@ TEST_F(ProgramMqtt, UnusableAddressesEndTheRunAtStartup) {
         {"not_mqtt", {"--mqtt", "http://broker"}, 2, "is not an mqtt:// or mqtts://"},
         {"password_in_url", {"--mqtt", "mqtt://u:hunter2@broker"}, 2, "--mqtt-password-file"},
         {"metrics_in_use", {"--metrics", "127.0.0.1:@BUSY"}, 1, "the port is in use"},
-        {"metrics_not_host_port", {"--metrics", "9100"}, 1, "is not HOST:PORT"},
+        {"metrics_not_host_port", {"--metrics", "9100"}, 2, "is not HOST:PORT"},
+        {"metrics_no_port", {"--metrics", "127.0.0.1:"}, 2, "--metrics"},
+        {"id_too_long", {"--mqtt", "@URL", "--id", std::string(65536, 'a')}, 2, "at most 128"},
+        {"forget_without_id", {"--mqtt", "@URL", "--mqtt-forget"}, 2, "--mqtt-forget needs --id"},
+        {"announce_without_broker", {"--mqtt-announce"}, 2, "--mqtt-announce needs --mqtt"},
         {"metrics_foreign_address", {"--metrics", "192.0.2.7:9100"}, 1, "192.0.2.7"},
         {"no_password_file",
          {"--mqtt", "@URL", "--mqtt-user", "u", "--mqtt-password-file", "/no/such/file"},

@@ -1,0 +1,103 @@
+// The real `vextrion --headless --spectrum` on a made probe recording at 192 kHz.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <vector>
+
+#include "child_process.h"
+#include "spectrum/probe_model.h"
+#include "spectrum/spectrum_file.h"
+#include "temp_folder.h"
+
+namespace vx {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stereo: mains hum alone on the left, the probe on the right.
+void WriteProbeRecording(const std::string& path, double seconds) {
+    ProbeModel model;
+    model.sampleRate = 192000;
+    model.countRate = 600;
+    ProbeStream stream(model);
+    stream.KeepPulses(false);
+    SF_INFO info{};
+    info.samplerate = model.sampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<float> mono(19200), frames(2 * mono.size());
+    for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
+        stream.Fill(mono);
+        for (size_t k = 0; k < mono.size(); ++k) {
+            frames[2 * k] = 0.01f;
+            frames[2 * k + 1] = mono[k];
+        }
+        sf_writef_float(f, frames.data(), static_cast<sf_count_t>(mono.size()));
+    }
+    sf_close(f);
+}
+
+test::ChildResult RunVextrion(std::vector<std::string> args) {
+    args.insert(args.begin(), VX_VEXTRION);
+    test::ChildProcess child(args);
+    return child.Wait(60s);
+}
+
+TEST(SpectrumRun, ARecordingAtItsOwnRateGivesTheFileAndTheReport) {
+    test::TempFolder dir;
+    const std::string wav = dir / "probe.wav";
+    WriteProbeRecording(wav, 14);
+    const test::ChildResult bg =
+        RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2",
+                     "--seconds", "6", "--channels", "2048", "--spectrum-out", dir / "room.json"});
+    ASSERT_TRUE(bg.exited && bg.exitCode == 0) << bg.err;
+    const test::ChildResult r =
+        RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2",
+                     "--channels", "2048", "--calibration", "415:661.7,1638:2614.5", "--background",
+                     dir / "room.json", "--spectrum-out", dir / "probe.n42"});
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << r.err;
+    EXPECT_NE(r.out.find("spectrum: 2048 channels at 192000 Hz"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("near Cs-137"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("net of background"), std::string::npos) << r.out;
+    SpectrumRecord record;
+    std::string error;
+    ASSERT_TRUE(ReadSpectrumFile(dir / "probe.n42", &record, &error)) << error;
+    EXPECT_EQ(record.foreground.counts.size(), 2048u);
+    EXPECT_GT(record.foreground.Total(), 3000u);
+    // The whole recording less the learning, to the sample.
+    EXPECT_GT(record.foreground.realSeconds, 10.0);
+    EXPECT_LT(record.foreground.realSeconds, 14.0);
+    EXPECT_LT(record.foreground.liveSeconds, record.foreground.realSeconds);
+    ASSERT_EQ(record.foreground.calibration.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(record.foreground.calibration.points[1].energyKeV, 2614.5);
+    ASSERT_TRUE(record.hasBackground);
+    EXPECT_LT(record.background.realSeconds, 6.0);
+}
+
+TEST(SpectrumRun, AnInputItCannotUseEndsWithItsReason) {
+    test::TempFolder dir;
+    const std::string wav = dir / "probe.wav";
+    WriteProbeRecording(wav, 1);
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{"--input", wav, "--probe-channel", "3"}, "has 2 channel(s), not a channel 3"},
+        {{"--input", dir / "none.wav"}, "none.wav"},
+        {{"--input", wav, "--background", dir / "none.n42"}, "--background"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--spectrum", "--spectrum-out",
+                                         dir / "x.n42"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::ChildResult r = RunVextrion(args);
+        EXPECT_TRUE(r.exited && r.exitCode == 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace vx
