@@ -29,9 +29,9 @@ struct MinuteState {
     int64_t countsTotal = 0;    // closed minutes' counts since the program started
     double doseTotalUsv = 0.0;  // the closed minutes' dose since the program started, µSv
     bool warning = false;
-    bool alarmLevel = false;  // the alarm level, raised
-    bool fault = false;       // the tube or its cable
-    bool alarm = false;       // any of the three, or the relative alarm
+    bool alarmLevel = false;             // the alarm level, raised
+    bool fault = false;                  // the tube or its cable
+    bool alarm = false;                  // any of the three, or the relative alarm
     std::vector<UploadBacklog> uploads;  // with --uploads: each service's outbox
 };
 

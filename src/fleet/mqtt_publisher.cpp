@@ -50,7 +50,8 @@ std::string StateOf(const MinuteClosed& e, const StateContext& c) {
     s.warning = c.alarms[static_cast<size_t>(AlarmLevel::Warning)];
     s.alarmLevel = c.alarms[static_cast<size_t>(AlarmLevel::Alarm)];
     s.fault = c.alarms[static_cast<size_t>(AlarmLevel::Fault)];
-    s.alarm = s.warning || s.alarmLevel || s.fault || c.alarms[static_cast<size_t>(AlarmLevel::Rise)];
+    s.alarm =
+        s.warning || s.alarmLevel || s.fault || c.alarms[static_cast<size_t>(AlarmLevel::Rise)];
     s.uploads = c.uploads;
     return StatePayload(s);
 }
