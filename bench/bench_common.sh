@@ -38,15 +38,16 @@ compare() {
     "$BUILD/bin/compare_runs" -n "$RUNS" -a "$a" -b "$b" -- "$@"
 }
 
-# A PulseAudio server of the script's own with a null sink at 11025 Hz stereo, its monitor reached
-# through ALSA's pulse plugin as the PCM "vxpulse"; the environment points at it. SERVER is its
-# pid: the caller's trap kills it.
+# A PulseAudio server of the script's own with a null sink (default 11025 Hz stereo 16-bit; or
+# bench_pulse_server RATE CHANNELS FORMAT), its monitor reached through ALSA's pulse plugin as the
+# PCM "vxpulse"; the environment points at it. SERVER is its pid: the caller's trap kills it.
 bench_pulse_server() {
+    rate=${1:-11025} channels=${2:-2} format=${3:-s16le}
     mkdir -p "$WORK/run" "$WORK/home"
     export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" PULSE_RUNTIME_PATH="$WORK/run"
     export PULSE_SERVER="unix:$WORK/run/native" DBUS_SESSION_BUS_ADDRESS=disabled:
     pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-        -L "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le" \
+        -L "module-null-sink sink_name=vxnull rate=$rate channels=$channels format=$format" \
         -L "module-native-protocol-unix socket=$WORK/run/native auth-anonymous=1" \
         >"$WORK/pulse.log" 2>&1 &
     SERVER=$!

@@ -1,5 +1,7 @@
 #include "analysis/analysis_plot.h"
 
+#include "analysis/analysis_curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,7 +13,7 @@ namespace vx {
 
 namespace {
 
-constexpr int kWidth = 720, kHeight = 320, kPad = 24;
+constexpr int kWidth = 720, kHeight = 540, kPad = 24, kRow = 270;
 constexpr Rgb kPaper = MakeRgb(255, 255, 255), kInk = MakeRgb(0, 0, 0);
 constexpr Rgb kBar = MakeRgb(90, 110, 160), kTrace = MakeRgb(40, 140, 60);
 constexpr Rgb kThreshold = MakeRgb(220, 0, 0), kDeadTime = MakeRgb(0, 90, 230);
@@ -97,8 +99,10 @@ void DrawTraces(Canvas& c, const SignalAnalysis& a, Rect area) {
 
 Canvas DrawAnalysis(const SignalAnalysis& a) {
     Canvas c(kWidth, kHeight, kPaper);
-    DrawHistogram(c, a, {kPad, kPad, kWidth / 2 - kPad / 2, kHeight - kPad});
-    DrawTraces(c, a, {kWidth / 2 + kPad / 2, kPad, kWidth - kPad, kHeight - kPad});
+    DrawHistogram(c, a, {kPad, kPad, kWidth / 2 - kPad / 2, kRow - kPad});
+    DrawTraces(c, a, {kWidth / 2 + kPad / 2, kPad, kWidth - kPad, kRow - kPad});
+    DrawPlateau(c, a, {kPad, kRow + kPad, kWidth / 2 - kPad / 2, kHeight - kPad});
+    DrawIntervals(c, a, {kWidth / 2 + kPad / 2, kRow + kPad, kWidth - kPad, kHeight - kPad});
     return c;
 }
 

@@ -7,8 +7,9 @@
 
 namespace vx {
 
-// The height histogram (left) and the overlaid clicks with the threshold and the dead time
-// (right), drawn with the program's own canvas.
+// The height histogram (top left), the overlaid clicks with the threshold and the dead time (top
+// right), the counting plateau (bottom left) and the intervals against a tube's (bottom right),
+// drawn with the program's own canvas.
 Canvas DrawAnalysis(const SignalAnalysis& analysis);
 
 }  // namespace vx

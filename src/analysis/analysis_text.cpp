@@ -77,13 +77,17 @@ std::string AnalysisReport(const SignalAnalysis& a) {
     const ProposedSettings& p = a.proposal;
     // A median of 0 means no clicks stood out that way at all.
     auto height = [](double h) { return h > 0 ? FormatText("%.0f", h) : std::string("none"); };
-    t += FormatText("Polarity:        median click height %s as they come, %s inverted: %s\n",
-                    height(a.positivePeak).c_str(), height(a.negativePeak).c_str(),
-                    p.inverted ? "they go negative" : "they go positive");
+    t += FormatText(
+        "Polarity:        %lld clicks first swing up, %lld down; median height %s as they come, "
+        "%s inverted: %s\n",
+        static_cast<long long>(a.departures.up), static_cast<long long>(a.departures.down),
+        height(a.positivePeak).c_str(), height(a.negativePeak).c_str(),
+        p.inverted ? "they go negative" : "they go positive");
     t += FormatText("Noise ceiling:   %d above the baseline %d between the clicks\n",
                     a.noiseCeiling, a.baseline);
-    t += FormatText("Count rate:      %zu clicks in %.1f s, %.1f per minute\n",
-                    a.clickFrames.size(), a.seconds, a.clicksPerMinute);
+    t += FormatText(
+        "Count rate:      about %.0f clicks in %.1f s, %.1f per minute (dead time corrected)\n",
+        a.estimatedClicks, a.seconds, a.clicksPerMinute);
     t += "Pulse heights above the baseline:\n" + HeightHistogram(a);
     t += FormatText("Pulse width:     %.2f ms above half height (median)\n", a.halfHeightMs);
     t += FormatText("Ringing:         above the threshold for %.2f ms after a click begins\n",
@@ -96,6 +100,29 @@ std::string AnalysisReport(const SignalAnalysis& a) {
         "Proposal:        polarity %s, DC offset %d, threshold %d, shape %s, dead time %s ms\n",
         p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
         p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
+    t += a.plateauFound
+             ? FormatText(
+                   "Plateau:         thresholds %d to %d count alike (%+.0f %% / %+.0f %% "
+                   "around the proposal)\n",
+                   a.plateauLow, a.plateauHigh,
+                   100.0 * (a.plateauLow - a.baseline) / (p.threshold - a.baseline) - 100.0,
+                   100.0 * (a.plateauHigh - a.baseline) / (p.threshold - a.baseline) - 100.0)
+             : std::string(
+                   "Plateau:         none (clicks overlap or their heights spread): the "
+                   "proposal is approximate\n");
+    const IntervalFindings& f = a.intervals;
+    t += FormatText(
+        "Interval test:   %lld of %lld intervals within 10 ms past the dead time, %.1f expected "
+        "for random clicks (%+.1f sigma)%s\n",
+        static_cast<long long>(f.shortObserved), static_cast<long long>(f.intervals),
+        f.shortExpected, f.shortExcessSigma,
+        f.DoubleCounts()  ? ": clicks still count twice"
+        : f.MainsLocked() ? ": locked to the mains"
+                          : ": as random as a tube's");
+    t += FormatText(
+        "Dispersion:      counts per second vary %.2f times their mean (Poisson: 1, "
+        "+-%.2f)\n",
+        a.dispersion, a.dispersionSpread);
     t += FormatText("With these:      %lld counts, %.1f per minute\n",
                     static_cast<long long>(a.counted), a.countedPerMinute);
     t += FormatText("Dead-time loss:  %.1f %% at that rate\n", 100.0 * a.deadTimeLoss);

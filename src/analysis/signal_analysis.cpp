@@ -3,21 +3,29 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 
+#include "analysis/click_shape_proposal.h"
+#include "analysis/count_plateau.h"
 #include "analysis/detector_view.h"
 #include "analysis/signal_levels.h"
 #include "engine/capture_format.h"
+#include "engine/interval_test.h"
+#include "engine/measurement_events.h"
+#include "engine/pulse_detector.h"
 
 namespace vx {
 
 namespace {
 
-constexpr int64_t kClusterGap = 55;       // 5 ms: closer excursions belong to one click
-constexpr int64_t kIsolation = 660;       // 60 ms: a click this far from others shows its ringing
-constexpr int64_t kDeadMarginFrames = 3;  // past the last frame a click was seen above the level
-constexpr double kToneFromMs = 8.0;       // longer dead times read better on the 100 ms scope
-constexpr int kLevels = 29;
+constexpr int64_t kClusterGap = 55;  // 5 ms: closer excursions belong to one click
+constexpr double kToneFromMs = 5.0;  // longer dead times read better on the 100 ms scope
+constexpr int kLevels = 48;
+constexpr double kDeadMargin = 1.1;
+// Close pairs that come more often than chance, as a busy tube's speaker shows, are still clicks.
+constexpr double kShapesTrusted = 10.0;
 
 double FrameMs(double frames) {
     return frames * kMsPerSample;
@@ -96,58 +104,6 @@ std::vector<Click> FindClicks(std::span<const int16_t> view, int32_t baseline, i
     return clicks;
 }
 
-// How long each lone click stays above `level`, ringing included: from its first frame above it
-// to its last one before the view settles for good.
-std::vector<int64_t> Spans(std::span<const int16_t> view, int32_t baseline, int32_t level,
-                           const std::vector<Click>& clicks, int64_t isolation) {
-    std::vector<int64_t> spans;
-    const std::vector<Excursion> above = FindExcursions(view, baseline, level);
-    size_t e = 0;
-    for (size_t i = 0; i < clicks.size(); ++i) {
-        const Click& c = clicks[i];
-        const bool lone = c.Single() && (i == 0 || c.start - clicks[i - 1].end >= isolation) &&
-                          (i + 1 == clicks.size() || clicks[i + 1].start - c.end >= isolation);
-        while (e < above.size() && above[e].end < c.start) ++e;
-        if (!lone) continue;
-        int64_t first = -1, last = -1;
-        for (size_t k = e; k < above.size() && above[k].start <= c.end; ++k) {
-            if (first < 0) first = above[k].start;
-            last = above[k].end;
-        }
-        if (first >= 0) spans.push_back(last - first);
-    }
-    return spans;
-}
-
-// The dead time in frames that keeps every lone click (but the odd one) from counting twice.
-int64_t DeadFramesFor(std::span<const int16_t> view, int32_t baseline, int32_t level,
-                      const std::vector<Click>& clicks) {
-    std::vector<int64_t> spans = Spans(view, baseline, level, clicks, kIsolation);
-    // A busy counter leaves few clicks alone: then any click without a second one close behind.
-    if (spans.size() < 5) spans = Spans(view, baseline, level, clicks, 0);
-    if (spans.empty()) return kDeadMarginFrames;
-    // The longest few are mostly a second click close behind that did not stand out.
-    return Quantile(spans, 0.95) + kDeadMarginFrames;
-}
-
-// Median click height for one polarity, with its noise: which way the clicks go.
-struct PolarityLook {
-    double medianPeak = 0.0;
-    size_t clicks = 0;
-};
-
-PolarityLook LookAt(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset) {
-    CounterSettings s;
-    s.polarityInverted = inverted ? 1 : 0;
-    s.dcOffset = dcOffset;
-    const std::vector<int16_t> view = DetectorView(stream, s);
-    const ViewNoise noise = MeasureViewNoise(view);
-    std::vector<int32_t> peaks;
-    for (const Click& c : FindClicks(view, noise.baseline, 3 * noise.ceiling))
-        if (c.peak >= 4 * noise.ceiling) peaks.push_back(c.peak);
-    return {static_cast<double>(Quantile(peaks, 0.5)), peaks.size()};
-}
-
 // The offset that brings the pulse channel's median to 0, held back where it would carry a
 // full-scale click past the end of the 16-bit range (it would wrap to the other sign).
 int16_t ChooseOffset(const ChannelLevels (&ch)[2], bool inverted, int32_t lowest, int32_t highest) {
@@ -180,6 +136,233 @@ CounterSettings WithProposal(CounterSettings s, const ProposedSettings& p) {
     return s;
 }
 
+namespace {
+
+// The valley of the excursions' heights between the noise's (hiss, crackle, a hum, ringing
+// lobes) and the clicks', where one stands out: the lowest threshold worth trying. 0: none.
+double HeightValley(std::span<const int16_t> view, int32_t baseline, int32_t noiseCeiling) {
+    constexpr double kBin = 0.1;  // of the natural log of the height
+    std::vector<double> density;
+    for (const Excursion& e : FindExcursions(view, baseline, noiseCeiling)) {
+        const auto bin =
+            static_cast<size_t>(std::log(static_cast<double>(e.peak) / noiseCeiling) / kBin);
+        if (bin >= density.size()) density.resize(bin + 1, 0.0);
+        density[bin] += 1.0;
+    }
+    if (density.size() < 5) return 0.0;
+    std::vector<double> smooth(density.size());
+    for (size_t b = 0; b < density.size(); ++b)
+        smooth[b] = (density[b > 0 ? b - 1 : b] + 2.0 * density[b] +
+                     density[b + 1 < density.size() ? b + 1 : b]) /
+                    4.0;
+    double deepest = 0.0, valley = 0.0;
+    for (size_t b = 1; b + 1 < smooth.size(); ++b) {
+        const double below =
+            *std::max_element(smooth.begin(), smooth.begin() + static_cast<std::ptrdiff_t>(b));
+        double above = 0.0, clicks = 0.0;
+        for (size_t k = b + 1; k < smooth.size(); ++k)
+            above = std::max(above, smooth[k]), clicks += density[k];
+        if (clicks < 3.0) break;
+        const double depth = std::min(below, above) / std::max(smooth[b], 0.25);
+        if (depth > deepest)
+            deepest = depth,
+            valley = noiseCeiling * std::exp(kBin * (static_cast<double>(b) + 0.5));
+    }
+    // A shallow dip is the ringing's lobes or a spread of click heights, not two populations.
+    return deepest >= 4.0 ? valley : 0.0;
+}
+
+// The detector's view with one polarity, its clicks and its counting plateau.
+struct PolarityTrial {
+    bool inverted = false;
+    int16_t dcOffset = 0;
+    std::vector<int16_t> view;
+    ViewNoise noise;
+    std::vector<Click> clicks;  // those that stand out of the noise
+    std::vector<int32_t> heights;
+    CountPlateau plateau;
+
+    bool Counts() const {
+        return !plateau.ladder.empty() && plateau.ladder[plateau.chosen].corrected >= 3.0;
+    }
+    double PlateauWidth() const {
+        if (!plateau.found) return 0.0;
+        return std::log(static_cast<double>(plateau.ladder[plateau.to].level) /
+                        plateau.ladder[plateau.from].level);
+    }
+};
+
+PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset,
+                  const Hum& hum) {
+    PolarityTrial t;
+    t.inverted = inverted;
+    t.dcOffset = dcOffset;
+    CounterSettings conditioning;
+    conditioning.polarityInverted = inverted ? 1 : 0;
+    conditioning.dcOffset = dcOffset;
+    t.view = DetectorView(stream, conditioning);
+    t.noise = MeasureViewNoise(t.view);
+    int32_t highest = 0;
+    for (const Click& c : FindClicks(t.view, t.noise.baseline, 3 * t.noise.ceiling)) {
+        t.heights.push_back(c.peak);
+        if (c.peak < 4 * t.noise.ceiling) continue;
+        t.clicks.push_back(c);
+        highest = std::max(highest, c.peak);
+    }
+    if (t.clicks.size() < 3) return t;
+    // From the noise (and a hum's crests, which the detector sees as they are) up to the
+    // tallest click: the count falls off both ends, the plateau lies between.
+    const double low = std::max({static_cast<double>(t.noise.ceiling), 1.1 * hum.amplitude,
+                                 0.7 * HeightValley(t.view, t.noise.baseline, t.noise.ceiling)});
+    t.plateau =
+        FindCountPlateau(t.view, t.noise.baseline, LevelLadder(low, 0.95 * highest, kLevels));
+    return t;
+}
+
+bool ChooseInverted(const DepartureVote& vote, const PolarityTrial& up, const PolarityTrial& down) {
+    if (up.Counts() != down.Counts()) return down.Counts();
+    const int64_t votes = vote.up + vote.down;
+    if (votes >= 5 && 10 * std::max(vote.up, vote.down) >= 7 * votes) return vote.down > vote.up;
+    // Ringing that swings both ways alike: the polarity that counts more steadily.
+    return down.PlateauWidth() > 1.2 * up.PlateauWidth();
+}
+
+// The proposal's count by the real detector, and how its intervals and spread per second look.
+void CheckProposal(std::span<const uint8_t> stream, SignalAnalysis& a) {
+    const ProposedSettings& p = a.proposal;
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    const double minutes = a.seconds / 60.0;
+    CounterSettings proposed;
+    ApplyStartupSettings(proposed);
+    proposed = WithProposal(proposed, p);
+    a.counted = CountPulses(stream, proposed);
+    a.countedPerMinute = static_cast<double>(a.counted) / minutes;
+    const int32_t deadInForce = ComputeSpans(proposed, kBlockBytes).deadFrames;
+    const double perSecond = a.countedPerMinute / 60.0;
+    a.deadTimeLoss = std::min(0.99, perSecond * DetectorDeadTimeSeconds(deadInForce));
+
+    // The proposal checked as the live check will check it: intervals and spread per second.
+    CounterSettings conditioning;
+    conditioning.polarityInverted = p.inverted ? 1 : 0;
+    conditioning.dcOffset = p.dcOffset;
+    const std::vector<int64_t> counted =
+        CountedFrames(DetectorView(stream, conditioning), 0, p.threshold, deadInForce);
+    a.intervalFrames.clear();
+    for (size_t k = 1; k < counted.size(); ++k)
+        a.intervalFrames.push_back(counted[k] - counted[k - 1]);
+    a.intervals = TestIntervals(a.intervalFrames, deadInForce);
+
+    std::vector<int64_t> perSecondCounts(
+        static_cast<size_t>(std::max<int64_t>(1, frames / kSampleRate)), 0);
+    for (int64_t f : counted) {
+        const auto s = static_cast<size_t>(f / kSampleRate);
+        if (s < perSecondCounts.size()) ++perSecondCounts[s];
+    }
+    a.dispersion = DispersionIndex(perSecondCounts);
+    a.dispersionSpread = DispersionSpread(static_cast<int64_t>(perSecondCounts.size()));
+}
+
+int32_t DeadFramesOf(const ProposedSettings& p) {
+    CounterSettings s;
+    ApplyStartupSettings(s);
+    return ComputeSpans(WithProposal(s, p), kBlockBytes).deadFrames;
+}
+
+// The analysis finished with one polarity's trial: the clicks' figures, the plateau's
+// proposal, checked, and the clicks' own shapes' proposal where it does better.
+SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
+                         const PolarityTrial& t) {
+    ProposedSettings& p = a.proposal;
+    p.inverted = t.inverted;
+    p.dcOffset = t.dcOffset;
+    const std::vector<int16_t>& view = t.view;
+    const ViewNoise& noise = t.noise;
+    a.baseline = noise.baseline;
+    a.noiseCeiling = noise.ceiling;
+    a.heights = t.heights;
+    if (!t.Counts()) {
+        a.noPulsesReason = t.clicks.size() < 3
+                               ? "no clicks stand out of the noise (it reaches " +
+                                     std::to_string(noise.ceiling) + "; " +
+                                     std::to_string(t.clicks.size()) +
+                                     " excursions go beyond four times that)"
+                               : std::string("no threshold counts the clicks steadily");
+        return a;
+    }
+    a.pulsesFound = true;
+
+    std::vector<double> halfWidths;
+    for (const Click& c : t.clicks) {
+        a.clickFrames.push_back(c.start);
+        int64_t first = -1, last = -1;
+        const int64_t stop = c.Single() ? c.end + 1 : c.later.front();
+        for (int64_t k = c.start; k < stop; ++k) {
+            if (view[static_cast<size_t>(k)] - noise.baseline < c.peak / 2) continue;
+            if (first < 0) first = k;
+            last = k;
+        }
+        halfWidths.push_back(FrameMs(static_cast<double>(last - first + 1)));
+        a.doublets += static_cast<int64_t>(c.later.size());
+        if (c.peak >= 32767 - noise.baseline - 1) ++a.clippedClicks;
+    }
+    a.halfHeightMs = Quantile(halfWidths, 0.5);
+    const double minutes = a.seconds / 60.0;
+
+    const CountPlateau& plateau = t.plateau;
+    const LevelChoice& chosen = plateau.ladder[plateau.chosen];
+    a.plateauFound = plateau.found;
+    a.plateauLow = noise.baseline + plateau.ladder[plateau.from].level;
+    a.plateauHigh = noise.baseline + plateau.ladder[plateau.to].level;
+    for (const LevelChoice& c : plateau.ladder)
+        a.ladder.push_back({noise.baseline + c.level, c.corrected, c.deadFrames});
+    a.estimatedClicks = chosen.corrected;
+    a.clicksPerMinute = chosen.corrected / minutes;
+    const int32_t level = chosen.level;
+    // A tenth more than the count's own knee: a ringing tail too rare to tell from chance in a
+    // short recording still counts twice; a tenth more costs a tenth more dead-time loss.
+    const auto deadFrames = static_cast<int64_t>(
+        std::lround(chosen.deadFrames * (chosen.fromLoneClicks ? 1.0 : kDeadMargin)));
+    p.threshold = noise.baseline + level;
+    p.shape = FrameMs(static_cast<double>(deadFrames)) > kToneFromMs ? PulseShape::Tone
+                                                                     : PulseShape::Pulse;
+    p.deadTimeMs = std::min(1000.0, RoundUpDeadTime(deadFrames, p.shape));
+    a.ringingMs = FrameMs(static_cast<double>(deadFrames));
+
+    const std::vector<Excursion> above = FindExcursions(view, noise.baseline, level);
+    for (size_t i = 1; i < above.size(); ++i)
+        if (above[i].start - above[i - 1].end < kClusterGap) ++a.shortGaps;
+
+    // Spread over the whole stream, so a drift shows.
+    const auto traceFrames =
+        static_cast<int64_t>(std::clamp(1.5 * static_cast<double>(deadFrames), 55.0, 1103.0) +
+                             SignalAnalysis::kTraceLead);
+    const size_t every = std::max<size_t>(1, a.clickFrames.size() / 40);
+    for (size_t i = 0; i < a.clickFrames.size() && a.traces.size() < 40; i += every) {
+        const int64_t from = a.clickFrames[i] - SignalAnalysis::kTraceLead;
+        if (from < 0 || from + traceFrames > static_cast<int64_t>(view.size())) continue;
+        a.traces.emplace_back(view.begin() + from, view.begin() + from + traceFrames);
+    }
+
+    CheckProposal(stream, a);
+    a.ringingMs = FrameMs(static_cast<double>(DeadFramesOf(p)));
+    // The clicks' own shapes tell a close second click from ringing, which the count alone
+    // cannot: their proposal wins where it needs a shorter dead time, counts as randomly and
+    // misses none of the clicks the plateau counts.
+    const SignalAnalysis shapes = ClickShapeAnalysis(stream);
+    if (shapes.pulsesFound) {
+        SignalAnalysis b = a;
+        b.proposal = shapes.proposal;
+        CheckProposal(stream, b);
+        if (b.intervals.shortExcessSigma < kShapesTrusted && !b.intervals.MainsLocked() &&
+            DeadFramesOf(b.proposal) < DeadFramesOf(a.proposal) &&
+            static_cast<double>(b.counted) >= 0.995 * static_cast<double>(a.counted))
+            a = std::move(b);
+    }
+    return a;
+}
+
+}  // namespace
+
 SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     SignalAnalysis a;
     const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
@@ -199,150 +382,34 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
         return a;
     }
 
-    // Which way the clicks go: the polarity whose clicks stand higher above their noise.
-    const int16_t normalOffset = ChooseOffset(a.channels, false, lowest, highest);
-    const int16_t invertedOffset = ChooseOffset(a.channels, true, lowest, highest);
-    const PolarityLook up = LookAt(stream, false, normalOffset);
-    const PolarityLook down = LookAt(stream, true, invertedOffset);
-    a.positivePeak = up.medianPeak;
-    a.negativePeak = down.medianPeak;
-    const bool inverted = (down.clicks >= 3 && up.clicks < 3) ||
-                          (down.clicks >= 3 && down.medianPeak > 1.1 * up.medianPeak);
-    ProposedSettings& p = a.proposal;
-    p.inverted = inverted;
-    p.dcOffset = inverted ? invertedOffset : normalOffset;
-
-    CounterSettings conditioning;
-    conditioning.polarityInverted = inverted ? 1 : 0;
-    conditioning.dcOffset = p.dcOffset;
-    const std::vector<int16_t> view = DetectorView(stream, conditioning);
-    const ViewNoise noise = MeasureViewNoise(view);
-    a.baseline = noise.baseline;
-    a.noiseCeiling = noise.ceiling;
-    const std::vector<Click> all = FindClicks(view, noise.baseline, 3 * noise.ceiling);
-    std::vector<Click> clicks;
-    for (const Click& c : all) {
-        a.heights.push_back(c.peak);
-        if (c.peak >= 4 * noise.ceiling) clicks.push_back(c);
-    }
-    if (clicks.size() < 3) {
-        a.noPulsesReason = "no clicks stand out of the noise (it reaches " +
-                           std::to_string(noise.ceiling) + "; " + std::to_string(clicks.size()) +
-                           " excursions go beyond four times that)";
-        return a;
-    }
-    a.pulsesFound = true;
-
-    std::vector<int32_t> peaks;
-    std::vector<double> halfWidths;
-    for (const Click& c : clicks) {
-        peaks.push_back(c.peak);
-        a.clickFrames.push_back(c.start);
-        int64_t first = -1, last = -1;
-        const int64_t stop = c.Single() ? c.end + 1 : c.later.front();
-        for (int64_t k = c.start; k < stop; ++k) {
-            if (view[static_cast<size_t>(k)] - noise.baseline < c.peak / 2) continue;
-            if (first < 0) first = k;
-            last = k;
-        }
-        halfWidths.push_back(FrameMs(static_cast<double>(last - first + 1)));
-        a.doublets += static_cast<int64_t>(c.later.size());
-        a.clickFrames.insert(a.clickFrames.end(), c.later.begin(), c.later.end());
-        if (c.peak >= 32767 - noise.baseline - 1) ++a.clippedClicks;
-    }
-    std::sort(a.clickFrames.begin(), a.clickFrames.end());
-    a.halfHeightMs = Quantile(halfWidths, 0.5);
-    const double minutes = a.seconds / 60.0;
-    a.clicksPerMinute = static_cast<double>(a.clickFrames.size()) / minutes;
-
-    // The threshold: between the noise and the low end of the clicks, then as high as it must
-    // go for the ringing to stay under it, so the dead time can be short.
-    const double low = static_cast<double>(Quantile(peaks, 0.2));
-    double floor = 3.0 * noise.ceiling, top = 0.5 * low;
-    if (floor > top) floor = 2.0 * noise.ceiling, top = 0.7 * low;
-    if (floor > top) floor = top = std::sqrt(noise.ceiling * low);
-    const double middle = std::sqrt(floor * top);
-    // On past the top up to the typical click, for ringing that still counts twice: missing
-    // the smallest clicks can cost less than counting every ringing one twice.
-    const double beyond = std::max(top * 1.01, 0.85 * low);
-    std::array<double, kLevels> levels{};
-    std::array<int64_t, kLevels> dead{};
-    for (int i = 0; i < kLevels; ++i) {
-        levels[static_cast<size_t>(i)] =
-            middle * std::pow(beyond / middle, i / double(kLevels - 1));
-        dead[static_cast<size_t>(i)] = DeadFramesFor(
-            view, noise.baseline, static_cast<int32_t>(levels[static_cast<size_t>(i)]), clicks);
-    }
-    // The lowest threshold the ringing no longer holds up for long, compared with half the
-    // height of the low clicks (higher up, a short "dead time" only means missed clicks).
-    const int64_t shortest = DeadFramesFor(view, noise.baseline, static_cast<int32_t>(top), clicks);
-    int chosen = 0;
-    while (chosen + 1 < kLevels && dead[static_cast<size_t>(chosen)] > shortest + 4) ++chosen;
-    // Two clicks ringing at once can reach higher than one alone. As with a counter tube's
-    // plateau, the real detector's count is taken at each threshold above that: it falls while
-    // ringing still counts twice, stays flat over the right thresholds, and falls again once
-    // clicks are missed. The flattest place near the analysis's own count of clicks wins.
-    CounterSettings trial;
-    ApplyStartupSettings(trial);
-    auto proposalAt = [&](int i) {
-        ProposedSettings q = p;
-        const int64_t deadAt = dead[static_cast<size_t>(i)];
-        q.threshold = noise.baseline + static_cast<int32_t>(levels[static_cast<size_t>(i)]);
-        q.shape = FrameMs(static_cast<double>(deadAt)) > kToneFromMs ? PulseShape::Tone
-                                                                     : PulseShape::Pulse;
-        q.deadTimeMs = std::min(1000.0, RoundUpDeadTime(deadAt, q.shape));
-        return q;
+    a.departures = VoteFirstDeparture(stream, a.channels);
+    const PolarityTrial up =
+        Try(stream, false, ChooseOffset(a.channels, false, lowest, highest), hum);
+    const PolarityTrial down =
+        Try(stream, true, ChooseOffset(a.channels, true, lowest, highest), hum);
+    auto medianPeak = [](const PolarityTrial& t) {
+        std::vector<int32_t> peaks;
+        for (const Click& c : t.clicks) peaks.push_back(c.peak);
+        return static_cast<double>(Quantile(peaks, 0.5));
     };
-    const auto expected = static_cast<double>(a.clickFrames.size());
-    std::array<double, kLevels> counts{};
-    for (int i = chosen; i < kLevels; ++i)
-        counts[static_cast<size_t>(i)] =
-            static_cast<double>(CountPulses(stream, WithProposal(trial, proposalAt(i))));
-    auto at = [&](int i) {
-        return counts[static_cast<size_t>(std::clamp(i, chosen, kLevels - 1))];
-    };
-    int best = chosen;
-    double bestScore = 1e300;
-    for (int i = chosen; i < kLevels; ++i) {
-        // The fall over four steps around it, a chance flat step between them not counting; at
-        // the ends of the ladder, over the steps there are, scaled to four.
-        const int from = std::max(chosen, i - 2), to = std::min(kLevels - 1, i + 2);
-        const double steep = to > from ? std::abs(at(to) - at(from)) * 4.0 / (to - from) : 0.0;
-        const double off = std::abs(at(i) - expected) / std::max(1.0, expected);
-        // Far from the clicks the analysis counted, a flat stretch is the noise or nothing.
-        const double score =
-            steep + 0.1 * std::abs(at(i) - expected) + (off > 0.06 ? 1e6 * off : 0.0);
-        if (score < bestScore) best = i, bestScore = score;
+    a.positivePeak = medianPeak(up);
+    a.negativePeak = medianPeak(down);
+    // Clicks that first swing one way clearly are counted that way; ringing that swings both
+    // ways alike is counted the way whose proposal leaves fewer short intervals over.
+    const int64_t votes = a.departures.up + a.departures.down;
+    const bool decisive =
+        votes >= 5 && 10 * std::max(a.departures.up, a.departures.down) >= 7 * votes;
+    if (up.Counts() != down.Counts() || decisive) {
+        const PolarityTrial& chosen = ChooseInverted(a.departures, up, down) ? down : up;
+        return FromTrial(stream, std::move(a), chosen);
     }
-    chosen = best;
-    const auto level = static_cast<int32_t>(levels[static_cast<size_t>(chosen)]);
-    const int64_t deadFrames = dead[static_cast<size_t>(chosen)];
-    p = proposalAt(chosen);
-    a.ringingMs = FrameMs(static_cast<double>(deadFrames - kDeadMarginFrames));
-
-    const std::vector<Excursion> above = FindExcursions(view, noise.baseline, level);
-    for (size_t i = 1; i < above.size(); ++i)
-        if (above[i].start - above[i - 1].end < kClusterGap) ++a.shortGaps;
-
-    // Spread over the whole stream, so a drift shows.
-    const auto traceFrames =
-        static_cast<int64_t>(std::clamp(1.5 * static_cast<double>(deadFrames), 55.0, 1103.0) +
-                             SignalAnalysis::kTraceLead);
-    const size_t every = std::max<size_t>(1, a.clickFrames.size() / 40);
-    for (size_t i = 0; i < a.clickFrames.size() && a.traces.size() < 40; i += every) {
-        const int64_t from = a.clickFrames[i] - SignalAnalysis::kTraceLead;
-        if (from < 0 || from + traceFrames > static_cast<int64_t>(view.size())) continue;
-        a.traces.emplace_back(view.begin() + from, view.begin() + from + traceFrames);
-    }
-
-    CounterSettings proposed;
-    ApplyStartupSettings(proposed);
-    proposed = WithProposal(proposed, p);
-    a.counted = CountPulses(stream, proposed);
-    a.countedPerMinute = static_cast<double>(a.counted) / minutes;
-    const double perMs = a.countedPerMinute / 60000.0;
-    a.deadTimeLoss = std::min(0.99, perMs * p.deadTimeMs);
-    return a;
+    SignalAnalysis asCome = FromTrial(stream, a, up);
+    SignalAnalysis inverted = FromTrial(stream, std::move(a), down);
+    const double comeExcess = asCome.intervals.shortExcessSigma;
+    const double invertedExcess = inverted.intervals.shortExcessSigma;
+    if (std::abs(comeExcess - invertedExcess) < 1.0)
+        return down.PlateauWidth() > 1.2 * up.PlateauWidth() ? inverted : asCome;
+    return invertedExcess < comeExcess ? inverted : asCome;
 }
 
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/counter_settings.h"
+#include "engine/interval_test.h"
 
 namespace vx {
 
@@ -15,6 +16,12 @@ struct ChannelLevels {
     double noiseRms = 0.0;  // in the quietest stretches, hum included
     int64_t clipped = 0;    // samples at full scale
     int32_t largest = 0;    // largest excursion from `dc`, either way
+};
+
+// Which way clicks first leave the baseline: how many go up, how many down.
+struct DepartureVoteCount {
+    int64_t up = 0;
+    int64_t down = 0;
 };
 
 // A run of frames above a level, gaps shorter than a ringing half-period bridged.
@@ -50,11 +57,24 @@ struct SignalAnalysis {
     std::vector<int32_t> heights;                   // each click's peak above the baseline
     std::vector<int64_t> clickFrames;               // where the clicks begin
     double halfHeightMs = 0.0;                      // median time above half its height
-    double ringingMs = 0.0;     // how long a click stays above the threshold, ringing included
-    int64_t shortGaps = 0;      // gaps under 5 ms from one excursion to the next
-    int64_t doublets = 0;       // of those, the ones to a click of full height
-    int64_t clippedClicks = 0;  // clicks that reach full scale
-    double clicksPerMinute = 0.0;
+    double ringingMs = 0.0;        // how long a click stays above the threshold, ringing included
+    int64_t shortGaps = 0;         // gaps under 5 ms from one excursion to the next
+    int64_t doublets = 0;          // of those, the ones to a click of full height
+    int64_t clippedClicks = 0;     // clicks that reach full scale
+    double clicksPerMinute = 0.0;  // of the clicks the plateau stands for, dead time corrected
+    double estimatedClicks = 0.0;
+    DepartureVoteCount departures;  // which way the clicks first swing
+
+    // The counting plateau: the count, corrected for the dead time each threshold needs,
+    // against the threshold.
+    struct LadderStep {
+        int32_t threshold = 0;
+        double corrected = -1.0;  // negative: no dead time settles the count there
+        int32_t deadFrames = 0;
+    };
+    std::vector<LadderStep> ladder;
+    bool plateauFound = false;  // false: the proposal is approximate
+    int32_t plateauLow = 0, plateauHigh = 0;
 
     // A few dozen clicks as the detector sees them, from 1 ms before each begins.
     std::vector<std::vector<int16_t>> traces;
@@ -64,6 +84,12 @@ struct SignalAnalysis {
     int64_t counted = 0;  // the detector's count with the proposal
     double countedPerMinute = 0.0;
     double deadTimeLoss = 0.0;  // fraction of the clicks the dead time hides at this rate
+
+    // The proposal's counts checked as the live check checks them.
+    std::vector<int64_t> intervalFrames;
+    IntervalFindings intervals;
+    double dispersion = 1.0;  // of the counts per second
+    double dispersionSpread = 0.0;
 };
 
 // The whole analysis of a 11025 Hz 16-bit stereo byte stream, as a device or a recording

@@ -167,4 +167,56 @@ std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t bas
     return out;
 }
 
+DepartureVote VoteFirstDeparture(std::span<const uint8_t> stream,
+                                 const ChannelLevels (&channels)[2]) {
+    DepartureVote vote;
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    // A running mean over 5.8 ms keeps a click's first swing and takes most of a hum away.
+    constexpr int64_t kMean = 64, kLookBack = 33, kQuiet = 110;
+    for (int c = 0; c < 2; ++c) {
+        std::vector<int32_t> h(static_cast<size_t>(frames));
+        int64_t sum = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            sum += Sample(stream, i, c);
+            if (i >= kMean) sum -= Sample(stream, i - kMean, c);
+            const int64_t n = std::min<int64_t>(i + 1, kMean);
+            const int64_t centre = std::max<int64_t>(0, i - kMean / 2);
+            h[static_cast<size_t>(centre)] =
+                Sample(stream, centre, c) - static_cast<int32_t>(sum / n);
+        }
+        std::vector<int32_t> tops;
+        for (int64_t at = 0; at + kQuiet <= frames; at += kQuiet) {
+            int32_t top = 0;
+            for (int64_t i = at; i < at + kQuiet; ++i)
+                top = std::max(top, std::abs(h[static_cast<size_t>(i)]));
+            tops.push_back(top);
+        }
+        if (tops.empty()) continue;
+        const double noise = std::max(1.0, channels[c].noiseRms);
+        std::vector<int32_t> loud;
+        for (int32_t t : tops)
+            if (t > 8.0 * noise) loud.push_back(t);
+        if (loud.empty()) continue;
+        std::nth_element(loud.begin(), loud.begin() + static_cast<std::ptrdiff_t>(loud.size() / 2),
+                         loud.end());
+        const double strong = std::max(8.0 * noise, 0.3 * loud[loud.size() / 2]);
+        int64_t lastLoud = -kQuiet - 1;
+        for (int64_t i = 0; i < frames; ++i) {
+            const int32_t v = std::abs(h[static_cast<size_t>(i)]);
+            if (v <= strong) continue;
+            const bool fresh = i - lastLoud > kQuiet;
+            lastLoud = i;
+            if (!fresh) continue;
+            const double weak = std::max(4.0 * noise, 0.25 * v);
+            for (int64_t k = std::max<int64_t>(0, i - kLookBack); k <= i; ++k) {
+                const int32_t s = h[static_cast<size_t>(k)];
+                if (std::abs(s) <= weak) continue;
+                (s > 0 ? vote.up : vote.down) += 1;
+                break;
+            }
+        }
+    }
+    return vote;
+}
+
 }  // namespace vx

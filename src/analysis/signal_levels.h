@@ -38,4 +38,10 @@ ViewNoise MeasureViewNoise(std::span<const int16_t> view);
 std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t baseline,
                                       int32_t level);
 
+// Which way the clicks first leave the baseline, counted over the clicks that stand well out of
+// the noise on either channel: ringing swings both ways later, the first swing tells.
+using DepartureVote = DepartureVoteCount;
+DepartureVote VoteFirstDeparture(std::span<const uint8_t> stream,
+                                 const ChannelLevels (&channels)[2]);
+
 }  // namespace vx

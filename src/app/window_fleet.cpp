@@ -124,6 +124,12 @@ void WindowFleet::OnAlarm(const AlarmRaised& e) {
     });
 }
 
+void WindowFleet::OnCountingChecked(const CountingChecked& e) {
+    ops_.ShowStatus(StatusField::Counting, e.active ? "Counting: " + e.text : std::string());
+    if (!e.active) return;
+    gui_.Post([this, body = e.text] { notifier_.Notify("Vextrion: counting", body); });
+}
+
 void WindowFleet::ShowAlarms() {
     const AlarmWatch& w = outputs_.alarms().watch();
     std::string text;

@@ -65,6 +65,7 @@ class WindowFleet final : public QObject, private MeasurementListener {
 
   private:
     void OnAlarm(const AlarmRaised& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
     void ShowAlarms();
     void ShowBroker(const std::string& line);
     bool StartUploads(const std::string& file, const std::string& id, const std::string& version,

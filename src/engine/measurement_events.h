@@ -57,7 +57,8 @@ struct BlockScanned {
     int32_t runCount = 0;               // pulses of the current fixed-count run
     int32_t byteCount = 0;              // bytes of the block
     int32_t deadFrames = 0;
-    uint32_t clockMs = 0;  // clock at the end of the scan
+    uint32_t clockMs = 0;              // clock at the end of the scan
+    std::vector<int32_t> pulseFrames;  // where in the block each pulse was found (0 ... 1101)
 };
 
 // A minute of 600 blocks closed.
@@ -203,6 +204,20 @@ struct UploadStopped {
     uint32_t clockMs = 0;
 };
 
+// The live check of the counting: the recent intervals and counts no longer look like a tube's
+// (a cause named, with what to do), or look so again. Not the engine's: the counting watcher
+// publishes it on the same bus, after the block that showed it.
+struct CountingChecked {
+    bool active = true;  // true: the counting looks wrong; false: it looks right again
+    std::string cause;   // "double counts", "mains interference", "not random"; the cleared one
+    std::string text;    // one line: what it looks like and what to do
+    double shortExcessSigma = 0.0;
+    double mainsLocking = 0.0;
+    double dispersion = 1.0;
+    LocalTime time;
+    uint32_t clockMs = 0;
+};
+
 // One virtual per event, each empty by default: a listener overrides what it needs. Listeners
 // must not publish back into the bus they listen to while it calls them.
 class MeasurementListener {
@@ -218,6 +233,7 @@ class MeasurementListener {
     virtual void OnMeasurementStopped(const MeasurementStopped&) {}
     virtual void OnAlarm(const AlarmRaised&) {}
     virtual void OnUpload(const UploadStopped&) {}
+    virtual void OnCountingChecked(const CountingChecked&) {}
 };
 
 // The places of the fixed order: the panels first, then the log, then the graph, then every
@@ -266,6 +282,9 @@ class MeasurementBus {
     }
     void Publish(const UploadStopped& e) {
         Each([&](auto& l) { l.OnUpload(e); });
+    }
+    void Publish(const CountingChecked& e) {
+        Each([&](auto& l) { l.OnCountingChecked(e); });
     }
 
   private:

@@ -130,6 +130,7 @@ void DetectPulses(MeterCore& m, int32_t threshold) {
         ++st.minuteCount;
         ++st.totalCount;
         ++pulsesInBlock;
+        scanned.pulseFrames.push_back(i);
         st.deadCountdown = spans.deadFrames;
     }
 

@@ -86,11 +86,16 @@ bool BrokerOptions(const FleetOptions& o, MqttOptions* m, std::string* error) {
 
 FleetOutputs::FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,
                            std::function<void(const std::string&)> note)
-    : bus_(bus), settings_(settings), note_(std::move(note)), alarms_(settings, clock) {}
+    : bus_(bus),
+      settings_(settings),
+      note_(std::move(note)),
+      alarms_(settings, clock),
+      counting_(clock) {}
 
 FleetOutputs::~FleetOutputs() {
     if (!attached_) return;
     bus_.Detach(&alarms_);
+    bus_.Detach(&counting_);
     if (publisher_) bus_.Detach(publisher_.get());
     if (feeder_) bus_.Detach(feeder_.get());
 }
@@ -134,6 +139,7 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
 
     // The watcher first: the publisher reads the alarms a minute changed.
     bus_.AttachAddition(&alarms_);
+    bus_.AttachAddition(&counting_);
     if (publisher_) bus_.AttachAddition(publisher_.get());
     if (feeder_) bus_.AttachAddition(feeder_.get());
     attached_ = true;

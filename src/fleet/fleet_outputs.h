@@ -9,6 +9,7 @@
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
 #include "fleet/alarm_watcher.h"
+#include "fleet/counting_watcher.h"
 #include "fleet/fleet_options.h"
 #include "fleet/metrics_feeder.h"
 #include "fleet/metrics_server.h"
@@ -56,6 +57,7 @@ class FleetOutputs {
     // After the engine's batch: the alarm changes it brought go out on the bus.
     void AfterBlocks() {
         if (alarms_.HasPending()) alarms_.PublishPending(bus_);
+        if (counting_.HasPending()) counting_.PublishPending(bus_);
     }
 
     // Read on the counting thread, once per block.
@@ -78,6 +80,7 @@ class FleetOutputs {
     const CounterSettings& settings_;
     std::function<void(const std::string&)> note_;
     AlarmWatcher alarms_;
+    CountingWatcher counting_;
     std::unique_ptr<MqttLink> link_;
     std::unique_ptr<MqttPublisher> publisher_;
     std::unique_ptr<MetricsServer> metricsServer_;

@@ -20,4 +20,9 @@ void MetricsFeeder::OnAlarm(const AlarmRaised& e) {
     server_.Update(snapshot_);
 }
 
+void MetricsFeeder::OnCountingChecked(const CountingChecked& e) {
+    snapshot_.countingSuspect = e.active;
+    server_.Update(snapshot_);
+}
+
 }  // namespace vx

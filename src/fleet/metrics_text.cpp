@@ -108,6 +108,10 @@ std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
         Sample(out, "vextrion_alarm",
                d + ",level=\"" + AlarmLevelName(static_cast<AlarmLevel>(i)) + "\"",
                s.alarm[i] ? "1" : "0");
+    Family(
+        out, "vextrion_counting_suspect", "gauge",
+        "1 while the live check finds the counts unlike a tube's (double counts, mains, bursts).");
+    Sample(out, "vextrion_counting_suspect", d, s.countingSuspect ? "1" : "0");
     Family(out, "vextrion_build_info", "gauge", "The program's version; always 1.");
     Sample(out, "vextrion_build_info", d + ",version=\"" + EscapeLabelValue(version) + "\"", "1");
     return out;

@@ -19,6 +19,7 @@ struct MetricsSnapshot {
     uint64_t captureOverruns = 0;
     uint64_t logWriteFailures = 0;
     std::array<bool, kAlarmLevelCount> alarm{};
+    bool countingSuspect = false;  // the live check sees the counting go wrong
 };
 
 // The Prometheus text exposition format (version 0.0.4), every series labelled with `device`.

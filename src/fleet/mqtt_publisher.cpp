@@ -121,4 +121,8 @@ void MqttPublisher::OnUpload(const UploadStopped& e) {
     link_.PublishEvent(EventMaker(e, UploadJson));
 }
 
+void MqttPublisher::OnCountingChecked(const CountingChecked& e) {
+    link_.PublishEvent(EventMaker(e, CountingJson));
+}
+
 }  // namespace vx

@@ -30,6 +30,7 @@ class MqttPublisher final : public MeasurementListener {
 
     // The upload services' backlog goes into each state; set before the first minute.
     void SetUploads(UploadBacklogSource source) { uploads_ = std::move(source); }
+    void OnCountingChecked(const CountingChecked& e) override;
 
   private:
     MqttLink& link_;

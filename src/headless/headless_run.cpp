@@ -117,6 +117,9 @@ class HeadlessRunner {
     struct AlarmLines final : MeasurementListener {
         explicit AlarmLines(HeadlessRunner& r) : runner(r) {}
         void OnAlarm(const AlarmRaised& e) override { runner.Note(e.text); }
+        void OnCountingChecked(const CountingChecked& e) override {
+            runner.Note(e.active ? "counting looks wrong: " + e.text : e.text);
+        }
         HeadlessRunner& runner;
     } alarmLines_{*this};
     // Before the fleet: its metrics server reads the uploads' backlog until it stops.

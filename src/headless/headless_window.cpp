@@ -32,6 +32,8 @@ const char* StatusWord(StatusField field) {
             return "alarm";
         case StatusField::Broker:
             return "mqtt";
+        case StatusField::Counting:
+            return "counting";
         case StatusField::Settings:
         case StatusField::Count:
             break;

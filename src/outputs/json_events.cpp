@@ -129,6 +129,17 @@ std::string StoppedJson(const MeasurementStopped& e) {
     return Line(j);
 }
 
+std::string CountingJson(const CountingChecked& e) {
+    ordered_json j = Event("counting", e.time);
+    j["state"] = e.active ? "on" : "off";
+    j["cause"] = e.cause;
+    j["short_interval_sigma"] = Number(e.shortExcessSigma);
+    j["mains_locking"] = Number(e.mainsLocking);
+    j["dispersion"] = Number(e.dispersion);
+    j["text"] = e.text;
+    return Line(j);
+}
+
 std::string AlarmJson(const AlarmRaised& e) {
     ordered_json j = Event("alarm", e.time);
     j["level"] = AlarmLevelName(e.level);
@@ -178,6 +189,9 @@ void JsonEvents::OnMeasurementStopped(const MeasurementStopped& e) {
 }
 void JsonEvents::OnAlarm(const AlarmRaised& e) {
     file_.WriteLine(AlarmJson(e));
+}
+void JsonEvents::OnCountingChecked(const CountingChecked& e) {
+    file_.WriteLine(CountingJson(e));
 }
 
 void JsonEvents::OnUpload(const UploadStopped& e) {

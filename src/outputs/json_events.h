@@ -27,6 +27,7 @@ class JsonEvents final : public MeasurementListener {
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
     void OnUpload(const UploadStopped& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
 
     const OutputFile& file() const { return file_; }
     OutputFile& file() { return file_; }
@@ -45,5 +46,6 @@ std::string SummaryJson(const SummaryWritten& e);
 std::string StoppedJson(const MeasurementStopped& e);
 std::string AlarmJson(const AlarmRaised& e);
 std::string UploadJson(const UploadStopped& e);
+std::string CountingJson(const CountingChecked& e);
 
 }  // namespace vx

@@ -51,6 +51,7 @@ enum class StatusField {
     DataFiles,
     Alarm,
     Broker,
+    Counting,
     Count
 };
 

@@ -8,6 +8,7 @@ namespace vx {
 
 namespace {
 
+// The polarity is decided after half a second and this many excursions past the lower level.
 constexpr int32_t kPolarityExtremes = 64;
 // The longest pulse window a match takes (at 192 kHz, 2.6 ms).
 constexpr int32_t kMaxWindow = 512;
@@ -68,7 +69,12 @@ void PulseProcessor::Feed(std::span<const float> samples) {
 void PulseProcessor::Step(float x) {
     ring_[static_cast<size_t>(n_) & kRingMask] = x;
     const double y = sign_ * x;
-    if (stage_ == PulseStage::FindingPolarity) slowMean_ += slowAlpha_ * (x - slowMean_);
+    if (stage_ == PulseStage::FindingPolarity) {
+        slowMean_ += slowAlpha_ * (x - slowMean_);
+        moments_[0] += x;
+        moments_[1] += double(x) * x;
+        moments_[2] += double(x) * x * x;
+    }
     if (n_ == 0) {
         extreme_ = y;
         extremeAt_ = 0;
@@ -106,8 +112,11 @@ void PulseProcessor::OnExtreme(bool peak, int64_t at, double value) {
         const double off = value - slowMean_;
         if (off > settings_.lowerLevel) ++above_;
         if (off < -settings_.lowerLevel) ++below_;
-        if (above_ + below_ < kPolarityExtremes) return;
-        sign_ = below_ > above_ ? -1.0 : 1.0;
+        if (above_ + below_ < kPolarityExtremes || n_ < settings_.sampleRate / 2) return;
+        const auto samples = static_cast<double>(n_);
+        const double m = moments_[0] / samples, m2 = moments_[1] / samples;
+        const double m3 = moments_[2] / samples;
+        sign_ = m3 - 3 * m * m2 + 2 * m * m * m < 0 ? -1.0 : 1.0;
         stage_ = PulseStage::LearningShape;
         learner_.emplace(learnPre_, learnPost_);
         // The zigzag starts again on the turned signal, from this sample.
@@ -177,11 +186,18 @@ void PulseProcessor::Learn(const Candidate& c, double prevGap, double nextGap) {
     for (int64_t i = c.peak - learnPre_; i <= c.peak + learnPost_; ++i)
         window.push_back(At(i) - c.baseline - slope * (static_cast<double>(i) - from));
     learner_->Add(window, c.time - static_cast<double>(c.peak));
+    double var = 0;
+    for (int64_t i = c.peak - learnPre_ - baselineSamples_; i < c.peak - learnPre_; ++i)
+        var += (At(i) - c.baseline) * (At(i) - c.baseline);
+    noiseSum_ += var / std::max(1, baselineSamples_ - 1);
+    ++noiseCount_;
     if (learner_->Count() >= settings_.learnPulses) BeginMeasuring();
 }
 
 void PulseProcessor::BeginMeasuring() {
     shape_ = learner_->Finish(sign_ < 0);
+    shape_.noiseVariance = noiseCount_ > 0 ? noiseSum_ / noiseCount_ : 0.0;
+    shape_.spread = learner_->Spread(shape_, shape_.noiseVariance);
     learner_.reset();
     stage_ = PulseStage::Measuring;
     window_ = baselineSamples_ + shape_.preSamples + shape_.postSamples + 1;
@@ -234,6 +250,13 @@ void PulseProcessor::Measure(const Candidate& c, double prevGap, double nextGap)
     judged.correlation = r;
     if (r < settings_.minCorrelation) {
         ++tally_.badShape;
+        keep();
+        return;
+    }
+    const double expected = count * (shape_.noiseVariance + shape_.spread * height * height);
+    if (settings_.maxResidual > 0 && expected > 0 &&
+        match.residual > settings_.maxResidual * expected) {
+        ++tally_.merged;
         keep();
         return;
     }

@@ -20,7 +20,10 @@ struct PulseSettings {
     double learnUpper = 0.9;
     int32_t learnPulses = 500;
     double minCorrelation = 0.6;  // with the mean shape; under it a pulse is rejected
-    double clipLevel = 0.999;     // a sample this high is clipped
+    // A pulse whose fit leaves more than this many times what a clean one of its height leaves
+    // is two pulses too close to be told apart by their peaks (0: no such test).
+    double maxResidual = 4.0;
+    double clipLevel = 0.999;  // a sample this high is clipped
     int32_t channels = 4096;
     ProbePolarity polarity = ProbePolarity::Auto;
     // A shape learnt before (for instance by an earlier run); empty: learnt first.
@@ -32,9 +35,10 @@ struct PulseTally {
     int64_t accepted = 0;
     int64_t pileUp = 0;      // another pulse within the window on either side
     int64_t badShape = 0;    // correlation under the threshold
+    int64_t merged = 0;      // a residual of two pulses within one's rise
     int64_t clipped = 0;     // touched full scale
     int64_t outOfRange = 0;  // height under 0 or past the last channel
-    int64_t Rejected() const { return pileUp + badShape + clipped + outOfRange; }
+    int64_t Rejected() const { return pileUp + badShape + merged + clipped + outOfRange; }
     int64_t Total() const { return accepted + Rejected(); }
 };
 
@@ -118,8 +122,12 @@ class PulseProcessor {
     int32_t baselineSamples_;
     int32_t learnPre_, learnPost_;
     double window_ = 0;
-    // The polarity from the extremes' sides of a slow mean.
+    // The polarity: the side of the skew (the pulses' side, at any rate) once enough pulses
+    // passed the lower level around a slow mean.
     double slowMean_ = 0;
+    double moments_[3] = {0, 0, 0};
+    double noiseSum_ = 0;
+    int32_t noiseCount_ = 0;
     double slowAlpha_;
     int32_t above_ = 0, below_ = 0;
     // The zigzag: the running extreme since the last turn, and which way it is going.

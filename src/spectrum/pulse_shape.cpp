@@ -14,6 +14,7 @@ constexpr double kLeadLevel = 0.01;
 constexpr double kTailLevel = 0.002;
 constexpr int kRealignRounds = 2;
 constexpr double kRealignCorrelation = 0.95;
+constexpr double kRealignMisfit = 3.0;
 
 // The mean of the windows on the grid, each placed at its offset and divided by its scale;
 // grid point i is (i - peak) / K samples after the peak. Its peak is made 1.
@@ -121,10 +122,28 @@ ShapeMatch MatchShape(const PulseTemplate& shape, std::span<const double> y, int
     const double n = static_cast<double>(count);
     const double cov = sys - sy * ss / n, vy = syy - sy * sy / n, vs = sss - ss * ss / n;
     best.correlation = vy > 0 && vs > 0 ? cov / std::sqrt(vy * vs) : 0.0;
+    best.residual = std::max(0.0, syy - 2 * best.height * sys + best.height * best.height * sss);
     return best;
 }
 
 ShapeLearner::ShapeLearner(int32_t pre, int32_t post) : pre_(pre), post_(post) {}
+
+double ShapeLearner::Spread(const PulseTemplate& shape, double noiseVariance) const {
+    std::vector<double> spreads;
+    const int32_t from = pre_ - shape.preSamples, count = shape.preSamples + shape.postSamples + 1;
+    for (const auto& w : windows_) {
+        if (from < 0 || from + count > static_cast<int32_t>(w.size())) break;
+        const ShapeMatch m = MatchShape(
+            shape, std::span(w).subspan(static_cast<size_t>(from), count), shape.preSamples);
+        if (m.height <= 0) continue;
+        spreads.push_back(std::max(0.0, m.residual / count - noiseVariance) /
+                          (m.height * m.height));
+    }
+    if (spreads.empty()) return 0.0;
+    std::nth_element(spreads.begin(), spreads.begin() + static_cast<long>(spreads.size() / 2),
+                     spreads.end());
+    return spreads[spreads.size() / 2];
+}
 
 void ShapeLearner::Add(std::span<const double> window, double offset) {
     windows_.emplace_back(window.begin(), window.end());
@@ -139,13 +158,23 @@ PulseTemplate ShapeLearner::Finish(bool negative) const {
     std::vector<double> scales = areas;
     PulseTemplate shape = Average(windows_, offsets, scales, pre_, post_, kShapeOversampling / 2);
     for (int round = 0; round < kRealignRounds && shape.Ready(); ++round) {
+        std::vector<double> misfit(windows_.size(), INFINITY);
         for (size_t p = 0; p < windows_.size(); ++p) {
             const ShapeMatch m = MatchShape(shape, windows_[p], pre_);
             offsets[p] = m.offset;
+            if (m.height > 0) misfit[p] = m.residual / (m.height * m.height);
             // A pulse that does not look like the others (a pile-up the isolation missed)
             // is left out: divided by a small fitted height it would outweigh the rest.
             scales[p] = m.correlation >= kRealignCorrelation ? areas[p] : 0.0;
         }
+        // So are two pulses within one's rise, which the correlation lets through: their fit
+        // leaves far more than the others' does.
+        std::vector<double> sorted = misfit;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2),
+                         sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        for (size_t p = 0; p < windows_.size(); ++p)
+            if (misfit[p] > kRealignMisfit * median) scales[p] = 0.0;
         shape = Average(windows_, offsets, scales, pre_, post_, kShapeOversampling / 4);
     }
     if (!shape.Ready()) return shape;

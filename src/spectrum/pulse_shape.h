@@ -18,6 +18,10 @@ struct PulseTemplate {
     int32_t postSamples = 0;
     int32_t pulsesLearnt = 0;
     bool negative = false;  // the probe's pulses go below the baseline
+    // What a clean pulse leaves over its fit, per sample: the noise, and the shape's own spread
+    // as a share of the height squared (the median over the pulses learnt).
+    double noiseVariance = 0;
+    double spread = 0;
     bool Ready() const { return !values.empty(); }
 };
 
@@ -34,6 +38,7 @@ struct ShapeMatch {
     double offset = 0;
     double height = 0;
     double correlation = 0;
+    double residual = 0;  // the sum of squares the fit leaves
 };
 
 // Matches `y` (the samples less their baseline, the peak sample at `peakPos`) over offsets of
@@ -52,6 +57,8 @@ class ShapeLearner {
     // by its area, first aligned at the parabola's top, then twice more at its best fit to the
     // mean before.
     PulseTemplate Finish(bool negative) const;
+    // The shape's spread over the pulses learnt, given the noise (see PulseTemplate::spread).
+    double Spread(const PulseTemplate& shape, double noiseVariance) const;
 
   private:
     int32_t pre_;

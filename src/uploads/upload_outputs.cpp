@@ -122,6 +122,10 @@ void UploadOutputs::OnAlarm(const AlarmRaised& e) {
     ToEvents(WithoutLineEnd(AlarmJson(e)), UtcSeconds(e.time), false);
 }
 
+void UploadOutputs::OnCountingChecked(const CountingChecked& e) {
+    ToEvents(WithoutLineEnd(CountingJson(e)), UtcSeconds(e.time), false);
+}
+
 void UploadOutputs::AfterBlocks() {
     std::vector<UploadStopped> events;
     {

@@ -24,7 +24,7 @@ std::string OutboxPath(const std::string& settingsFilePath, const std::string& s
 std::string UploadCounterId(const std::string& idOption, const std::string& deviceName);
 
 // The uploads of one program, the window's or the headless run's: a listener of the measurement
-// events that hands every closed minute, alarm, start and stop to the senders (memory only, on
+// events that hands every closed minute, alarm, counting check, start and stop to the senders (memory only, on
 // the counting thread) and tells of a stopped service on the bus.
 class UploadOutputs final : public MeasurementListener {
   public:
@@ -44,6 +44,7 @@ class UploadOutputs final : public MeasurementListener {
     void OnMinuteClosed(const MinuteClosed& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnCountingChecked(const CountingChecked& e) override;
 
     // After the engine's batch, on the counting thread: a stopped service's event goes out.
     void AfterBlocks();

@@ -32,6 +32,16 @@ struct MadeCounter {
     double humShare = 0.0, humHz = 50.0;  // of full scale
     double noiseShare = 0.0;              // rms, of full scale
     bool rightSilent = false;             // the counter on the left channel only
+
+    double heightSpread = 0.0;  // log-normal spread of the click heights (sigma of the log)
+    double bumpMs = 0.0;        // > 0: a second swing of each click this long after it begins
+    double bumpShare = 0.0;     // ... at this share of the click's height
+    double crackleShare = 0.0;  // a bed of short random spikes up to this share of full scale
+    double crackleRate = 0.0;   // spikes per second
+    double clipAt = 1.0;        // the recording clips at this share of full scale
+    double gateShare = 0.0;     // a noise gate: anything smaller is digital silence
+    bool eightBit = false;      // written as 8-bit unsigned PCM
+    bool vorbis = false;        // written as Ogg Vorbis (lossy: pre-echo, smeared clicks)
 };
 
 // Writes the counter's sound as a 16-bit stereo WAV; returns how many clicks it holds (-1 when

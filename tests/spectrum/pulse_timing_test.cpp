@@ -13,6 +13,9 @@ struct RateCase {
     int32_t rate;
     double cps;
     double seconds;
+    // Against the time outside W of every pulse made: at thousands a second most of the time is
+    // dead and a pair merged into one peak leaves out its second window; the rate holds.
+    double liveWithin;
 };
 
 class ProbeTiming : public ::testing::TestWithParam<RateCase> {};
@@ -31,17 +34,28 @@ double TrueLiveSeconds(const std::vector<ProbePulse>& pulses, double peakDelay, 
     return (static_cast<double>(to - from) - covered) / rate;
 }
 
-// Live time is real time less the windows around the pulses; the accepted share of the pulses
-// made is e^(-2RW) for Poisson pulses at the rate R.
+// Live time is real time less the windows around the pulses; the share of the pulses made that
+// is rejected for another within W is 1 - e^(-2RW) for Poisson pulses at the rate R.
 TEST_P(ProbeTiming, LiveTimeAndPileUpFollowThePoissonWindow) {
     const RateCase c = GetParam();
     ProbeModel model;
     model.sampleRate = c.rate;
     model.countRate = c.cps;
     model.overflowShare = 0;
-    ProbeStream stream(model);
     PulseSettings settings = test::SettingsFor(model);
-    settings.learnPulses = 100;
+    {
+        // At thousands a second few pulses are alone for long enough to learn from: the shape
+        // is learnt first at a low rate, as a user would with the source further away.
+        ProbeModel quiet = model;
+        quiet.countRate = 200;
+        ProbeStream learning(quiet);
+        PulseProcessor learner(settings);
+        test::RunProbe(learning, learner, 4);
+        ASSERT_EQ(learner.Stage(), PulseStage::Measuring);
+        settings.shape = learner.Shape();
+    }
+    model.seed = 2;
+    ProbeStream stream(model);
     PulseProcessor processor(settings);
     test::RunProbe(stream, processor, c.seconds);
     ASSERT_EQ(processor.Stage(), PulseStage::Measuring);
@@ -52,25 +66,35 @@ TEST_P(ProbeTiming, LiveTimeAndPileUpFollowThePoissonWindow) {
     const double trueLive =
         TrueLiveSeconds(stream.Pulses(), model.shapingSeconds * model.sampleRate, start,
                         stream.SamplesMade(), w * model.sampleRate, model.sampleRate);
-    EXPECT_NEAR(processor.LiveSeconds(), trueLive, 0.01 * trueLive);
+    EXPECT_NEAR(processor.LiveSeconds(), trueLive, c.liveWithin * trueLive);
     int64_t made = 0;
     for (const ProbePulse& p : stream.Pulses()) made += p.startSample >= static_cast<double>(start);
     const PulseTally& t = processor.Tally();
     const double isolated = std::exp(-2 * (static_cast<double>(made) / real) * w);
-    const double kept = static_cast<double>(t.Total() - t.pileUp) / static_cast<double>(made);
+    // Rejected for company: another pulse within W, one within the first's rise, or the second
+    // of such a pair, which makes no peak of its own.
+    const double alone = static_cast<double>(t.Total() - t.pileUp - t.merged);
+    const double rejected = 1 - alone / static_cast<double>(made);
     std::printf(
-        "%d Hz %g cps: live %.4f s of %.4f (true %.4f), W %.1f us, kept %.4f, e^-2RW %.4f\n",
-        c.rate, c.cps, processor.LiveSeconds(), real, trueLive, w * 1e6, kept, isolated);
-    // Pulses within a rise of each other merge into one that is not rejected: a few per cent.
-    EXPECT_NEAR(kept, isolated, std::max(0.05 * isolated, 3 / std::sqrt(double(made))));
+        "%d Hz %g cps: live %.4f s of %.4f (true %.4f), W %.1f us, rejected %.4f, "
+        "1 - e^-2RW %.4f, rate %.2f of %.2f\n",
+        c.rate, c.cps, processor.LiveSeconds(), real, trueLive, w * 1e6, rejected, 1 - isolated,
+        static_cast<double>(t.accepted) / processor.LiveSeconds(),
+        static_cast<double>(made) / real);
+    EXPECT_NEAR(rejected, 1 - isolated,
+                std::max(0.03 * (1 - isolated), 3 / std::sqrt(static_cast<double>(made))));
+    // Accepted over live time is the rate of the pulses made.
+    const double rate = static_cast<double>(made) / real;
+    EXPECT_NEAR(static_cast<double>(t.accepted) / processor.LiveSeconds(), rate,
+                rate * std::max(0.02, 3 / std::sqrt(static_cast<double>(t.accepted))));
 }
 
-// Up to a few hundred per second; above that pulses within a rise of each other merge and are
-// kept as one (docs/spectra.md gives the figures).
-INSTANTIATE_TEST_SUITE_P(Rates, ProbeTiming,
-                         ::testing::Values(RateCase{48000, 10, 60}, RateCase{48000, 100, 20},
-                                           RateCase{48000, 300, 20}, RateCase{192000, 10, 40},
-                                           RateCase{192000, 100, 15}, RateCase{192000, 300, 15}));
+INSTANTIATE_TEST_SUITE_P(
+    Rates, ProbeTiming,
+    ::testing::Values(RateCase{48000, 10, 80, 0.01}, RateCase{48000, 300, 10, 0.01},
+                      RateCase{48000, 1000, 6, 0.01}, RateCase{48000, 5000, 4, 0.2},
+                      RateCase{192000, 10, 70, 0.01}, RateCase{192000, 1000, 4, 0.01},
+                      RateCase{192000, 5000, 3, 0.2}));
 
 // A stream with known pulses: each counted once, however the blocks fall.
 TEST(ProbeBlocks, SplitsAnywhereGiveTheSameSpectrum) {

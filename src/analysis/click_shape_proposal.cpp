@@ -1,0 +1,339 @@
+#include "analysis/click_shape_proposal.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "analysis/detector_view.h"
+#include "analysis/signal_levels.h"
+#include "engine/capture_format.h"
+
+namespace vx {
+
+namespace {
+
+constexpr int64_t kClusterGap = 55;       // 5 ms: closer excursions belong to one click
+constexpr int64_t kIsolation = 660;       // 60 ms: a click this far from others shows its ringing
+constexpr int64_t kDeadMarginFrames = 3;  // past the last frame a click was seen above the level
+constexpr double kToneFromMs = 8.0;       // longer dead times read better on the 100 ms scope
+constexpr int kLevels = 29;
+
+double FrameMs(double frames) {
+    return frames * kMsPerSample;
+}
+
+template <typename T>
+T Quantile(std::vector<T> values, double q) {
+    if (values.empty()) return T{};
+    const auto at =
+        static_cast<size_t>(std::clamp(q, 0.0, 1.0) * static_cast<double>(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at),
+                     values.end());
+    return values[at];
+}
+
+// Clicks are the excursions that begin a cluster; a later excursion of the same cluster that
+// rises again to most of the first one's height is a second click close behind.
+struct Click {
+    int64_t start = 0;
+    int64_t end = 0;  // last frame of its cluster
+    int32_t peak = 0;
+    std::vector<int64_t> later;  // more clicks inside the cluster, where each rises
+    bool Single() const { return later.empty(); }
+};
+
+// The frame after `from` where the view, having fallen below `fall`, rises again to `rise`;
+// -1 when it does not before `to`. Ringing only dies away; a new click rises.
+int64_t SecondRise(std::span<const int16_t> view, int32_t baseline, int64_t from, int64_t to,
+                   int32_t fall, int32_t rise) {
+    // An envelope over 8 frames: a burst near 5 kHz sampled at 11025 Hz beats slowly.
+    constexpr int64_t kEnvelope = 8;
+    bool fell = false;
+    for (int64_t i = from; i + kEnvelope <= to; ++i) {
+        int32_t envelope = 0;
+        for (int64_t k = i; k < i + kEnvelope; ++k)
+            envelope = std::max(envelope, view[static_cast<size_t>(k)] - baseline);
+        if (!fell && envelope < fall) fell = true;
+        if (fell && envelope >= rise) {
+            for (int64_t k = i; k < i + kEnvelope; ++k)
+                if (view[static_cast<size_t>(k)] - baseline >= rise) return k;
+        }
+    }
+    return -1;
+}
+
+std::vector<Click> FindClicks(std::span<const int16_t> view, int32_t baseline, int32_t level) {
+    std::vector<Click> clicks;
+    std::vector<int32_t> firstPeaks;
+    for (const Excursion& e : FindExcursions(view, baseline, level)) {
+        if (!clicks.empty() && e.start - clicks.back().end < kClusterGap) {
+            clicks.back().end = e.end;
+            clicks.back().peak = std::max(clicks.back().peak, e.peak);
+            continue;
+        }
+        clicks.push_back({e.start, e.end, e.peak, {}});
+        firstPeaks.push_back(e.peak);
+    }
+    // A click close behind another rises to most of a typical click's height, out of the
+    // first one's ringing, which by then has fallen below half of that one's top.
+    const int32_t typical = Quantile(firstPeaks, 0.5);
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        Click& c = clicks[i];
+        int32_t peak = firstPeaks[i];
+        for (int64_t from = c.start; from <= c.end;) {
+            const int64_t at = SecondRise(view, baseline, from, c.end + 1, peak / 2,
+                                          std::min(peak, typical) * 7 / 10);
+            if (at < 0) break;
+            c.later.push_back(at);
+            // The next one is looked for from this one's top on.
+            peak = 0;
+            for (int64_t k = at; k <= std::min(c.end, at + 22); ++k)
+                peak = std::max(peak, view[static_cast<size_t>(k)] - baseline);
+            from = at + 1;
+        }
+    }
+    return clicks;
+}
+
+// How long each lone click stays above `level`, ringing included: from its first frame above it
+// to its last one before the view settles for good.
+std::vector<int64_t> Spans(std::span<const int16_t> view, int32_t baseline, int32_t level,
+                           const std::vector<Click>& clicks, int64_t isolation) {
+    std::vector<int64_t> spans;
+    const std::vector<Excursion> above = FindExcursions(view, baseline, level);
+    size_t e = 0;
+    for (size_t i = 0; i < clicks.size(); ++i) {
+        const Click& c = clicks[i];
+        const bool lone = c.Single() && (i == 0 || c.start - clicks[i - 1].end >= isolation) &&
+                          (i + 1 == clicks.size() || clicks[i + 1].start - c.end >= isolation);
+        while (e < above.size() && above[e].end < c.start) ++e;
+        if (!lone) continue;
+        int64_t first = -1, last = -1;
+        for (size_t k = e; k < above.size() && above[k].start <= c.end; ++k) {
+            if (first < 0) first = above[k].start;
+            last = above[k].end;
+        }
+        if (first >= 0) spans.push_back(last - first);
+    }
+    return spans;
+}
+
+// The dead time in frames that keeps every lone click (but the odd one) from counting twice.
+int64_t DeadFramesFor(std::span<const int16_t> view, int32_t baseline, int32_t level,
+                      const std::vector<Click>& clicks) {
+    std::vector<int64_t> spans = Spans(view, baseline, level, clicks, kIsolation);
+    // A busy counter leaves few clicks alone: then any click without a second one close behind.
+    if (spans.size() < 5) spans = Spans(view, baseline, level, clicks, 0);
+    if (spans.empty()) return kDeadMarginFrames;
+    // The longest few are mostly a second click close behind that did not stand out.
+    return Quantile(spans, 0.95) + kDeadMarginFrames;
+}
+
+// Median click height for one polarity, with its noise: which way the clicks go.
+struct PolarityLook {
+    double medianPeak = 0.0;
+    size_t clicks = 0;
+};
+
+PolarityLook LookAt(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset) {
+    CounterSettings s;
+    s.polarityInverted = inverted ? 1 : 0;
+    s.dcOffset = dcOffset;
+    const std::vector<int16_t> view = DetectorView(stream, s);
+    const ViewNoise noise = MeasureViewNoise(view);
+    std::vector<int32_t> peaks;
+    for (const Click& c : FindClicks(view, noise.baseline, 3 * noise.ceiling))
+        if (c.peak >= 4 * noise.ceiling) peaks.push_back(c.peak);
+    return {static_cast<double>(Quantile(peaks, 0.5)), peaks.size()};
+}
+
+// The offset that brings the pulse channel's median to 0, held back where it would carry a
+// full-scale click past the end of the 16-bit range (it would wrap to the other sign).
+int16_t ChooseOffset(const ChannelLevels (&ch)[2], bool inverted, int32_t lowest, int32_t highest) {
+    const bool alike = std::abs(ch[0].dc - ch[1].dc) <=
+                       std::max(20.0, 2.0 * std::max(ch[0].noiseRms, ch[1].noiseRms));
+    const int32_t dc =
+        alike ? (ch[0].dc + ch[1].dc) / 2 : (ch[0].largest >= ch[1].largest ? ch[0].dc : ch[1].dc);
+    int32_t offset = std::clamp(-dc, -32766, 32767);
+    if (inverted)
+        offset = std::max(offset, -32767 - lowest);  // -32768 would stay -32768 when negated
+    else
+        offset = std::min(offset, 32767 - highest);
+    return static_cast<int16_t>(std::clamp(offset, -32766, 32767));
+}
+
+double RoundUpDeadTime(int64_t frames, PulseShape shape) {
+    const double ms = FrameMs(static_cast<double>(frames) + 0.5);
+    if (shape == PulseShape::Tone) return std::ceil(ms);
+    return std::ceil(ms * 10.0) / 10.0;
+}
+
+}  // namespace
+
+SignalAnalysis ClickShapeAnalysis(std::span<const uint8_t> stream) {
+    SignalAnalysis a;
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    a.seconds = static_cast<double>(frames) / kSampleRate;
+    int32_t lowest = 0, highest = 0;
+    for (int c = 0; c < 2; ++c) {
+        a.channels[c] = MeasureChannel(stream, c);
+        const SampleRange range = ChannelRange(stream, c);
+        lowest = std::min(lowest, range.lowest);
+        highest = std::max(highest, range.highest);
+    }
+    const Hum hum = MeasureHum(stream, a.channels);
+    a.humHz = hum.hz;
+    a.humAmplitude = hum.amplitude;
+    if (frames < kSampleRate / 2) {
+        a.noPulsesReason = "less than half a second of sound";
+        return a;
+    }
+
+    // Which way the clicks go: the polarity whose clicks stand higher above their noise.
+    const int16_t normalOffset = ChooseOffset(a.channels, false, lowest, highest);
+    const int16_t invertedOffset = ChooseOffset(a.channels, true, lowest, highest);
+    const PolarityLook up = LookAt(stream, false, normalOffset);
+    const PolarityLook down = LookAt(stream, true, invertedOffset);
+    a.positivePeak = up.medianPeak;
+    a.negativePeak = down.medianPeak;
+    const bool inverted = (down.clicks >= 3 && up.clicks < 3) ||
+                          (down.clicks >= 3 && down.medianPeak > 1.1 * up.medianPeak);
+    ProposedSettings& p = a.proposal;
+    p.inverted = inverted;
+    p.dcOffset = inverted ? invertedOffset : normalOffset;
+
+    CounterSettings conditioning;
+    conditioning.polarityInverted = inverted ? 1 : 0;
+    conditioning.dcOffset = p.dcOffset;
+    const std::vector<int16_t> view = DetectorView(stream, conditioning);
+    const ViewNoise noise = MeasureViewNoise(view);
+    a.baseline = noise.baseline;
+    a.noiseCeiling = noise.ceiling;
+    const std::vector<Click> all = FindClicks(view, noise.baseline, 3 * noise.ceiling);
+    std::vector<Click> clicks;
+    for (const Click& c : all) {
+        a.heights.push_back(c.peak);
+        if (c.peak >= 4 * noise.ceiling) clicks.push_back(c);
+    }
+    if (clicks.size() < 3) {
+        a.noPulsesReason = "no clicks stand out of the noise (it reaches " +
+                           std::to_string(noise.ceiling) + "; " + std::to_string(clicks.size()) +
+                           " excursions go beyond four times that)";
+        return a;
+    }
+    a.pulsesFound = true;
+
+    std::vector<int32_t> peaks;
+    std::vector<double> halfWidths;
+    for (const Click& c : clicks) {
+        peaks.push_back(c.peak);
+        a.clickFrames.push_back(c.start);
+        int64_t first = -1, last = -1;
+        const int64_t stop = c.Single() ? c.end + 1 : c.later.front();
+        for (int64_t k = c.start; k < stop; ++k) {
+            if (view[static_cast<size_t>(k)] - noise.baseline < c.peak / 2) continue;
+            if (first < 0) first = k;
+            last = k;
+        }
+        halfWidths.push_back(FrameMs(static_cast<double>(last - first + 1)));
+        a.doublets += static_cast<int64_t>(c.later.size());
+        a.clickFrames.insert(a.clickFrames.end(), c.later.begin(), c.later.end());
+        if (c.peak >= 32767 - noise.baseline - 1) ++a.clippedClicks;
+    }
+    std::sort(a.clickFrames.begin(), a.clickFrames.end());
+    a.halfHeightMs = Quantile(halfWidths, 0.5);
+    const double minutes = a.seconds / 60.0;
+    a.clicksPerMinute = static_cast<double>(a.clickFrames.size()) / minutes;
+
+    // The threshold: between the noise and the low end of the clicks, then as high as it must
+    // go for the ringing to stay under it, so the dead time can be short.
+    const double low = static_cast<double>(Quantile(peaks, 0.2));
+    double floor = 3.0 * noise.ceiling, top = 0.5 * low;
+    if (floor > top) floor = 2.0 * noise.ceiling, top = 0.7 * low;
+    if (floor > top) floor = top = std::sqrt(noise.ceiling * low);
+    const double middle = std::sqrt(floor * top);
+    // On past the top up to the typical click, for ringing that still counts twice: missing
+    // the smallest clicks can cost less than counting every ringing one twice.
+    const double beyond = std::max(top * 1.01, 0.85 * low);
+    std::array<double, kLevels> levels{};
+    std::array<int64_t, kLevels> dead{};
+    for (int i = 0; i < kLevels; ++i) {
+        levels[static_cast<size_t>(i)] =
+            middle * std::pow(beyond / middle, i / double(kLevels - 1));
+        dead[static_cast<size_t>(i)] = DeadFramesFor(
+            view, noise.baseline, static_cast<int32_t>(levels[static_cast<size_t>(i)]), clicks);
+    }
+    // The lowest threshold the ringing no longer holds up for long, compared with half the
+    // height of the low clicks (higher up, a short "dead time" only means missed clicks).
+    const int64_t shortest = DeadFramesFor(view, noise.baseline, static_cast<int32_t>(top), clicks);
+    int chosen = 0;
+    while (chosen + 1 < kLevels && dead[static_cast<size_t>(chosen)] > shortest + 4) ++chosen;
+    // Two clicks ringing at once can reach higher than one alone. As with a counter tube's
+    // plateau, the real detector's count is taken at each threshold above that: it falls while
+    // ringing still counts twice, stays flat over the right thresholds, and falls again once
+    // clicks are missed. The flattest place near the analysis's own count of clicks wins.
+    CounterSettings trial;
+    ApplyStartupSettings(trial);
+    auto proposalAt = [&](int i) {
+        ProposedSettings q = p;
+        const int64_t deadAt = dead[static_cast<size_t>(i)];
+        q.threshold = noise.baseline + static_cast<int32_t>(levels[static_cast<size_t>(i)]);
+        q.shape = FrameMs(static_cast<double>(deadAt)) > kToneFromMs ? PulseShape::Tone
+                                                                     : PulseShape::Pulse;
+        q.deadTimeMs = std::min(1000.0, RoundUpDeadTime(deadAt, q.shape));
+        return q;
+    };
+    const auto expected = static_cast<double>(a.clickFrames.size());
+    std::array<double, kLevels> counts{};
+    for (int i = chosen; i < kLevels; ++i)
+        counts[static_cast<size_t>(i)] =
+            static_cast<double>(CountPulses(stream, WithProposal(trial, proposalAt(i))));
+    auto at = [&](int i) {
+        return counts[static_cast<size_t>(std::clamp(i, chosen, kLevels - 1))];
+    };
+    int best = chosen;
+    double bestScore = 1e300;
+    for (int i = chosen; i < kLevels; ++i) {
+        // The fall over four steps around it, a chance flat step between them not counting; at
+        // the ends of the ladder, over the steps there are, scaled to four.
+        const int from = std::max(chosen, i - 2), to = std::min(kLevels - 1, i + 2);
+        const double steep = to > from ? std::abs(at(to) - at(from)) * 4.0 / (to - from) : 0.0;
+        const double off = std::abs(at(i) - expected) / std::max(1.0, expected);
+        // Far from the clicks the analysis counted, a flat stretch is the noise or nothing.
+        const double score =
+            steep + 0.1 * std::abs(at(i) - expected) + (off > 0.06 ? 1e6 * off : 0.0);
+        if (score < bestScore) best = i, bestScore = score;
+    }
+    chosen = best;
+    const auto level = static_cast<int32_t>(levels[static_cast<size_t>(chosen)]);
+    const int64_t deadFrames = dead[static_cast<size_t>(chosen)];
+    p = proposalAt(chosen);
+    a.ringingMs = FrameMs(static_cast<double>(deadFrames - kDeadMarginFrames));
+
+    const std::vector<Excursion> above = FindExcursions(view, noise.baseline, level);
+    for (size_t i = 1; i < above.size(); ++i)
+        if (above[i].start - above[i - 1].end < kClusterGap) ++a.shortGaps;
+
+    // Spread over the whole stream, so a drift shows.
+    const auto traceFrames =
+        static_cast<int64_t>(std::clamp(1.5 * static_cast<double>(deadFrames), 55.0, 1103.0) +
+                             SignalAnalysis::kTraceLead);
+    const size_t every = std::max<size_t>(1, a.clickFrames.size() / 40);
+    for (size_t i = 0; i < a.clickFrames.size() && a.traces.size() < 40; i += every) {
+        const int64_t from = a.clickFrames[i] - SignalAnalysis::kTraceLead;
+        if (from < 0 || from + traceFrames > static_cast<int64_t>(view.size())) continue;
+        a.traces.emplace_back(view.begin() + from, view.begin() + from + traceFrames);
+    }
+
+    CounterSettings proposed;
+    ApplyStartupSettings(proposed);
+    proposed = WithProposal(proposed, p);
+    a.counted = CountPulses(stream, proposed);
+    a.countedPerMinute = static_cast<double>(a.counted) / minutes;
+    const double perMs = a.countedPerMinute / 60000.0;
+    a.deadTimeLoss = std::min(0.99, perMs * p.deadTimeMs);
+    return a;
+}
+
+}  // namespace vx
