@@ -24,8 +24,8 @@ std::string OutboxPath(const std::string& settingsFilePath, const std::string& s
 std::string UploadCounterId(const std::string& idOption, const std::string& deviceName);
 
 // The uploads of one program, the window's or the headless run's: a listener of the measurement
-// events that hands every closed minute, alarm, counting check, start and stop to the senders (memory only, on
-// the counting thread) and tells of a stopped service on the bus.
+// events that hands every closed minute, alarm, counting check, start and stop to the senders
+// (memory only, on the counting thread) and tells of a stopped service on the bus.
 class UploadOutputs final : public MeasurementListener {
   public:
     // `note` gets the lines a user should see (redacted); it is called on the senders' threads.
