@@ -30,13 +30,19 @@ struct ViewNoise {
     int32_t ceiling = 0;   // how far above it the noise and hum reach between the clicks
 };
 
-// The noise of the detector's view, from its quietest tenths of a hundredth of a second.
-ViewNoise MeasureViewNoise(std::span<const int16_t> view);
+// The noise of the detector's view, from its quietest hundredths of a second. A hum is no
+// Gaussian noise: it is taken out before the noise's spread is measured, and its crests added.
+ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum = {});
 
 // Runs of frames more than `level` above `baseline`; gaps of up to 8 frames (0.7 ms, half a
 // period of ringing at 700 Hz and up) are bridged.
 std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t baseline,
                                       int32_t level);
+
+// The stream's seconds, channels and hum into `a`, its lowest and highest sample and the hum;
+// false (with the reason in `a`) when it is too short to analyse.
+bool MeasureStream(std::span<const uint8_t> stream, SignalAnalysis& a, int32_t& lowest,
+                   int32_t& highest, Hum& hum);
 
 // Which way the clicks first leave the baseline, counted over the clicks that stand well out of
 // the noise on either channel: ringing swings both ways later, the first swing tells.
