@@ -43,9 +43,8 @@ TEST(WebhookEvents, EachEventKindGoesWhereItBelongs) {
         std::string error;
         ASSERT_TRUE(ParseUploadConfig(text, folder + "/u.ini", &config, &error)) << error;
         outputs.push_back(std::make_unique<UploadOutputs>(bus, clock, nullptr));
-        ASSERT_TRUE(outputs.back()->Start(config, folder + "/" + std::to_string(outputs.size()) +
-                                                      ".ini",
-                                          "lab", "1.05", &error))
+        ASSERT_TRUE(outputs.back()->Start(
+            config, folder + "/" + std::to_string(outputs.size()) + ".ini", "lab", "1.05", &error))
             << error;
     }
     MeasurementStarted start;
