@@ -8,7 +8,7 @@
 namespace vx {
 
 // `--events FILE`: one JSON object per line for every event of a measurement ("start",
-// "minute", "block5", "run", "block10", "summary", "stop", "alarm", "upload"), as docs/events.md
+// "minute", "block5", "run", "block10", "summary", "stop", "alarm", "gap", "upload"), as docs/events.md
 // tells. Numbers with at most 4 decimals; times ISO 8601 with the UTC offset.
 class JsonEvents final : public MeasurementListener {
   public:
@@ -27,6 +27,7 @@ class JsonEvents final : public MeasurementListener {
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
     void OnUpload(const UploadStopped& e) override;
+    void OnSoundGap(const SoundGap& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
 
     const OutputFile& file() const { return file_; }
@@ -46,6 +47,7 @@ std::string SummaryJson(const SummaryWritten& e);
 std::string StoppedJson(const MeasurementStopped& e);
 std::string AlarmJson(const AlarmRaised& e);
 std::string UploadJson(const UploadStopped& e);
+std::string GapJson(const SoundGap& e);
 std::string CountingJson(const CountingChecked& e);
 
 }  // namespace vx
