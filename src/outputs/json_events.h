@@ -8,8 +8,8 @@
 namespace vx {
 
 // `--events FILE`: one JSON object per line for every event of a measurement ("start",
-// "minute", "block5", "run", "block10", "summary", "stop", "alarm", "gap", "upload"), as docs/events.md
-// tells. Numbers with at most 4 decimals; times ISO 8601 with the UTC offset.
+// "minute", "block5", "run", "block10", "summary", "stop", "alarm", "gap", "upload"), as
+// docs/events.md tells. Numbers with at most 4 decimals; times ISO 8601 with the UTC offset.
 class JsonEvents final : public MeasurementListener {
   public:
     explicit JsonEvents(OutputNoticeSink notices) : file_("Events", std::move(notices)) {}
