@@ -128,11 +128,12 @@ class HeadlessRunner {
     // Before the fleet: its metrics server reads the uploads' backlog until it stops.
     UploadOutputs uploads_{meter_.events, clock_,
                            [this](const std::string& line) { NoteLater(line); }};
-    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
-                        [this](const std::string& line) { NoteLater(line); }};
-    // --coincidence: the two tubes, after the meter's own listeners.
+    // --coincidence: the two tubes, after the meter's own listeners and before the fleet's,
+    // which hear them too (and go first).
     std::optional<CoincidenceStation> coincidence_;
     std::optional<CoincidenceReport> coincidenceReport_;
+    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
+                        [this](const std::string& line) { NoteLater(line); }};
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::optional<SoundLibraryQuiet> quiet_;
@@ -262,6 +263,7 @@ bool HeadlessRunner::StartFleet() {
         Note(error);
         return false;
     }
+    if (coincidence_) fleet_.AttachTwoTubes(coincidence_->counter.listeners);
     if (!StartUploads()) return false;
     AfterBlocks();
     fleet_.SetCaptureOverruns([this] {
