@@ -1,6 +1,7 @@
 #include "headless/headless_run.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
+#include "log/regular_file.h"
 #include "session/coincidence_station.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
@@ -48,7 +50,16 @@ constexpr int32_t kLiveBatchBlocks = 5;
 // loop themselves.
 constexpr int kPollMs = 1000;
 constexpr double kReplaySyncSeconds = 3.0;
-const LocalTime kEpoch{1970, 1, 1, 0, 0, 0};
+
+// The instant a replay begins: --start-time (local time, or with its own offset), else the
+// recording's modification time.
+int64_t ReplayStart(const CommandLine& cl) {
+    if (cl.hasStartTime)
+        return SecondsSinceEpoch(cl.startTimeHasOffset ? cl.startTime
+                                                       : WithLocalOffset(cl.startTime));
+    struct stat st {};
+    return ::stat(cl.inputFile.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+}
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -103,7 +114,7 @@ class HeadlessRunner {
     StopSignals signals_;
     SystemClock systemClock_;
     BlockClock blockClock_{systemClock_};
-    ManualClock replayClock_;
+    ReplayClock replayClock_;
     HeldClock clock_;
     HeadlessWindow window_;
     Meter meter_;
@@ -147,9 +158,7 @@ class HeadlessRunner {
 
 HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     : cl_(cl),
-      replayClock_(kReplayStartMs, cl.hasStartTime
-                                       ? WithLocalOffset(cl.startTime)
-                                       : FileModificationTime(cl.inputFile).value_or(kEpoch)),
+      replayClock_(kReplayStartMs, ReplayStart(cl)),
       clock_(cl.fast ? static_cast<Clock&>(replayClock_) : blockClock_),
       station_(
           meter_, window_, clock_,
@@ -166,6 +175,8 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     if (cl.fast) {
         station_.logWriter.SyncInBatches(kReplaySyncSeconds);
         station_.dataFile.file().SyncInBatches(kReplaySyncSeconds);
+        station_.sideFiles.blocks().SyncInBatches(kReplaySyncSeconds);
+        station_.sideFiles.runs().SyncInBatches(kReplaySyncSeconds);
         station_.events.file().SyncInBatches(kReplaySyncSeconds);
     }
     station_.AttachOutputs(!cl.noDataFile, !cl.eventsFile.empty());
@@ -258,8 +269,12 @@ constexpr auto kBrokerAnswerWait = std::chrono::seconds(2);
 bool HeadlessRunner::StartFleet() {
     std::string error;
     // Before the device opens: a broker or metrics address that cannot be used ends the run here.
-    if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
-                      meter_.names.deviceName, kVersionNumber, kBrokerAnswerWait, &error)) {
+    const std::string alarmFile = AlarmFilePath(meter_.names.settingsFilePath);
+    std::vector<std::string> problems;
+    const AlarmLevels stored = LoadAlarmLevels(alarmFile, &problems);
+    for (const std::string& p : problems) Note("alarm levels " + alarmFile + ": " + p);
+    if (!fleet_.Start(cl_.fleet, stored, meter_.names.deviceName, kVersionNumber, kBrokerAnswerWait,
+                      &error)) {
         Note(error);
         return false;
     }
@@ -301,6 +316,10 @@ bool HeadlessRunner::StartUploads() {
 bool HeadlessRunner::Startup() {
     if (!cl_.eventsFile.empty()) {
         std::string reason;
+        if (!cl_.inputFile.empty() && SameFile(cl_.eventsFile, cl_.inputFile)) {
+            Note("--events " + cl_.eventsFile + ": it is the recording --input reads");
+            return false;
+        }
         if (!station_.OpenEvents(cl_.eventsFile, &reason)) {
             Note("--events " + cl_.eventsFile + ": " + reason);
             return false;
@@ -394,6 +413,8 @@ void HeadlessRunner::MeasureReplay() {
         if (blocks % kBlocksPerMinute == 0) {
             station_.logWriter.FlushIfDue();
             station_.dataFile.file().FlushIfDue();
+            station_.sideFiles.blocks().FlushIfDue();
+            station_.sideFiles.runs().FlushIfDue();
             station_.events.file().FlushIfDue();
             if (coincidence_) coincidence_->file.file().FlushIfDue();
         }
@@ -489,7 +510,9 @@ int HeadlessRunner::Execute() {
     clock_.Release();
     if (station_.logWriter.LostRecords())
         Fail("records are missing from the log " + meter_.names.logFilePath);
-    for (const OutputFile* f : {&station_.dataFile.file(), &station_.events.file()})
+    for (const OutputFile* f :
+         {&station_.dataFile.file(), &station_.sideFiles.blocks(), &station_.sideFiles.runs(),
+          &station_.sideFiles.sidecar(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
     if (coincidence_ && coincidence_->file.file().LostLines() > 0)
         Fail("lines are missing from " + coincidence_->file.file().path());
