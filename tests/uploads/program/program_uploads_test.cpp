@@ -40,8 +40,11 @@ std::vector<StoredPoint> CsvPoints(const std::string& dataFolder) {
     for (const auto& folder : std::filesystem::directory_iterator(dataFolder)) {
         if (!folder.is_directory()) continue;
         for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
-            if (file.path().extension() != ".csv") continue;
-            for (const std::string& line : Lines(ReadBytes(file.path()))) {
+            const std::string text = ReadBytes(file.path());
+            // The data file only: other outputs beside it may be CSV too.
+            if (file.path().extension() != ".csv" || text.rfind("time,minute,counts,", 0) != 0)
+                continue;
+            for (const std::string& line : Lines(text)) {
                 int y, mo, d, h, mi, s, minute, counts;
                 if (std::sscanf(line.c_str(), "%d-%d-%dT%d:%d:%d+00:00,%d,%d", &y, &mo, &d, &h, &mi,
                                 &s, &minute, &counts) == 8)
