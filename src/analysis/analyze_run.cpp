@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_plot.h"
 #include "analysis/analysis_text.h"
+#include "analysis/channel_analysis.h"
 #include "analysis/detector_view.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
@@ -107,6 +108,8 @@ int RunAnalyze(const CommandLine& cl) {
 
     const SignalAnalysis analysis = AnalyzeSignal(stream);
     std::fputs((heading + "\n" + AnalysisReport(analysis)).c_str(), stdout);
+    // Two signals on the two channels: two tubes, each with its own proposal.
+    std::fputs(ChannelsReport(AnalyzeChannels(stream)).c_str(), stdout);
     std::fflush(stdout);
     if (!cl.plotFile.empty() && !WritePngFile(DrawAnalysis(analysis), cl.plotFile))
         return Fail("cannot write the picture " + cl.plotFile + ": " + std::strerror(errno));

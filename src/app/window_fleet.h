@@ -41,6 +41,8 @@ class WindowFleet final : public QObject, private MeasurementListener {
     // the metrics address. False with `error` set when an option names something unusable.
     bool Start(const FleetOptions& options, const std::string& version, std::string* error);
     void AfterBlocks() { outputs_.AfterBlocks(); }
+    // --coincidence: the broker and the metrics hear the two tubes too.
+    void AttachTwoTubes(CoincidenceBus& bus) { outputs_.AttachTwoTubes(bus); }
     // The loss counters of the metrics, read on the counting thread at each block.
     void CountLosses(std::function<uint64_t()> captureOverruns,
                      std::function<uint64_t()> logWriteFailures) {
