@@ -41,12 +41,12 @@ void Report(const PulseProcessor& p, const SpectrumRecord& r) {
     std::printf("spectrum: %zu channels at %d Hz, real %.3f s, live %.3f s\n", s.counts.size(),
                 p.Settings().sampleRate, s.realSeconds, s.liveSeconds);
     std::printf(
-        "pulses: %lld accepted, %lld rejected (pile-up %lld, shape %lld, clipped %lld, "
-        "out of range %lld); window %.1f us\n",
+        "pulses: %lld accepted, %lld rejected (pile-up %lld, merged %lld, shape %lld, "
+        "clipped %lld, out of range %lld); window %.1f us\n",
         static_cast<long long>(t.accepted), static_cast<long long>(t.Rejected()),
-        static_cast<long long>(t.pileUp), static_cast<long long>(t.badShape),
-        static_cast<long long>(t.clipped), static_cast<long long>(t.outOfRange),
-        p.WindowSeconds() * 1e6);
+        static_cast<long long>(t.pileUp), static_cast<long long>(t.merged),
+        static_cast<long long>(t.badShape), static_cast<long long>(t.clipped),
+        static_cast<long long>(t.outOfRange), p.WindowSeconds() * 1e6);
     if (s.liveSeconds > 0)
         std::printf("count rate: %.3f cps\n", static_cast<double>(s.Total()) / s.liveSeconds);
     for (const Peak& k : FindPeaks(s))
@@ -171,11 +171,15 @@ int RunSpectrum(const CommandLine& cl) {
         std::fprintf(stderr, "vextrion: %llu samples were lost on the way from the card\n",
                      static_cast<unsigned long long>(input->Ring().Lost()));
     }
-    if (processor.Stage() != PulseStage::Measuring)
-        std::fprintf(
-            stderr, "vextrion: the pulse shape was not learnt (%s): the spectrum is empty\n",
-            processor.Stage() == PulseStage::FindingPolarity ? "too few pulses over the lower level"
-                                                             : "too few clean pulses");
+    if (processor.Stage() != PulseStage::Measuring) {
+        // Nothing was measured: a file of an earlier run at that name is left as it is.
+        std::fprintf(stderr, "vextrion: the pulse shape was not learnt (%s); %s not written\n",
+                     processor.Stage() == PulseStage::FindingPolarity
+                         ? "too few pulses over the lower level"
+                         : "too few clean pulses",
+                     o.out.c_str());
+        return kExitFailure;
+    }
     Spectrum& s = record.foreground;
     s.counts = processor.Counts();
     s.realSeconds = processor.RealSeconds();

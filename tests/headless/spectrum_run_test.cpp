@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "child_process.h"
@@ -61,6 +62,7 @@ TEST(SpectrumRun, ARecordingAtItsOwnRateGivesTheFileAndTheReport) {
     EXPECT_NE(r.out.find("spectrum: 2048 channels at 192000 Hz"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("near Cs-137"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("net of background"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" merged "), std::string::npos) << r.out;
     SpectrumRecord record;
     std::string error;
     ASSERT_TRUE(ReadSpectrumFile(dir / "probe.n42", &record, &error)) << error;
@@ -88,6 +90,8 @@ TEST(SpectrumRun, AnInputItCannotUseEndsWithItsReason) {
         {{"--input", wav, "--probe-channel", "3"}, "has 2 channel(s), not a channel 3"},
         {{"--input", dir / "none.wav"}, "none.wav"},
         {{"--input", wav, "--background", dir / "none.n42"}, "--background"},
+        // A second of sound holds too few pulses alone to learn their shape from.
+        {{"--input", wav}, "the pulse shape was not learnt"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "--spectrum", "--spectrum-out",
@@ -96,6 +100,7 @@ TEST(SpectrumRun, AnInputItCannotUseEndsWithItsReason) {
         const test::ChildResult r = RunVextrion(args);
         EXPECT_TRUE(r.exited && r.exitCode == 1) << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.n42")) << c.says;
     }
 }
 
