@@ -167,6 +167,27 @@ std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t bas
     return out;
 }
 
+bool MeasureStream(std::span<const uint8_t> stream, SignalAnalysis& a, int32_t& lowest,
+                   int32_t& highest, Hum& hum) {
+    const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
+    a.seconds = static_cast<double>(frames) / kSampleRate;
+    lowest = 0, highest = 0;
+    for (int c = 0; c < 2; ++c) {
+        a.channels[c] = MeasureChannel(stream, c);
+        const SampleRange range = ChannelRange(stream, c);
+        lowest = std::min(lowest, range.lowest);
+        highest = std::max(highest, range.highest);
+    }
+    hum = MeasureHum(stream, a.channels);
+    a.humHz = hum.hz;
+    a.humAmplitude = hum.amplitude;
+    if (frames < kSampleRate / 2) {
+        a.noPulsesReason = "less than half a second of sound";
+        return false;
+    }
+    return true;
+}
+
 DepartureVote VoteFirstDeparture(std::span<const uint8_t> stream,
                                  const ChannelLevels (&channels)[2]) {
     DepartureVote vote;

@@ -38,6 +38,11 @@ ViewNoise MeasureViewNoise(std::span<const int16_t> view);
 std::vector<Excursion> FindExcursions(std::span<const int16_t> view, int32_t baseline,
                                       int32_t level);
 
+// The stream's seconds, channels and hum into `a`, its lowest and highest sample and the hum;
+// false (with the reason in `a`) when it is too short to analyse.
+bool MeasureStream(std::span<const uint8_t> stream, SignalAnalysis& a, int32_t& lowest,
+                   int32_t& highest, Hum& hum);
+
 // Which way the clicks first leave the baseline, counted over the clicks that stand well out of
 // the noise on either channel: ringing swings both ways later, the first swing tells.
 using DepartureVote = DepartureVoteCount;

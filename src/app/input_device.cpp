@@ -33,7 +33,12 @@ class CaptureInput final : public InputDevice {
     std::string LastOpenError() const override { return device_.LastOpenError(); }
     std::string ConversionNote() const override { return device_.ConversionNote(); }
     int EventFd() const override { return device_.EventFd(); }
-    DrainResult Drain(Meter& meter) override { return device_.Drain(meter); }
+    DrainResult Drain(Meter& meter) override {
+        DrainResult drained = device_.Drain(meter);
+        if (drained.lossStatus && meter.window)
+            meter.window->ShowStatus(StatusField::LostSamples, *drained.lossStatus);
+        return drained;
+    }
     bool ReopenDevice(Meter& meter, int32_t index) override {
         return device_.ReopenDevice(meter, index);
     }

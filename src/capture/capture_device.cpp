@@ -187,18 +187,18 @@ void CaptureDevice::CloseDevice() {
     blocksDelivered_ = 0;
 }
 
-void CaptureDevice::ShowLosses(Meter& meter) {
+std::optional<std::string> CaptureDevice::LossStatus() {
     const CaptureStats stats = Stats();
     if (stats.bytesLost == shownStats_.bytesLost &&
         stats.inputOverflows == shownStats_.inputOverflows) {
-        return;
+        return std::nullopt;
     }
     // A reopen starts counting afresh; the old device's losses leave the status line then.
     shownStats_ = stats;
-    if (meter.window) meter.window->ShowStatus(StatusField::LostSamples, LostSamplesText(stats));
+    return LostSamplesText(stats);
 }
 
-bool CaptureDevice::ReopenDevice(Meter& meter, int32_t index) {
+bool CaptureDevice::ReopenDevice(MeterCore& meter, int32_t index) {
     CloseDevice();
     // The settings dialog counted the devices anew: the number chosen is one of that list.
     RefreshDevices();
@@ -234,7 +234,7 @@ void ScanLastBlock(MeterCore& meter) {
     ProcessTrailingSilence(meter);
 }
 
-DrainResult CaptureDevice::Drain(Meter& meter) {
+DrainResult CaptureDevice::Drain(MeterCore& meter) {
     DrainResult result;
     BlockRing& ring = *parts_->ring;
     // Read the wake-up count first: a block pushed after this wakes the descriptor again.
@@ -272,7 +272,7 @@ DrainResult CaptureDevice::Drain(Meter& meter) {
         endReported_ = true;
         result.ended = true;
     }
-    ShowLosses(meter);
+    result.lossStatus = LossStatus();
     return result;
 }
 

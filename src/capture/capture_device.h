@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
-#include "present/meter.h"
+#include "engine/meter.h"
 
 namespace vx {
 
@@ -56,6 +57,8 @@ struct DrainResult {
     bool opened = false;  // OnDeviceOpened ran in this drain: recording has started
     int32_t blocks = 0;   // blocks that reached the engine
     bool ended = false;   // the recording has been delivered to its end (reported once)
+    // The losses changed since the last drain: the status line's new text (empty clears it).
+    std::optional<std::string> lossStatus;
 };
 
 // The buffers and the history, zero-filled, as at startup and at every reopen; also forgets a
@@ -119,7 +122,7 @@ class CaptureDevice {
 
     // Runs the open notification, then OnBlockFilled for every waiting whole block in order;
     // shows the losses through `meter.window` when they change.
-    DrainResult Drain(Meter& meter);
+    DrainResult Drain(MeterCore& meter);
 
     // Sees every block as the device gave it, before the engine conditions it (a listen that
     // looks at the raw sound); an empty one sees nothing.
@@ -134,7 +137,7 @@ class CaptureDevice {
 
     // Closes the device, prepares the buffers and the history anew and opens device `index`;
     // no sample of the old device reaches the engine after this.
-    bool ReopenDevice(Meter& meter, int32_t index);
+    bool ReopenDevice(MeterCore& meter, int32_t index);
     void CloseDevice();
 
     bool IsOpen() const;
@@ -148,7 +151,7 @@ class CaptureDevice {
   private:
     struct Parts;
     int32_t CardCount() const;
-    void ShowLosses(Meter& meter);
+    std::optional<std::string> LossStatus();
 
     CaptureOptions options_;
     std::unique_ptr<Parts> parts_;

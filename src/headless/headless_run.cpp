@@ -374,6 +374,8 @@ void HeadlessRunner::MeasureLive() {
         if (StopSignals::Requested()) break;
         if (fds[0].revents & POLLIN) {
             const DrainResult drained = device_->Drain(meter_);
+            if (drained.lossStatus)
+                window_.ShowStatus(StatusField::LostSamples, *drained.lossStatus);
             blockClock_.Undate();
             AfterBlocks();
             blocks += drained.blocks;

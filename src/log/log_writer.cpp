@@ -15,20 +15,6 @@ namespace vx {
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size, int* error) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            *error = errno;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
@@ -74,13 +60,13 @@ bool LogWriter::Create(const std::string& path, std::string* reason) {
         ::close(fd);
         return false;
     }
-    fd_ = fd;
+    file_.Adopt(fd);
     return true;
 }
 
 bool LogWriter::FileWasReplaced() const {
     struct stat open {};
-    if (::fstat(fd_, &open) != 0 || !S_ISREG(open.st_mode)) return false;
+    if (::fstat(file_.fd(), &open) != 0 || !S_ISREG(open.st_mode)) return false;
     if (open.st_nlink == 0) return true;
     // lstat: a link put in the file's place is a replacement, whatever it points to.
     struct stat named {};
@@ -97,8 +83,7 @@ void LogWriter::ReopenReplacedFile() {
     if (fd >= 0 && !ok) why = std::strerror(EWOULDBLOCK);
     if (ok) {
         Flush();
-        ::close(fd_);
-        fd_ = fd;
+        file_.Adopt(fd);
     } else if (fd >= 0) {
         ::close(fd);
     }
@@ -113,16 +98,12 @@ void LogWriter::ReopenReplacedFile() {
 }
 
 void LogWriter::WriteLogRecord(std::string_view utf8Record) {
-    if (fd_ < 0) return;
+    if (!file_.IsOpen()) return;
     if (FileWasReplaced()) ReopenReplacedFile();
     std::string bytes = ToCp932(utf8Record);
     bytes.push_back('\0');
     int error = 0;
-    // Where the record starts, so that a write cut short (a full disk) can be taken back.
-    const off_t start = ::lseek(fd_, 0, SEEK_END);
-    bool ok = WriteAll(fd_, bytes.data(), bytes.size(), &error);
-    // A record cut short is worse than none: the file stays a sequence of whole records.
-    if (!ok && start >= 0 && ::ftruncate(fd_, start) == 0) (void)::lseek(fd_, start, SEEK_SET);
+    bool ok = file_.AppendWhole(bytes, &error);
     // Still the deleted file: the record did not reach any file the user can see.
     if (ok && FileWasReplaced()) {
         ok = false;
@@ -132,33 +113,18 @@ void LogWriter::WriteLogRecord(std::string_view utf8Record) {
         ReportFailure(error);
         return;
     }
-    if (unsynced_++ == 0) firstUnsynced_ = std::chrono::steady_clock::now();
+    file_.Written();
     FlushIfDue();
 }
 
 void LogWriter::FlushIfDue() {
-    if (unsynced_ == 0) return;
-    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - firstUnsynced_;
-    if (batchSeconds_ <= 0 || waited.count() >= batchSeconds_) Flush();
-}
-
-bool LogWriter::Sync(int* error) {
-    ++syncs_;
-    // A device that cannot sync (EINVAL, EROFS) has nothing to lose; any other failure has.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-        *error = errno;
-        return false;
-    }
-    return true;
+    int error = 0;
+    if (const int lost = file_.FlushIfDue(&error)) ReportFailure(error, lost);
 }
 
 void LogWriter::Flush() {
-    if (fd_ < 0 || unsynced_ == 0) return;
-    const int records = unsynced_;
-    unsynced_ = 0;
     int error = 0;
-    // Every record since the last sync may be lost.
-    if (!Sync(&error)) ReportFailure(error, records);
+    if (const int lost = file_.Flush(&error)) ReportFailure(error, lost);
 }
 
 void LogWriter::ReportFailure(int error, int records) {
@@ -173,10 +139,9 @@ void LogWriter::ReportFailure(int error, int records) {
 }
 
 void LogWriter::Close() {
-    if (fd_ < 0) return;
+    if (!file_.IsOpen()) return;
     Flush();
-    ::close(fd_);  // also releases the lock
-    fd_ = -1;
+    file_.Close();  // also releases the lock
 }
 
 }  // namespace vx

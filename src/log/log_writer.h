@@ -1,20 +1,14 @@
 #pragma once
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "log/durable_file.h"
+
 namespace vx {
 
-// What the writer has to tell the user: the log's status line (empty clears it) and, for the
-// first failure of a file, the text of a message box (empty for none). The owner shows it once
-// the batch of blocks that caused it is done, so no box opens in the middle of a block.
-struct LogNotice {
-    std::string status;
-    std::string message;
-};
-using LogNoticeSink = std::function<void(const LogNotice&)>;
+using LogNotice = FileNotice;
+using LogNoticeSink = FileNoticeSink;
 
 // The open measurement log. Each record goes to the disk at once (one unbuffered write and a
 // data sync; a replay may sync in batches instead, see SyncInBatches), the file is held under an
@@ -31,7 +25,7 @@ class LogWriter {
     // Creates (or empties) the file at `path` for writing only and locks it. Fails, with the
     // system's reason in `reason`, when the file cannot be opened or another program holds it.
     bool Create(const std::string& path, std::string* reason);
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     // Writes the record's CP932 bytes and one zero byte; nothing when no file is open.
     void WriteLogRecord(std::string_view utf8Record);
@@ -40,13 +34,13 @@ class LogWriter {
     // records are written and at FlushIfDue), and at Flush and Close: for a replay, which can be
     // run again, where a sync per record costs more than the counting. 0 (the default) syncs
     // each record as it is written.
-    void SyncInBatches(double seconds) { batchSeconds_ = seconds; }
+    void SyncInBatches(double seconds) { file_.SyncInBatches(seconds); }
     void FlushIfDue();
     // Syncs the records written since the last sync.
     void Flush();
 
     // Data syncs made since the writer was made.
-    int SyncCount() const { return syncs_; }
+    int SyncCount() const { return file_.SyncCount(); }
 
     // A write to this file failed: records are missing from it.
     bool LostRecords() const { return lostRecords_ > 0; }
@@ -57,8 +51,6 @@ class LogWriter {
 
   private:
     void ReportFailure(int error, int records = 1);
-    // fdatasync; false (with `error`) when the records may not have reached the disk.
-    bool Sync(int* error);
     // The open file is no longer the one the path names: deleted, or replaced by another.
     bool FileWasReplaced() const;
     // Opens the path again (appending) so that the next records reach a file the user can see.
@@ -69,14 +61,10 @@ class LogWriter {
     }
 
     LogNoticeSink notices_;
-    int fd_ = -1;
+    DurableFile file_;
     int lostRecords_ = 0;
     bool replacedReported_ = false;
     std::string path_;
-    double batchSeconds_ = 0;
-    int unsynced_ = 0;  // records written since the last sync
-    int syncs_ = 0;
-    std::chrono::steady_clock::time_point firstUnsynced_{};
 };
 
 }  // namespace vx

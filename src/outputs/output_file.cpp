@@ -34,7 +34,7 @@ bool OutputFile::Open(const std::string& path, bool empty, std::string* reason) 
         }
         return false;
     }
-    fd_ = fd;
+    file_.Adopt(fd);
     return true;
 }
 
@@ -52,43 +52,27 @@ void OutputFile::WriteLine(std::string_view line) {
             Fail(errno ? errno : EIO);
         return;
     }
-    if (fd_ < 0) {
+    if (!file_.IsOpen()) {
         if (broken_) Fail(ENOENT);
         return;
     }
-    // Where the line starts, so that a line a full disk cuts short can be taken back.
-    const off_t start = ::lseek(fd_, 0, SEEK_END);
-    const char* data = line.data();
-    size_t left = line.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            if (start >= 0) (void)::ftruncate(fd_, start);
-            Fail(error);
-            return;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
+    int error = 0;
+    if (!file_.AppendWhole(line, &error)) {
+        Fail(error);
+        return;
     }
-    if (unsynced_++ == 0) firstUnsynced_ = std::chrono::steady_clock::now();
+    file_.Written();
     FlushIfDue();
 }
 
 void OutputFile::FlushIfDue() {
-    if (unsynced_ == 0) return;
-    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - firstUnsynced_;
-    if (batchSeconds_ <= 0 || waited.count() >= batchSeconds_) Flush();
+    int error = 0;
+    if (const int lost = file_.FlushIfDue(&error)) Fail(error, lost);
 }
 
 void OutputFile::Flush() {
-    if (fd_ < 0 || unsynced_ == 0) return;
-    const int lines = unsynced_;
-    unsynced_ = 0;
-    // As the log: lines reach the disk at once. A device that cannot sync loses nothing; any
-    // other failure may have lost every line since the last sync.
-    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(errno, lines);
+    int error = 0;
+    if (const int lost = file_.Flush(&error)) Fail(error, lost);
 }
 
 void OutputFile::Fail(int error, int lines) {
@@ -105,9 +89,7 @@ void OutputFile::Fail(int error, int lines) {
 
 void OutputFile::Close() {
     Flush();
-    unsynced_ = 0;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     stdout_ = false;
     broken_ = false;
 }

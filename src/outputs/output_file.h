@@ -1,20 +1,15 @@
 #pragma once
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "log/durable_file.h"
+
 namespace vx {
 
-// What an output file has to tell the user: its status line (empty clears it) and, for its
-// first failure, the text of a message box (empty for none). The owner shows it after the batch.
-struct OutputNotice {
-    std::string status;
-    std::string message;
-};
-using OutputNoticeSink = std::function<void(const OutputNotice&)>;
+using OutputNotice = FileNotice;
+using OutputNoticeSink = FileNoticeSink;
 
 // One text file of lines beside the log: opened only when its path names a regular file of its
 // own (never through a link, never blocking on a FIFO), every line written whole and synced at
@@ -34,7 +29,7 @@ class OutputFile {
     bool Open(const std::string& path, bool empty, std::string* reason = nullptr);
     // Writes to stdout instead.
     void UseStdout();
-    bool IsOpen() const { return fd_ >= 0 || stdout_; }
+    bool IsOpen() const { return file_.IsOpen() || stdout_; }
 
     // One line; `line` ends in "\n". Nothing when closed, but counted as lost when the file
     // could not be opened.
@@ -42,7 +37,7 @@ class OutputFile {
     // Lines are synced together once the oldest unsynced one is `seconds` old (looked at as
     // lines are written and at FlushIfDue), and at Close: for a replay, which can be run again.
     // 0 (the default) syncs each line as it is written.
-    void SyncInBatches(double seconds) { batchSeconds_ = seconds; }
+    void SyncInBatches(double seconds) { file_.SyncInBatches(seconds); }
     void FlushIfDue();
     void Close();
 
@@ -56,14 +51,11 @@ class OutputFile {
     std::string what_;
     OutputNoticeSink notices_;
     std::string path_;
-    int fd_ = -1;
+    DurableFile file_;
     bool stdout_ = false;
     bool broken_ = false;  // the last Open failed: what comes is lost
     bool told_ = false;    // a message box was shown for this file
     int lost_ = 0;
-    double batchSeconds_ = 0;
-    int unsynced_ = 0;
-    std::chrono::steady_clock::time_point firstUnsynced_;
 };
 
 }  // namespace vx

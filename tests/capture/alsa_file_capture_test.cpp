@@ -86,10 +86,8 @@ TEST_F(AlsaFileCapture, BlocksHoldTheFilesBytesExactlyAndLossIsShown) {
     EXPECT_EQ(stats.bytesLost % kBlockAlign, 0u);
     // The plugin goes on flooding the ring: the status line shows the count of the drain.
     unsigned long long shown = 0;
-    ASSERT_EQ(std::sscanf(window.status[StatusField::LostSamples].c_str(),
-                          "Samples lost: %llu bytes", &shown),
-              1)
-        << window.status[StatusField::LostSamples];
+    const std::string status = r.lossStatus.value_or("");
+    ASSERT_EQ(std::sscanf(status.c_str(), "Samples lost: %llu bytes", &shown), 1) << status;
     EXPECT_GT(shown, 0u);
     EXPECT_LE(shown, stats.bytesLost);
     EXPECT_EQ(shown % kBlockAlign, 0u);
@@ -100,9 +98,9 @@ TEST_F(AlsaFileCapture, BlocksHoldTheFilesBytesExactlyAndLossIsShown) {
                       std::vector<int16_t>(4000, 3));
     device.SelectRecording(wav);
     ASSERT_TRUE(device.ReopenDevice(meter, device.RecordingIndex()));
-    device.Drain(meter);
+    const DrainResult next = device.Drain(meter);
     EXPECT_EQ(device.Stats(), CaptureStats{});
-    EXPECT_EQ(window.status[StatusField::LostSamples], "");
+    EXPECT_EQ(next.lossStatus, std::optional<std::string>(""));
     device.CloseDevice();
 }
 

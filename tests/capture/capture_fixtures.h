@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capture_device.h"
+#include "present/meter.h"
 
 namespace vx::test {
 

@@ -112,9 +112,8 @@ TEST_F(RateFallback, SamplesLostBeforeTheConversionAreCounted) {
     const CaptureStats stats = device.Stats();
     EXPECT_GT(stats.bytesLost, 0u);
     EXPECT_EQ(stats.bytesLost % kBlockAlign, 0u);
-    device.Drain(meter);
-    EXPECT_NE(window.status[StatusField::LostSamples].find("Samples lost:"), std::string::npos)
-        << window.status[StatusField::LostSamples];
+    const std::string status = device.Drain(meter).lossStatus.value_or("");
+    EXPECT_NE(status.find("Samples lost:"), std::string::npos) << status;
     device.CloseDevice();
 }
 

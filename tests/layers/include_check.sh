@@ -23,7 +23,7 @@ declare -A SEES=(
     [session]="$CORE"
     [history]="$CORE"
     [fleet]="$CORE"
-    [capture]="$CORE"
+    [capture]="engine log"
     # Spectra stand on nothing of the meter's.
     [spectrum]=""
     [cli]="$CORE fleet spectrum"
