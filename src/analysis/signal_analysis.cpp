@@ -25,7 +25,7 @@ constexpr double kToneFromMs = 5.0;  // longer dead times read better on the 100
 constexpr int kLevels = 48;
 constexpr double kDeadMargin = 1.1;
 // Close pairs that come more often than chance, as a busy tube's speaker shows, are still clicks.
-constexpr double kShapesTrusted = 10.0;
+constexpr double kShapesTrusted = 8.0;
 
 }  // namespace
 
@@ -103,7 +103,7 @@ PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffs
     conditioning.polarityInverted = inverted ? 1 : 0;
     conditioning.dcOffset = dcOffset;
     t.view = DetectorView(stream, conditioning);
-    t.noise = MeasureViewNoise(t.view);
+    t.noise = MeasureViewNoise(t.view, hum);
     int32_t highest = 0;
     for (const Click& c : FindClicks(t.view, t.noise.baseline, 3 * t.noise.ceiling)) {
         t.heights.push_back(c.peak);
@@ -242,8 +242,9 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
         SignalAnalysis b = a;
         b.proposal = shapes.proposal;
         CheckProposal(stream, b);
-        if (b.intervals.shortExcessSigma < kShapesTrusted && !b.intervals.MainsLocked() &&
-            DeadFramesOf(b.proposal) < DeadFramesOf(a.proposal) &&
+        if (b.intervals.shortExcessSigma < kShapesTrusted &&
+            b.intervals.shortExcessSigma < a.intervals.shortExcessSigma + 5.0 &&
+            !b.intervals.MainsLocked() && DeadFramesOf(b.proposal) < DeadFramesOf(a.proposal) &&
             static_cast<double>(b.counted) >= 0.995 * static_cast<double>(a.counted))
             a = std::move(b);
     }
@@ -283,9 +284,10 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     SignalAnalysis inverted = FromTrial(stream, std::move(a), down);
     const double comeExcess = asCome.intervals.shortExcessSigma;
     const double invertedExcess = inverted.intervals.shortExcessSigma;
-    if (std::abs(comeExcess - invertedExcess) < 1.0)
-        return down.PlateauWidth() > 1.2 * up.PlateauWidth() ? inverted : asCome;
-    return invertedExcess < comeExcess ? inverted : asCome;
+    if (std::abs(comeExcess - invertedExcess) >= 1.0)
+        return invertedExcess < comeExcess ? inverted : asCome;
+    // As random either way: the polarity that counts more steadily.
+    return down.PlateauWidth() > up.PlateauWidth() ? inverted : asCome;
 }
 
 }  // namespace vx

@@ -87,6 +87,37 @@ double Amplitude(const std::vector<float>& x, double hz) {
     return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(x.size());
 }
 
+// The view about `baseline` with the hum at `hz` and its next two harmonics fitted (least
+// squares, the clicks cut down to `clip` first so they do not pull the fit) and taken out, half
+// a second at a time: the mains wanders by a tenth of a hertz, a minute would lose its phase.
+std::vector<double> WithoutHum(std::span<const int16_t> view, int32_t baseline, double hz,
+                               double clip) {
+    // The view holds 1102 frames of each 0.1 s block.
+    constexpr double kViewRate = 11020.0;
+    constexpr size_t kStretch = 5510;
+    std::vector<double> rest(view.size());
+    for (size_t i = 0; i < view.size(); ++i) rest[i] = static_cast<double>(view[i] - baseline);
+    for (size_t from = 0; from < rest.size(); from += kStretch) {
+        const size_t to = std::min(rest.size(), from + kStretch);
+        if (to - from < kStretch / 2) break;
+        for (int harmonic = 1; harmonic <= 3; ++harmonic) {
+            const double w = 2.0 * std::numbers::pi * hz * harmonic / kViewRate;
+            double s = 0.0, co = 0.0;
+            for (size_t i = from; i < to; ++i) {
+                const double v = std::clamp(rest[i], -clip, clip);
+                s += v * std::sin(w * static_cast<double>(i));
+                co += v * std::cos(w * static_cast<double>(i));
+            }
+            s *= 2.0 / static_cast<double>(to - from);
+            co *= 2.0 / static_cast<double>(to - from);
+            for (size_t i = from; i < to; ++i)
+                rest[i] -= s * std::sin(w * static_cast<double>(i)) +
+                           co * std::cos(w * static_cast<double>(i));
+        }
+    }
+    return rest;
+}
+
 }  // namespace
 
 ChannelLevels MeasureChannel(std::span<const uint8_t> stream, int channel) {
@@ -137,7 +168,7 @@ Hum MeasureHum(std::span<const uint8_t> stream, const ChannelLevels (&channels)[
     return hum;
 }
 
-ViewNoise MeasureViewNoise(std::span<const int16_t> view) {
+ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum) {
     ViewNoise n;
     const auto count = static_cast<int64_t>(view.size());
     auto get = [&](int64_t i) -> int32_t { return view[static_cast<size_t>(i)]; };
@@ -145,8 +176,18 @@ ViewNoise MeasureViewNoise(std::span<const int16_t> view) {
     const std::vector<Window> quiet = QuietWindows(Windows(count, n.baseline, get));
     int32_t highest = 0;
     for (const Window& w : quiet) highest = std::max(highest, w.rise);
+    double rms = QuietRms(quiet);
+    double crest = 0.0;
+    if (hum.hz > 0 && count > 0) {
+        const std::vector<double> rest = WithoutHum(view, n.baseline, hum.hz, 4.0 * rms + 1.0);
+        auto restAt = [&](int64_t i) -> int32_t {
+            return static_cast<int32_t>(std::lround(rest[static_cast<size_t>(i)]));
+        };
+        rms = QuietRms(QuietWindows(Windows(count, 0, restAt)));
+        crest = hum.amplitude;
+    }
     // Gaussian noise passes 5.5 sigma about once in fifty million frames.
-    n.ceiling = std::max({highest, static_cast<int32_t>(std::ceil(5.5 * QuietRms(quiet))), 4});
+    n.ceiling = std::max({highest, static_cast<int32_t>(std::ceil(5.5 * rms + crest)), 4});
     return n;
 }
 

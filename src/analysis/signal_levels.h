@@ -30,8 +30,9 @@ struct ViewNoise {
     int32_t ceiling = 0;   // how far above it the noise and hum reach between the clicks
 };
 
-// The noise of the detector's view, from its quietest tenths of a hundredth of a second.
-ViewNoise MeasureViewNoise(std::span<const int16_t> view);
+// The noise of the detector's view, from its quietest hundredths of a second. A hum is no
+// Gaussian noise: it is taken out before the noise's spread is measured, and its crests added.
+ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum = {});
 
 // Runs of frames more than `level` above `baseline`; gaps of up to 8 frames (0.7 ms, half a
 // period of ringing at 700 Hz and up) are bridged.

@@ -142,16 +142,11 @@ std::vector<AccuracyCase> Cases() {
                                         c.ringShare = 0;
                                         c.seconds = 30;
                                     })},
-        {"line_up_11025_10", With(Line(11025, 10, false), [](MadeCounter& c) { c.seconds = 300; })},
-    };
-}
-
-// Features the proposal does not yet count within 2 %: a second swing as tall as the click,
-// line pulses whose heights spread over a decade with their ringing, a speaker driven past full
-// scale. bench/analysis/proposal_bench.sh prints them beside the others (VX_ANALYSIS_HARD=1).
-std::vector<AccuracyCase> HardCases() {
-    if (!std::getenv("VX_ANALYSIS_HARD")) return {};
-    return {
+        // Hum at 8 % of a speaker's clicks, whose noise is otherwise small: the hum's crests,
+        // not five and a half times its spread, are what a threshold must clear.
+        {"speaker_48000_300_hum",
+         With(Speaker(48000, 300), [](MadeCounter& c) { c.humShare = 0.08 * c.height; })},
+        // A second swing as tall as the click, 2.5 ms after it: one click.
         {"speaker_44100_300_full_bump", With(Speaker(44100, 300),
                                              [](MadeCounter& c) {
                                                  c.bumpMs = 2.5;
@@ -159,6 +154,16 @@ std::vector<AccuracyCase> HardCases() {
                                                  c.minGapMs = 6;
                                                  c.closePairMs = 0;
                                              })},
+        {"line_up_11025_10", With(Line(11025, 10, false), [](MadeCounter& c) { c.seconds = 300; })},
+    };
+}
+
+// Features the proposal does not yet count within 2 %: line pulses whose heights spread over a
+// decade with their ringing, a speaker driven past full scale. bench/analysis/proposal_bench.sh
+// prints them beside the others (VX_ANALYSIS_HARD=1).
+std::vector<AccuracyCase> HardCases() {
+    if (!std::getenv("VX_ANALYSIS_HARD")) return {};
+    return {
         {"line_down_22050_300_dc_wide_heights", With(Line(22050, 300, true),
                                                      [](MadeCounter& c) {
                                                          c.dcOffset = 0.12;
