@@ -78,9 +78,11 @@ void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     StateContext c;
     c.countsTotal = countsTotal_;
     c.doseTotalUsv = doseTotalUsv_;
+    // As FiguresOf has them, without the Poisson interval it works out too.
     for (const MinuteClosed& m : lastMinutes_) {
-        c.cpm5m += m.cpm / static_cast<double>(lastMinutes_.size());
-        c.usvH5m += FiguresOf(m).usvH / static_cast<double>(lastMinutes_.size());
+        const double share = 1.0 / static_cast<double>(lastMinutes_.size());
+        c.cpm5m += m.cpm * share;
+        c.usvH5m += m.cpm / (m.conversionFactor > 0 ? m.conversionFactor : 1) * share;
     }
     c.run = lastRun_;
     c.alarms = alarms_.watch().active;

@@ -9,6 +9,7 @@
 #include "fleet/alarm_file.h"
 #include "fleet/fleet_libraries.h"
 #include "fleet/fleet_outputs.h"
+#include "fleet/line_budget.h"
 #include "headless/temp_folder.h"
 
 namespace vx {
@@ -90,6 +91,48 @@ TEST(FleetUsageError, BrokerOptionsNeedABroker) {
     }
     EXPECT_EQ(FleetUsageError({}), "");
     EXPECT_EQ(FleetUsageError(Fleet("mqtts://b", "c", "u", "p", "lab")), "");
+}
+
+TEST(FleetUsageError, ForgetAnnounceIdAndMetrics) {
+    FleetOptions forget = Fleet("mqtt://b", "", "", "", "");
+    forget.mqttForget = true;
+    FleetOptions forgetNoBroker = Fleet("", "", "", "", "lab");
+    forgetNoBroker.mqttForget = true;
+    FleetOptions announce;
+    announce.mqttAnnounce = true;
+    FleetOptions metrics;
+    metrics.metrics = "localhost";
+    const std::pair<FleetOptions, const char*> kCases[] = {
+        {forget, "--mqtt-forget needs --id"},
+        {forgetNoBroker, "--mqtt-forget needs --mqtt"},
+        {announce, "--mqtt-announce needs --mqtt"},
+        {metrics, "--metrics: "},
+        {Fleet("mqtt://b", "", "", "", std::string(129, 'a').c_str()), "at most 128"},
+        {Fleet("mqtt://b", "", "", "", std::string(65536, 'a').c_str()), "at most 128"},
+    };
+    for (const auto& [options, part] : kCases) {
+        const std::string error = FleetUsageError(options);
+        EXPECT_NE(error.find(part), std::string::npos) << part << " / " << error;
+    }
+    EXPECT_EQ(FleetUsageError(Fleet("mqtt://b", "", "", "", std::string(128, 'a').c_str())), "");
+}
+
+// Lines at the given seconds: which go out, and what the next window's first look tells.
+TEST(LineBudget, FourLinesAMinuteTheRestCounted) {
+    using std::chrono::seconds;
+    const auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    LineBudget budget;
+    const struct {
+        int second;
+        bool goes;
+    } kLines[] = {{0, true},   {1, true},  {2, true},  {3, true},  {4, false}, {5, false},
+                  {59, false}, {61, true}, {62, true}, {63, true}, {64, true}, {65, false}};
+    for (const auto& l : kLines)
+        EXPECT_EQ(SpendLine(budget, t0 + seconds(l.second)), l.goes) << l.second;
+    EXPECT_EQ(budget.held, 4u);  // three in the first minute, one in the second
+    EXPECT_EQ(TakeHeldLines(budget, t0 + seconds(100)), 0u) << "the window is not over yet";
+    EXPECT_EQ(TakeHeldLines(budget, t0 + seconds(122)), 4u);
+    EXPECT_EQ(TakeHeldLines(budget, t0 + seconds(300)), 0u) << "told once";
 }
 
 // The libraries are loaded by name when first asked for; one that is missing says which package

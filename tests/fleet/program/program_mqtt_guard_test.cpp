@@ -26,12 +26,19 @@ using nlohmann::json;
 constexpr const char* kStart = "2024-01-15 10:00:00";
 constexpr const char* kConfig = "homeassistant/sensor/vextrion_live/cpm/config";
 
-// What a subscriber that comes now finds retained under `filter`, topic by topic.
-std::vector<std::string> RetainedNow(int port, const std::string& filter) {
-    Subscriber probe(port, filter);
+// What a subscriber that comes now finds retained under "#", topic by topic. The broker sends a
+// new subscription its retained messages before anything published after it: once a marker of
+// its own comes back, they are all there.
+std::vector<std::string> RetainedNow(int port) {
+    Subscriber probe(port, "#");
     probe.WaitSubscribed(kPatience);
-    // Retained messages come right after the subscription; a little more time for the last.
-    std::this_thread::sleep_for(300ms);
+    probe.Publish("test/marker", "end");
+    probe.WaitFor(
+        [](const std::vector<Received>& all) {
+            return std::any_of(all.begin(), all.end(),
+                               [](const Received& r) { return r.topic == "test/marker"; });
+        },
+        kPatience);
     std::vector<std::string> topics;
     for (const Received& r : probe.Messages())
         if (r.retained && !r.payload.empty()) topics.push_back(r.topic);
@@ -92,7 +99,7 @@ TEST_F(ProgramMqttGuard, AReplayLeavesNothingRetainedUnlessAskedAndForgetClearsI
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const ChildResult run = RunVextrion(args);
         ASSERT_EQ(run.exitCode, 0) << c.name << ": " << run.err;
-        const std::vector<std::string> left = RetainedNow(broker_.port(), "#");
+        const std::vector<std::string> left = RetainedNow(broker_.port());
         EXPECT_EQ(left.size(), c.retained) << c.name;
         for (const std::string& t : left) {
             const bool ours = t.find("vextrion_rep/") != std::string::npos ||
@@ -106,7 +113,7 @@ TEST_F(ProgramMqttGuard, AReplayLeavesNothingRetainedUnlessAskedAndForgetClearsI
     EXPECT_EQ(forget.exitCode, 0) << forget.err;
     EXPECT_NE(forget.err.find("retained messages of vextrion_rep are cleared"), std::string::npos)
         << forget.err;
-    EXPECT_TRUE(RetainedNow(broker_.port(), "#").empty());
+    EXPECT_TRUE(RetainedNow(broker_.port()).empty());
     // A broker that is not there: no clearing, and the exit code says so.
     const ChildResult away =
         RunVextrion({"--mqtt", "mqtt://127.0.0.1:" + std::to_string(FreePort()), "--mqtt-forget",
