@@ -130,12 +130,12 @@ TEST_F(LiveHistoryTest, HistoryOverLargeFilesAndAStalledGuiThreadLoseNoBlockAndN
                       }),
               StartupResult::Capturing);
     ASSERT_GE(index, 0) << "PortAudio does not list the ALSA pulse device";
-    for (int i = 0; i < 1000 && window->input().BlocksDelivered() < 5; ++i) Spin(10);
-    ASSERT_GE(window->input().BlocksDelivered(), 5u);
+    for (int i = 0; i < 1000 && BlocksDelivered() < 5; ++i) Spin(10);
+    ASSERT_GE(BlocksDelivered(), 5u);
     Click(Control::StartButton);
-    ASSERT_TRUE(window->meter().state.measuring);
+    ASSERT_TRUE(State().measuring);
 
-    const uint64_t blocksBefore = window->input().BlocksDelivered();
+    const uint64_t blocksBefore = BlocksDelivered();
     QElapsedTimer elapsed;
     elapsed.start();
     ASSERT_TRUE(player.Start({"pacat", "--playback", "--raw", "--device=vxnull", "--rate=11025",
@@ -153,14 +153,17 @@ TEST_F(LiveHistoryTest, HistoryOverLargeFilesAndAStalledGuiThreadLoseNoBlockAndN
     ASSERT_TRUE(player.Exited()) << "pacat did not finish";
     // The detector scans a block behind, and the server's last periods are on their way.
     Spin(1500);
-    window->Settle();
     const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
-    const uint64_t blocks = window->input().BlocksDelivered() - blocksBefore;
-    const CaptureStats stats = window->input().Stats();
+    const uint64_t blocks = BlocksDelivered() - blocksBefore;
+    CaptureStats stats;
+    {
+        const auto held = window->access().Lock();
+        stats = window->input().Stats();
+    }
 
     EXPECT_FALSE(stats.AnyLoss()) << LostSamplesText(stats);
     EXPECT_NEAR(static_cast<double>(blocks), seconds * 10.0, seconds * 0.5) << "over " << seconds;
-    EXPECT_EQ(window->meter().state.totalCount, kClicks);
+    EXPECT_EQ(State().totalCount, kClicks);
     EXPECT_EQ(window->statusLine().text().indexOf("Samples lost"), -1)
         << window->statusLine().text().toStdString();
 

@@ -51,8 +51,8 @@ TEST_F(WindowTest, TheSimulatedTubeIsCapturedThroughTheDeviceDescriptor) {
     ASSERT_EQ(StartUp({}, RealDevice), StartupResult::Capturing);
     EXPECT_EQ(window->meter().names.deviceName, "Simulated GM tube");
     // Ten blocks a second; wait for a few, generously, on a busy machine.
-    for (int i = 0; i < 1000 && window->meter().state.blocksThisMinute < 3; ++i) Spin(5);
-    EXPECT_GE(window->meter().state.blocksThisMinute, 3);
+    for (int i = 0; i < 1000 && State().blocksThisMinute < 3; ++i) Spin(5);
+    EXPECT_GE(State().blocksThisMinute, 3);
     EXPECT_NE(Text(Control::MinuteCountLine).find(" Count = "), std::string::npos);
     window->close();
     EXPECT_FALSE(window->input().IsOpen());

@@ -63,6 +63,16 @@ std::string WindowTest::Text(Control control) const {
     return window->ops().Text(control, 100000);
 }
 
+MeasurementState WindowTest::State() const {
+    const auto held = window->access().Lock();
+    return window->meter().state;
+}
+
+uint64_t WindowTest::BlocksDelivered() const {
+    const auto held = window->access().Lock();
+    return window->input().BlocksDelivered();
+}
+
 bool WindowTest::Enabled(Control control) const {
     window->Settle();
     return window->controls()[control]->isEnabled();

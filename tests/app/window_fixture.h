@@ -69,6 +69,10 @@ class WindowTest : public ::testing::Test {
     static void Spin(int ms = 0);
 
     std::string Text(Control control) const;
+    // The meter's state and the device's count of blocks, read under the meter's hold (the
+    // counting thread writes them).
+    MeasurementState State() const;
+    uint64_t BlocksDelivered() const;
     bool Enabled(Control control) const;
     std::string LogPath() const { return window->meter().names.logFilePath; }
     std::string LogBytes() const { return ReadWholeFile(LogPath()); }
