@@ -110,13 +110,16 @@ std::string AnalysisReport(const SignalAnalysis& a) {
              : std::string(
                    "Plateau:         none (clicks overlap or their heights spread): the "
                    "proposal is approximate\n");
+    if (a.fromShapes)
+        t += "                 the proposal is the clicks' own shapes': a close second click told "
+             "from ringing, with a shorter dead time, counting as randomly\n";
     const IntervalFindings& f = a.intervals;
     t += FormatText(
         "Interval test:   %lld of %lld intervals within 10 ms past the dead time, %.1f expected "
         "for random clicks (%+.1f sigma)%s\n",
         static_cast<long long>(f.shortObserved), static_cast<long long>(f.intervals),
         f.shortExpected, f.shortExcessSigma,
-        f.DoubleCounts()  ? ": clicks still count twice"
+        f.DoubleCounts()  ? ": more than random clicks give (ringing counted twice, or bursts)"
         : f.MainsLocked() ? ": locked to the mains"
                           : ": as random as a tube's");
     t += FormatText(

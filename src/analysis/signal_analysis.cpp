@@ -245,8 +245,10 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
         if (b.intervals.shortExcessSigma < kShapesTrusted &&
             b.intervals.shortExcessSigma < a.intervals.shortExcessSigma + 5.0 &&
             !b.intervals.MainsLocked() && DeadFramesOf(b.proposal) < DeadFramesOf(a.proposal) &&
-            static_cast<double>(b.counted) >= 0.995 * static_cast<double>(a.counted))
+            static_cast<double>(b.counted) >= 0.995 * static_cast<double>(a.counted)) {
             a = std::move(b);
+            a.fromShapes = true;
+        }
     }
     return a;
 }

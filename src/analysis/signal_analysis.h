@@ -74,6 +74,7 @@ struct SignalAnalysis {
     };
     std::vector<LadderStep> ladder;
     bool plateauFound = false;  // false: the proposal is approximate
+    bool fromShapes = false;    // the proposal is the clicks' shapes', not the plateau's
     int32_t plateauLow = 0, plateauHigh = 0;
 
     // A few dozen clicks as the detector sees them, from 1 ms before each begins.

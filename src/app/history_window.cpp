@@ -265,7 +265,7 @@ QString HistoryWindow::ExportCsv(const QString& path) {
                 out += ',' + QByteArray::number(v, 'f', 4);
             out += ',';
             if (r.cpmDeadTimeCorrected) out += QByteArray::number(*r.cpmDeadTimeCorrected, 'f', 4);
-            for (double v : {r.usvH, r.usvHLow, r.usvHHigh})
+            for (double v : {r.usvH, r.usvHLow, r.usvHHigh, r.gapSeconds})
                 out += ',' + QByteArray::number(v, 'f', 4);
             out += '\n';
         }

@@ -183,8 +183,10 @@ void MainWindow::CheckInputStall() {
 void MainWindow::ReportInputStall() {
     const std::string name =
         meter_.names.deviceName.empty() ? std::string("(none)") : meter_.names.deviceName;
-    ops_->ShowStatus(StatusField::Input,
-                     "Input device stopped: " + name + " — choose a device in Setting");
+    ops_->ShowStatus(StatusField::Input, "Input device stopped: " + name +
+                                             " — choose a device in Setting (no sound for " +
+                                             std::to_string(kStallLimitMs / 1000) +
+                                             " s: the device or its sound server stopped)");
     // A measurement goes on: its log gets nothing until blocks come again, and Stop sums it up.
     ops_->ShowMessage("The input device \"" + name +
                           "\" stopped delivering sound.\nAnother device can be chosen in the "

@@ -16,18 +16,24 @@ std::string OpenFailureMessage() {
 
 std::string LostSamplesText(const CaptureStats& s) {
     if (!s.AnyLoss()) return {};
-    char text[160];
+    char text[256];
     int used = 0;
     if (s.bytesLost != 0) {
         used = std::snprintf(text, sizeof text, "Samples lost: %" PRIu64 " bytes (%" PRIu64 " %s)",
                              s.bytesLost, s.blocksLost, s.blocksLost == 1 ? "block" : "blocks");
-    } else {
+    } else if (s.inputOverflows != 0) {
         used = std::snprintf(text, sizeof text, "Samples lost");
     }
     if (s.inputOverflows != 0) {
+        used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used),
+                              ", input overflow %" PRIu64 " %s", s.inputOverflows,
+                              s.inputOverflows == 1 ? "time" : "times");
+    }
+    if (s.soundGaps != 0) {
         std::snprintf(text + used, sizeof text - static_cast<size_t>(used),
-                      ", input overflow %" PRIu64 " %s", s.inputOverflows,
-                      s.inputOverflows == 1 ? "time" : "times");
+                      "%sSound missing: %" PRIu64 " %s, %.1f s (never reached the program)",
+                      used > 0 ? "; " : "", s.soundGaps, s.soundGaps == 1 ? "gap" : "gaps",
+                      static_cast<double>(s.gapMs) / 1000.0);
     }
     return text;
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -15,6 +17,7 @@
 #include "capture/portaudio_host.h"
 #include "capture/recording_reader.h"
 #include "capture/simulated_tube.h"
+#include "engine/measurement.h"
 
 namespace vx {
 namespace {
@@ -26,6 +29,14 @@ constexpr const char* kSimulatorName = "Simulated GM tube";
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr uint64_t kMsPerBlockOfSound = 100;
+
+uint32_t SteadyMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 uint64_t FreshSeed() {
@@ -114,6 +125,10 @@ void CaptureDevice::RefreshDevices() {
     if (parts_->host && !source_) parts_->host->Refresh();
 }
 
+void CaptureDevice::ReleaseSoundSystem() {
+    if (parts_->host && !source_) parts_->host->Release();
+}
+
 void CaptureDevice::SelectRecording(const std::string& path) {
     recordingPath_ = path;
 }
@@ -162,6 +177,8 @@ bool CaptureDevice::OpenDevice(int32_t index) {
             break;
     }
     if (!source_) return false;
+    // A stream's latency may grow by its buffer without a loss: only more than that is a gap.
+    gapWatch_.Reset(source_->LatencyMs());
     openIndex_ = index;
     openPending_ = true;
     ring.Wake();
@@ -175,8 +192,12 @@ void CaptureDevice::OnDeviceOpened() {
     source_->Start();
 }
 
-void CaptureDevice::CloseDevice() {
-    if (source_) source_->Stop();
+bool CaptureDevice::CloseDevice() {
+    bool released = true;
+    if (source_) {
+        source_->Stop();
+        released = !source_->StopTimedOut();
+    }
     source_.reset();
     // The producer is gone: whatever it left in the ring belongs to the old device.
     parts_->ring->Reset();
@@ -185,12 +206,21 @@ void CaptureDevice::CloseDevice() {
     started_ = false;
     endReported_ = false;
     blocksDelivered_ = 0;
+    gapWatch_.Reset();
+    return released;
+}
+
+void CaptureDevice::NoteGap(MeterCore& meter, uint32_t gapMs, GapCause cause) {
+    ++soundGaps_;
+    gapMs_ += gapMs;
+    // The status line hears of it with the drain's losses.
+    NoteSoundGap(meter, gapMs, cause);
 }
 
 std::optional<std::string> CaptureDevice::LossStatus() {
     const CaptureStats stats = Stats();
     if (stats.bytesLost == shownStats_.bytesLost &&
-        stats.inputOverflows == shownStats_.inputOverflows) {
+        stats.inputOverflows == shownStats_.inputOverflows && stats.gapMs == shownStats_.gapMs) {
         return std::nullopt;
     }
     // A reopen starts counting afresh; the old device's losses leave the status line then.
@@ -206,6 +236,14 @@ bool CaptureDevice::ReopenDevice(MeterCore& meter, int32_t index) {
     return OpenDevice(index);
 }
 
+bool CaptureDevice::ThroughPulseAudio() const {
+    if (!source_ || KindOf(openIndex_) != DeviceKind::SoundCard) return false;
+    // Only ALSA's pulse plugin loads the PulseAudio client library into this process.
+    void* pulse = ::dlopen("libpulse.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (pulse != nullptr) ::dlclose(pulse);
+    return pulse != nullptr;
+}
+
 bool CaptureDevice::IsOpen() const {
     return source_ != nullptr;
 }
@@ -216,6 +254,8 @@ CaptureStats CaptureDevice::Stats() const {
     s.bytesLost = parts_->ring->BytesLost() + (source_ ? source_->BytesLost() : 0);
     s.blocksLost = (s.bytesLost + kBlockBytes - 1) / kBlockBytes;
     s.inputOverflows = parts_->ring->InputOverflows() + (source_ ? source_->InputOverflows() : 0);
+    s.soundGaps = soundGaps_;
+    s.gapMs = gapMs_;
     return s;
 }
 
@@ -242,6 +282,13 @@ DrainResult CaptureDevice::Drain(MeterCore& meter) {
     if (openPending_) {
         OnDeviceOpened();
         result.opened = true;
+    }
+    // Before the blocks reach the engine: the gap goes with the minute their sound begins.
+    if (started_ && KindOf(openIndex_) == DeviceKind::SoundCard && ring.Readable() > 0) {
+        const uint64_t bytes = blocksDelivered_ * kBlockBytes + ring.Readable();
+        const uint64_t soundMs = bytes * kMsPerBlockOfSound / kBlockBytes;
+        if (const uint32_t gap = gapWatch_.Look(SteadyMs(), soundMs); gap > 0)
+            NoteGap(meter, gap, GapCause::Dropped);
     }
     // Asked before draining: every block of an ended source is in the ring by then.
     const bool ended = source_ && source_->Ended() && !endReported_;

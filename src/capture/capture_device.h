@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "capture/gap_watch.h"
 #include "engine/meter.h"
 
 namespace vx {
@@ -45,8 +46,11 @@ struct CaptureStats {
     uint64_t bytesLost = 0;        // dropped because the ring was full
     uint64_t blocksLost = 0;       // `bytesLost` in blocks, rounded up
     uint64_t inputOverflows = 0;   // callbacks PortAudio flagged with an input overflow
+    // Sound lost before it reached the program, over the device layer's life (reopens too).
+    uint64_t soundGaps = 0;
+    uint64_t gapMs = 0;
 
-    bool AnyLoss() const { return bytesLost != 0 || inputOverflows != 0; }
+    bool AnyLoss() const { return bytesLost != 0 || inputOverflows != 0 || soundGaps != 0; }
     bool operator==(const CaptureStats&) const = default;
 };
 
@@ -98,6 +102,9 @@ class CaptureDevice {
     int32_t SimulatorIndex() const;
     // Lists the sound cards anew (the settings dialog counts them again); only while closed.
     void RefreshDevices();
+    // Lets PortAudio go and keeps the list: the next open of a sound card finds the devices anew
+    // (a sound server that restarted), under the numbers listed; only while closed.
+    void ReleaseSoundSystem();
 
     // Lists `path` as the last input device (`--input FILE`: select it, then open
     // RecordingIndex()); an empty path removes it.
@@ -138,7 +145,17 @@ class CaptureDevice {
     // Closes the device, prepares the buffers and the history anew and opens device `index`;
     // no sample of the old device reaches the engine after this.
     bool ReopenDevice(MeterCore& meter, int32_t index);
-    void CloseDevice();
+    // False when the sound system did not let the device go within kStreamCloseDeadline: it is
+    // left to it, and no sound card opens again in this process.
+    bool CloseDevice();
+
+    // A gap seen outside the device layer (the device lost and opened again): noted as
+    // NoteSoundGap does, and counted in Stats().
+    void NoteGap(MeterCore& meter, uint32_t gapMs, GapCause cause);
+
+    // The opened sound card goes through a PulseAudio server (ALSA's pulse plugin): the server
+    // may move the stream to another source (a headset plugged in) without telling the program.
+    bool ThroughPulseAudio() const;
 
     bool IsOpen() const;
     int32_t OpenIndex() const { return openIndex_; }
@@ -166,6 +183,9 @@ class CaptureDevice {
     bool endReported_ = false;
     CaptureStats shownStats_;
     uint64_t blocksDelivered_ = 0;
+    GapWatch gapWatch_;
+    uint64_t soundGaps_ = 0;
+    uint64_t gapMs_ = 0;
     BlockTap tap_;
     BlockPosition position_;
 };

@@ -16,6 +16,10 @@ class CaptureSource {
     virtual bool Start() = 0;
     // Once it returns, the source writes nothing more into the ring.
     virtual void Stop() = 0;
+    // What the stream's buffer may hold back, ms (0: unknown).
+    virtual uint32_t LatencyMs() const { return 0; }
+    // The last Stop gave up waiting for the sound system (the device is left to it).
+    virtual bool StopTimedOut() const { return false; }
     // The source has nothing more to give (a recording at its end).
     virtual bool Ended() const { return false; }
     // Why it ended early, when it did.

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "capture/rate_stage.h"
+#include "capture/stream_closer.h"
 
 namespace vx {
 namespace {
@@ -62,18 +65,38 @@ void HidePlayOnlyCodecPcms() {
     }
 }
 
+// What the stream callback writes into. A stream whose close did not come back may still call
+// back: it is closed to the callback first, and then left alive for good.
+struct CallbackTarget {
+    explicit CallbackTarget(BlockRing& r) : ring(r) {}
+    BlockRing& ring;
+    std::atomic<bool> open{true};
+    std::atomic<int> inside{0};
+
+    // Once it returns, the callback touches nothing but this object.
+    void Shut() {
+        open.store(false);
+        while (inside.load() != 0) std::this_thread::yield();
+    }
+};
+
 int OnAudio(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,
             PaStreamCallbackFlags flags, void* user) {
-    CopyCapturedFrames(*static_cast<BlockRing*>(user), input, frames,
-                       (flags & paInputOverflow) != 0);
+    auto* target = static_cast<CallbackTarget*>(user);
+    // Sequentially consistent, with Shut's two: either it sees the target shut, or Shut waits.
+    target->inside.fetch_add(1);
+    if (target->open.load())
+        CopyCapturedFrames(target->ring, input, frames, (flags & paInputOverflow) != 0);
+    target->inside.fetch_sub(1);
     return paContinue;
 }
 
 class PortAudioSource final : public CaptureSource {
   public:
     // `stage`: the conversion of a card recording at a format of its own; null for none.
-    PortAudioSource(PaStream* stream, std::unique_ptr<RateStage> stage)
-        : stream_(stream), stage_(std::move(stage)) {}
+    PortAudioSource(PaStream* stream, std::unique_ptr<CallbackTarget> target,
+                    std::unique_ptr<RateStage> stage)
+        : stream_(stream), target_(std::move(target)), stage_(std::move(stage)) {}
     ~PortAudioSource() override { Stop(); }
 
     bool Start() override {
@@ -85,20 +108,30 @@ class PortAudioSource final : public CaptureSource {
 
     void Stop() override {
         if (stream_ != nullptr) {
-            // Abort drops what the host still buffers; after close the callback never runs.
-            Pa_AbortStream(stream_);
-            Pa_CloseStream(stream_);
+            if (!CloseStreamWithin(stream_)) {
+                // PortAudio still holds the stream and may call back into the target for ever.
+                target_->Shut();
+                [[maybe_unused]] CallbackTarget* kept = target_.release();
+                stopTimedOut_ = true;
+            }
             stream_ = nullptr;
         }
         if (stage_) stage_->Stop();
     }
 
+    bool StopTimedOut() const override { return stopTimedOut_; }
+    uint32_t LatencyMs() const override {
+        const PaStreamInfo* info = stream_ != nullptr ? Pa_GetStreamInfo(stream_) : nullptr;
+        return info != nullptr ? static_cast<uint32_t>(info->inputLatency * 1000.0) : 0;
+    }
     uint64_t BytesLost() const override { return stage_ ? stage_->BytesLost() : 0; }
     uint64_t InputOverflows() const override { return stage_ ? stage_->InputOverflows() : 0; }
 
   private:
     PaStream* stream_;
+    std::unique_ptr<CallbackTarget> target_;
     std::unique_ptr<RateStage> stage_;
+    bool stopTimedOut_ = false;
 };
 
 std::string ChannelsText(int channels) {
@@ -143,7 +176,9 @@ bool ForkLister(bool acrossExec, int* readFd, pid_t* pid) {
         ::close(fds[0]);
         PortAudioHost host;
         std::string text;
-        for (int32_t i = 0; i < host.InputCount(); ++i) text += host.InputName(i) + '\n';
+        // A mark before each name: 'J' for a device of PortAudio's JACK host.
+        for (int32_t i = 0; i < host.InputCount(); ++i)
+            text += (host.InputIsJack(i) ? "J" : "-") + host.InputName(i) + '\n';
         for (size_t at = 0; at < text.size();) {
             const ssize_t n = ::write(fds[1], text.data() + at, text.size() - at);
             if (n < 0 && errno == EINTR) continue;
@@ -208,7 +243,7 @@ void PortAudioHost::TakeChildListing() const {
     for (size_t at = 0; at < text.size();) {
         const size_t end = text.find('\n', at);
         if (end == std::string::npos) break;
-        inputs_.push_back({-1, text.substr(at, end - at)});
+        if (end > at) inputs_.push_back({-1, text.substr(at + 1, end - at - 1), text[at] == 'J'});
         at = end + 1;
     }
     ready_ = !inputs_.empty();
@@ -229,32 +264,58 @@ const std::string& PortAudioHost::InputName(int32_t n) const {
     return inputs_[static_cast<size_t>(n)].name;
 }
 
-bool PortAudioHost::InitialisedHere() {
+bool PortAudioHost::InputIsJack(int32_t n) const {
+    TakeChildListing();
+    return inputs_[static_cast<size_t>(n)].jack;
+}
+
+bool PortAudioHost::InitialisedHere(bool withJack) {
     TakeChildListing();
     if (initialised_) return true;
-    // The names came from the child; the stream needs PortAudio here, listing the same devices.
-    const std::vector<Input> listed = std::move(inputs_);
+    // The names came from the child (or an earlier start); the stream needs PortAudio here,
+    // listing the same devices, the JACK host's only when one of them is to be opened.
+    const std::vector<Input> listed = inputs_;
     inputs_.clear();
-    Initialise();
-    if (!ready_) return false;
-    for (size_t i = 0; i < listed.size() && i < inputs_.size(); ++i) {
-        if (listed[i].name != inputs_[i].name) {
-            // A card came or went meanwhile: the numbers the user saw no longer hold.
-            Terminate();
-            inputs_ = listed;
-            return false;
-        }
+    Initialise(withJack);
+    std::vector<Input> here = std::move(inputs_);
+    inputs_ = listed;
+    if (!ready_) {
+        ready_ = !inputs_.empty();
+        return false;
+    }
+    // By name, in order: the numbers the user saw keep meaning the devices they named. One that
+    // is not there now (ALSA's own JACK plugin without the JACK host's server, a card pulled out)
+    // cannot be opened; a new one is not numbered.
+    size_t h = 0;
+    for (Input& input : inputs_) {
+        input.paIndex = -1;
+        if (input.jack && !withJack) continue;
+        size_t at = h;
+        while (at < here.size() && here[at].name != input.name) ++at;
+        if (at == here.size()) continue;
+        input.paIndex = here[at].paIndex;
+        h = at + 1;
     }
     return true;
 }
 
-void PortAudioHost::Initialise() {
+void PortAudioHost::Initialise(bool withJack) {
     // A JACK client would otherwise try to start a JACK server of its own.
     ::setenv("JACK_NO_START_SERVER", "1", 0);
     {
         QuietStderr quiet;
         HidePlayOnlyCodecPcms();
+        // libjack reads the server's name when the host opens its client, here and only here.
+        const char* server = std::getenv("JACK_DEFAULT_SERVER");
+        const std::string userServer = server ? server : "";
+        if (!withJack) ::setenv("JACK_DEFAULT_SERVER", "vextrion-no-jack-client", 1);
         ready_ = Pa_Initialize() == paNoError;
+        if (!withJack) {
+            if (server)
+                ::setenv("JACK_DEFAULT_SERVER", userServer.c_str(), 1);
+            else
+                ::unsetenv("JACK_DEFAULT_SERVER");
+        }
     }
     if (!ready_) return;
     initialised_ = true;
@@ -262,7 +323,9 @@ void PortAudioHost::Initialise() {
     for (int i = 0; i < count; ++i) {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
         if (info == nullptr || info->maxInputChannels <= 0) continue;
-        inputs_.push_back({i, info->name != nullptr ? info->name : ""});
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        inputs_.push_back(
+            {i, info->name != nullptr ? info->name : "", api != nullptr && api->type == paJACK});
     }
     // Listing opened every PCM the ALSA configuration names, loading its plugin and the codec
     // libraries behind some (about 10 MB resident); freeing ALSA's configuration unloads them,
@@ -271,14 +334,23 @@ void PortAudioHost::Initialise() {
 }
 
 void PortAudioHost::Terminate() {
-    if (initialised_) Pa_Terminate();
+    // Terminating would wait on the stream PortAudio is still stuck in.
+    if (initialised_ && !AnyStreamAbandoned()) Pa_Terminate();
     initialised_ = false;
     ready_ = false;
     inputs_.clear();
 }
 
+void PortAudioHost::Release() {
+    TakeChildListing();
+    if (AnyStreamAbandoned()) return;
+    if (initialised_) Pa_Terminate();
+    initialised_ = false;
+}
+
 void PortAudioHost::Refresh() {
     TakeChildListing();
+    if (AnyStreamAbandoned()) return;
     Terminate();
     Initialise();
 }
@@ -290,11 +362,19 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
         if (error) *error = "no such sound input";
         return nullptr;
     }
-    if (!InitialisedHere()) {
+    if (AnyStreamAbandoned()) {
+        if (error) *error = "the sound system has not let go of the last stream";
+        return nullptr;
+    }
+    if (!InitialisedHere(inputs_[static_cast<size_t>(n)].jack)) {
         if (error) *error = "the sound devices changed since they were listed; list them again";
         return nullptr;
     }
     const Input& input = inputs_[static_cast<size_t>(n)];
+    if (input.paIndex < 0) {
+        if (error) *error = input.name + " is not among the sound devices now";
+        return nullptr;
+    }
     const PaDeviceInfo* info = Pa_GetDeviceInfo(input.paIndex);
     PaStreamParameters params{};
     params.device = input.paIndex;
@@ -320,8 +400,10 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
         return openWith(rate, user, stream, 1);
     };
     PaStream* stream = nullptr;
-    const PaError result = open(kSampleRate, &ring, &stream);
-    if (result == paNoError) return std::make_unique<PortAudioSource>(stream, nullptr);
+    auto target = std::make_unique<CallbackTarget>(ring);
+    const PaError result = open(kSampleRate, target.get(), &stream);
+    if (result == paNoError)
+        return std::make_unique<PortAudioSource>(stream, std::move(target), nullptr);
 
     // Most USB cards record only at 44.1 or 48 kHz: record at the card's own rate (its
     // default first) and convert, as a recording at that rate is converted.
@@ -337,11 +419,13 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
     for (double rate : rates) {
         const DeviceFormat format{static_cast<int32_t>(rate), channels};
         std::unique_ptr<RateStage> stage = RateStage::Create(format, ring, nullptr);
-        if (!stage || open(rate, &stage->Input(), &stream) != paNoError) continue;
+        if (!stage) continue;
+        auto stageTarget = std::make_unique<CallbackTarget>(stage->Input());
+        if (open(rate, stageTarget.get(), &stream) != paNoError) continue;
         if (note)
             *note = "the card records " + std::to_string(format.sampleRate) + " Hz " +
                     ChannelsText(channels) + ", converted to 11025 Hz 16-bit stereo";
-        return std::make_unique<PortAudioSource>(stream, std::move(stage));
+        return std::make_unique<PortAudioSource>(stream, std::move(stageTarget), std::move(stage));
     }
     if (error) *error = input.name + ": " + Pa_GetErrorText(result);
     return nullptr;

@@ -38,9 +38,14 @@ class PortAudioHost {
     bool Ready() const;
     // Terminates and initialises PortAudio again; only with no stream open.
     void Refresh();
+    // Terminates PortAudio and keeps the list: the next Open starts it again, finding its
+    // devices anew (a sound server that restarted); only with no stream open.
+    void Release();
 
     int32_t InputCount() const;
     const std::string& InputName(int32_t n) const;
+    // A device of PortAudio's JACK host.
+    bool InputIsJack(int32_t n) const;
 
     // Opens input `n` for 11025 Hz 16-bit stereo, its callback feeding `ring`. A card that
     // refuses that format records at a rate and channel count of its own, converted to it;
@@ -54,14 +59,18 @@ class PortAudioHost {
     struct Input {
         int paIndex;
         std::string name;
+        bool jack = false;  // PortAudio's JACK host
     };
-    void Initialise();
+    // `withJack` false: PortAudio's JACK host finds no server, so it starts no client of its own
+    // (an idle one costs every run a share of a core and about 100 MB resident).
+    void Initialise(bool withJack = true);
     void Terminate();
     bool StartChildListing();
     // Waits for the child's list, if one is coming.
     void TakeChildListing() const;
-    // PortAudio started in this process, with the devices the list showed.
-    bool InitialisedHere();
+    // PortAudio started in this process, with the devices the list showed (the JACK host's only
+    // when `withJack`).
+    bool InitialisedHere(bool withJack);
 
     mutable bool ready_ = false;
     bool initialised_ = false;

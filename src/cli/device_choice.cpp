@@ -39,10 +39,17 @@ DeviceChoice ChooseDevice(const std::string& text, const std::vector<std::string
         return choice;
     }
     const std::string wanted = Lowered(text);
-    std::vector<int32_t> found;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (Lowered(names[i]).find(wanted) != std::string::npos)
-            found.push_back(static_cast<int32_t>(i));
+    std::vector<int32_t> found, exact;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string name = Lowered(names[i]);
+        if (name == wanted) exact.push_back(static_cast<int32_t>(i));
+        if (name.find(wanted) != std::string::npos) found.push_back(static_cast<int32_t>(i));
+    }
+    // "pulse" must not clash with "pulse monitor": the whole name wins over a part of one.
+    if (exact.size() == 1) {
+        choice.index = exact[0];
+        return choice;
+    }
     if (found.size() == 1) {
         choice.index = found[0];
         return choice;

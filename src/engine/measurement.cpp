@@ -9,6 +9,7 @@ namespace {
 
 void ResetCounters(MeasurementState& st) {
     st.blocksThisMinute = 0;
+    st.gapMsThisMinute = 0;
     st.minuteCount = 0;
     st.runCount = 0;
     st.minuteIndex = 0;
@@ -63,8 +64,23 @@ bool EndMeasurement(MeterCore& m) {
     e.wasMeasuring = was;
     e.time = m.clock->Now();
     e.clockMs = m.clock->NowMs();
+    e.reason = m.state.stopReason;
+    m.state.stopReason = StopReason::Asked;
     m.events.Publish(e);
     return was;
+}
+
+void NoteSoundGap(MeterCore& meter, uint32_t gapMs, GapCause cause) {
+    SoundGap e;
+    e.seconds = static_cast<double>(gapMs) / 1000.0;
+    e.cause = cause;
+    e.measuring = meter.state.measuring;
+    if (e.measuring) meter.state.gapMsThisMinute += gapMs;
+    if (meter.clock) {
+        e.time = meter.clock->Now();
+        e.clockMs = meter.clock->NowMs();
+    }
+    meter.events.Publish(e);
 }
 
 }  // namespace vx

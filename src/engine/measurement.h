@@ -15,4 +15,8 @@ void RestartCounters(MeterCore& meter);
 // event. Returns whether a measurement was running.
 bool EndMeasurement(MeterCore& meter);
 
+// Sound of a live device that never reached the program: added to the open minute (when a
+// measurement runs) and published as a SoundGap.
+void NoteSoundGap(MeterCore& meter, uint32_t gapMs, GapCause cause);
+
 }  // namespace vx

@@ -73,6 +73,9 @@ struct MinuteClosed {
     int32_t deadFrames = 0;  // of the pulse shape at the close
     LocalTime time;          // local time of the close
     uint32_t clockMs = 0;
+    // Sound that never reached the program inside the minute's span (the sound system dropped
+    // it, or the device was lost and opened again): the minute's 600 blocks span this much more.
+    double gapSeconds = 0.0;
 };
 
 // Five minutes closed as one block (right after its fifth minute).
@@ -158,10 +161,64 @@ struct SummaryWritten {
     uint32_t clockMs = 0;
 };
 
+// Why a measurement stopped.
+enum class StopReason {
+    Asked,           // Stop clicked, the window closed
+    Signal,          // SIGINT, SIGTERM or SIGHUP
+    MinutesDone,     // --minutes of sound measured
+    RecordingEnd,    // the recording was measured to its end
+    RecordingError,  // the recording could not be read to its end
+    DeviceLost,      // the live device gave no sound and could not be opened again
+    DeviceStuck,     // the sound system did not let the device go
+    Failure,         // another fault of the run (the log, waiting for input)
+};
+
+inline const char* StopReasonName(StopReason reason) {
+    switch (reason) {
+        case StopReason::Asked:
+            return "asked";
+        case StopReason::Signal:
+            return "signal";
+        case StopReason::MinutesDone:
+            return "minutes done";
+        case StopReason::RecordingEnd:
+            return "end of recording";
+        case StopReason::RecordingError:
+            return "recording unreadable";
+        case StopReason::DeviceLost:
+            return "device lost";
+        case StopReason::DeviceStuck:
+            return "device stuck";
+        case StopReason::Failure:
+            break;
+    }
+    return "failure";
+}
+
 // Stop: the summary is written and the measurement is over.
 struct MeasurementStopped {
     bool wasMeasuring = false;
     LocalTime time;
+    uint32_t clockMs = 0;
+    StopReason reason = StopReason::Asked;
+};
+
+enum class GapCause {
+    Dropped,   // the sound system dropped sound (the program or its machine was held up)
+    Reopened,  // the device was lost, and this much sound passed until it delivered again
+};
+
+inline const char* GapCauseName(GapCause cause) {
+    return cause == GapCause::Reopened ? "device reopened" : "sound dropped";
+}
+
+// Sound of a live device that never reached the program: the steady clock ran on for longer
+// than the sound that came. Not the engine's: the device layer publishes it on the same bus.
+struct SoundGap {
+    double seconds = 0.0;
+    GapCause cause = GapCause::Dropped;
+    bool measuring = false;
+    LocalTime time;  // when it was seen (the sound after it has begun to come)
     uint32_t clockMs = 0;
 };
 
@@ -219,6 +276,7 @@ class MeasurementListener {
     virtual void OnSummaryWritten(const SummaryWritten&) {}
     virtual void OnMeasurementStopped(const MeasurementStopped&) {}
     virtual void OnAlarm(const AlarmRaised&) {}
+    virtual void OnSoundGap(const SoundGap&) {}
     virtual void OnCountingChecked(const CountingChecked&) {}
 };
 
@@ -265,6 +323,9 @@ class MeasurementBus {
     }
     void Publish(const AlarmRaised& e) {
         Each([&](auto& l) { l.OnAlarm(e); });
+    }
+    void Publish(const SoundGap& e) {
+        Each([&](auto& l) { l.OnSoundGap(e); });
     }
     void Publish(const CountingChecked& e) {
         Each([&](auto& l) { l.OnCountingChecked(e); });

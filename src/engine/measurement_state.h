@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/clock.h"
+#include "engine/measurement_events.h"
 
 namespace vx {
 
@@ -12,6 +13,10 @@ namespace vx {
 struct MeasurementState {
     bool measuring = false;
     int32_t blocksThisMinute = 0;
+    // Sound missing inside the open minute, ms (the device layer adds to it).
+    uint64_t gapMsThisMinute = 0;
+    // Why the next Stop stops; back to Asked after it.
+    StopReason stopReason = StopReason::Asked;
     // 64-bit: an idle count, or a long measurement of a hot source, passes 2^31 within days.
     int64_t minuteCount = 0;
     int64_t totalCount = 0;

@@ -21,6 +21,8 @@ void CloseOneMinute(MeterCore& m) {
     st.minuteIndex += 1;
     st.minuteCount = 0;
     st.blocksThisMinute = 0;
+    e.gapSeconds = static_cast<double>(st.gapMsThisMinute) / 1000.0;
+    st.gapMsThisMinute = 0;
 
     e.number = st.minutesTotal;
     e.indexInBlock = st.minuteIndex;

@@ -20,6 +20,12 @@ void MetricsFeeder::OnAlarm(const AlarmRaised& e) {
     server_.Update(snapshot_);
 }
 
+void MetricsFeeder::OnSoundGap(const SoundGap& e) {
+    snapshot_.soundGaps += 1;
+    snapshot_.soundGapSeconds += e.seconds;
+    server_.Update(snapshot_);
+}
+
 void MetricsFeeder::OnCountingChecked(const CountingChecked& e) {
     snapshot_.countingSuspect = e.active;
     server_.Update(snapshot_);

@@ -23,6 +23,7 @@ class MetricsFeeder final : public MeasurementListener {
 
     void OnBlockScanned(const BlockScanned& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnSoundGap(const SoundGap& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
 
     const MetricsSnapshot& snapshot() const { return snapshot_; }

@@ -100,6 +100,12 @@ std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
     Family(out, "vextrion_capture_overruns_total", "counter",
            "Captured samples lost because the program fell behind the sound input.");
     Sample(out, "vextrion_capture_overruns_total", d, std::to_string(s.captureOverruns));
+    Family(out, "vextrion_sound_gaps_total", "counter",
+           "Gaps in the sound of a live device: sound that never reached the program.");
+    Sample(out, "vextrion_sound_gaps_total", d, std::to_string(s.soundGaps));
+    Family(out, "vextrion_sound_gap_seconds_total", "counter",
+           "Seconds of sound of a live device that never reached the program.");
+    Sample(out, "vextrion_sound_gap_seconds_total", d, Number(s.soundGapSeconds));
     Family(out, "vextrion_log_write_failures_total", "counter",
            "Log records that could not be written.");
     Sample(out, "vextrion_log_write_failures_total", d, std::to_string(s.logWriteFailures));

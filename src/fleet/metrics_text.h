@@ -17,6 +17,8 @@ struct MetricsSnapshot {
     double deadTimeSeconds = 0.0;
     uint64_t captureOverruns = 0;
     uint64_t logWriteFailures = 0;
+    uint64_t soundGaps = 0;
+    double soundGapSeconds = 0.0;
     std::array<bool, kAlarmLevelCount> alarm{};
     bool countingSuspect = false;  // the live check sees the counting go wrong
 };

@@ -16,6 +16,8 @@
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "capture/stall_watch.h"
+#include "capture/stderr_filter.h"
+#include "capture/stream_closer.h"
 #include "cli/data_folder.h"
 #include "cli/device_choice.h"
 #include "cli/program_places.h"
@@ -24,6 +26,7 @@
 #include "fleet/fleet_outputs.h"
 #include "headless/coincidence_report.h"
 #include "headless/headless_window.h"
+#include "headless/input_keeper.h"
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
@@ -127,11 +130,13 @@ class HeadlessRunner {
     std::optional<CoincidenceReport> coincidenceReport_;
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
+    std::optional<SoundLibraryQuiet> quiet_;
     std::unique_ptr<CaptureDevice> device_;
     std::unique_ptr<RecordingReader> reader_;
     std::optional<ProgressBar> progress_;
     bool limitReached_ = false;
     int exitCode_ = kExitDone;
+    StopReason stopReason_ = StopReason::Asked;
 };
 
 HeadlessRunner::HeadlessRunner(const CommandLine& cl)
@@ -289,6 +294,10 @@ bool HeadlessRunner::Startup() {
         index = choice.index;
     }
 
+    // The listing child is on its way: the sound libraries' own lines can be kept back now. Only
+    // for a sound card: a recording's progress bar wants the terminal itself.
+    if (device_->KindOf(index) == DeviceKind::SoundCard) quiet_.emplace();
+
     std::string folderError;
     const std::string dataFolder =
         RunDataFolder(cl_.dataDir, FindOwnProgramPlaces(false), &folderError);
@@ -314,6 +323,10 @@ bool HeadlessRunner::Startup() {
 
     const std::string& note = reader_ ? reader_->ConversionNote() : device_->ConversionNote();
     if (!note.empty()) Note(note);
+    if (!reader_ && device_->ThroughPulseAudio())
+        Note(meter_.names.deviceName +
+             " goes through PulseAudio: should the server move it to another source (a headset "
+             "plugged in), the program is not told");
     int64_t totalBlocks = 0;
     if (reader_) {
         totalBlocks = reader_->TotalBlocks();
@@ -336,6 +349,8 @@ void HeadlessRunner::MeasureReplay() {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
             if (reader_->Error().empty()) ScanLastBlock(meter_);
+            stopReason_ =
+                reader_->Error().empty() ? StopReason::RecordingEnd : StopReason::RecordingError;
             AfterBlocks();
             break;
         }
@@ -359,16 +374,22 @@ void HeadlessRunner::MeasureReplay() {
 void HeadlessRunner::MeasureLive() {
     pollfd fds[2] = {{device_->EventFd(), POLLIN, 0}, {signals_.Fd(), POLLIN, 0}};
     int64_t blocks = 0;
-    // A dead sound device often just stops calling back; nobody is there to choose another one.
     const DeviceKind kind = device_->KindOf(device_->OpenIndex());
-    const bool live = kind == DeviceKind::SoundCard || kind == DeviceKind::Simulator;
-    StallWatch stall;
-    stall.Reset(systemClock_.NowMs(), device_->Stats().blocksDelivered);
+    // A dead sound device often just stops calling back; nobody is there to choose another one,
+    // so a sound card is opened again by its name. The simulator cannot come back.
+    std::optional<InputKeeper> keeper;
+    StallWatch simulatorStall;
+    if (kind == DeviceKind::SoundCard) {
+        keeper.emplace(*device_, meter_, [this](const std::string& text) { Note(text); });
+        keeper->Start(systemClock_.NowMs());
+    }
+    simulatorStall.Reset(systemClock_.NowMs(), device_->Stats().blocksDelivered);
     device_->SetBlockPosition(
         [this](uint64_t block, uint64_t received) { blockClock_.DateBlock(block, received); });
     while (!StopSignals::Requested() && !limitReached_) {
         if (::poll(fds, 2, kPollMs) < 0 && errno != EINTR) {
             Fail(std::string("waiting for the input failed: ") + std::strerror(errno));
+            stopReason_ = StopReason::Failure;
             break;
         }
         if (StopSignals::Requested()) break;
@@ -382,14 +403,22 @@ void HeadlessRunner::MeasureLive() {
             if (MinutesDone()) break;
             if (drained.ended) {
                 const std::string error = device_->RecordingError();
+                stopReason_ = error.empty() ? StopReason::RecordingEnd : StopReason::RecordingError;
                 if (!error.empty()) Fail(error);
                 break;
             }
         }
-        if (live && stall.Check(systemClock_.NowMs(), device_->Stats().blocksDelivered) ==
-                        StallEvent::Lost) {
+        if (keeper && !keeper->Tend(systemClock_.NowMs())) {
+            Fail(keeper->why());
+            stopReason_ = keeper->reason();
+            break;
+        }
+        if (kind == DeviceKind::Simulator &&
+            simulatorStall.Check(systemClock_.NowMs(), device_->Stats().blocksDelivered) ==
+                StallEvent::Lost) {
             Fail("Input device stopped: " + meter_.names.deviceName + " — no sound for " +
                  std::to_string(kStallLimitMs / 1000) + " s; the measurement ends");
+            stopReason_ = StopReason::DeviceLost;
             break;
         }
         AfterBlocks();
@@ -408,15 +437,22 @@ int HeadlessRunner::Execute() {
         else
             MeasureLive();
         progress_->Finish();
-        if (const int signal = StopSignals::Requested())
+        if (const int signal = StopSignals::Requested()) {
             Note(std::string("stopped by ") + SignalName(signal));
+            stopReason_ = StopReason::Signal;
+        } else if (MinutesDone()) {
+            stopReason_ = StopReason::MinutesDone;
+        }
+        Note(std::string("the measurement ends: ") + StopReasonName(stopReason_));
         // The summary's texts, records and totals line read one and the same time.
         clock_.Hold();
     } else {
         // Without its log an unattended measurement is of no use: stop at once, without totals.
         meter_.events.Detach(&report_);
         exitCode_ = kExitFailure;
+        stopReason_ = StopReason::Failure;
     }
+    meter_.state.stopReason = stopReason_;
     OnStopClicked(station_);
     clock_.Release();
     if (station_.logWriter.LostRecords())
@@ -426,7 +462,10 @@ int HeadlessRunner::Execute() {
     if (coincidence_ && coincidence_->file.file().LostLines() > 0)
         Fail("lines are missing from " + coincidence_->file.file().path());
 
-    device_->CloseDevice();
+    if (!device_->CloseDevice())
+        Fail("the sound system did not let go of " + meter_.names.deviceName + " within " +
+             std::to_string(kStreamCloseDeadline.count() / 1000) +
+             " s; it is left to it, and everything else is saved");
     // A failure is told through the status line.
     if (!SaveSettings(meter_)) exitCode_ = kExitFailure;
     // The alarm levels of the command line are kept beside the settings, as theirs are.

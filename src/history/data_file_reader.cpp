@@ -34,11 +34,12 @@ enum Column {
     kUsv,
     kUsvLow,
     kUsvHigh,
+    kGap,
     kColumns
 };
 constexpr std::array<std::string_view, kColumns> kNames = {
-    "time",  "minute",    "counts",    "cpm", "cpm_low", "cpm_high", "cpm_dead_time_corrected",
-    "usv_h", "usv_h_low", "usv_h_high"};
+    "time",  "minute",    "counts",     "cpm",  "cpm_low", "cpm_high", "cpm_dead_time_corrected",
+    "usv_h", "usv_h_low", "usv_h_high", "gap_s"};
 
 // At most `most` fields: the rest of the line is not looked at.
 std::vector<std::string_view> SplitCommas(std::string_view line,
@@ -196,9 +197,16 @@ bool RowReader::Header(std::string_view line) {
     // The columns by their names: a newer version may add some, an editor may move them.
     const std::vector<std::string_view> names = SplitCommas(line);
     where_.fill(-1);
-    for (size_t i = 0; i < names.size(); ++i)
-        for (size_t c = 0; c < kColumns; ++c)
-            if (names[i] == kNames[c] && where_[c] < 0) where_[c] = static_cast<int>(i);
+    size_t unknown = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool known = false;
+        for (size_t c = 0; c < kColumns; ++c) {
+            if (names[i] != kNames[c]) continue;
+            known = true;
+            if (where_[c] < 0) where_[c] = static_cast<int>(i);
+        }
+        if (!known) ++unknown;
+    }
     for (Column c : {kTime, kCounts, kCpm, kCpmLow, kCpmHigh, kUsv, kUsvLow, kUsvHigh}) {
         if (where_[c] < 0) {
             Problem(K::NotDataFile, 1, Quote(line));
@@ -206,7 +214,7 @@ bool RowReader::Header(std::string_view line) {
         }
     }
     file_.readable = true;
-    if (names.size() > kColumns) Problem(K::NewerColumns, 1, {}, names.size() - kColumns);
+    if (unknown > 0) Problem(K::NewerColumns, 1, {}, unknown);
     wanted_ = names.size();
     return true;
 }
@@ -257,6 +265,10 @@ void RowReader::Row(std::string_view line) {
     if (ok && where_[kCpmCorrected] >= 0) {
         double v = 0;
         if (ReadNumber(field(kCpmCorrected), v)) r.cpmDeadTimeCorrected = v;
+    }
+    if (ok && where_[kGap] >= 0) {
+        double v = 0;
+        if (ReadNumber(field(kGap), v) && v >= 0) r.gapSeconds = v;
     }
     if (!ok) {
         Problem(K::BadNumber, n, bad);

@@ -26,6 +26,7 @@ struct DataRow {
     double cpm = 0, cpmLow = 0, cpmHigh = 0;
     std::optional<double> cpmDeadTimeCorrected;  // empty where the correction diverges
     double usvH = 0, usvHLow = 0, usvHHigh = 0;
+    double gapSeconds = 0;  // sound that never reached the program inside the minute (0: none)
 };
 
 // What could not be read; the window words it in its language.

@@ -12,7 +12,8 @@ std::string DataFileRow(const MinuteClosed& e) {
          {std::to_string(e.number), std::to_string(e.count), DecimalText(f.cpm),
           DecimalText(f.cpmLow), DecimalText(f.cpmHigh),
           f.cpmDeadTimeCorrected ? DecimalText(*f.cpmDeadTimeCorrected) : std::string(),
-          DecimalText(f.usvH), DecimalText(f.usvHLow), DecimalText(f.usvHHigh)}) {
+          DecimalText(f.usvH), DecimalText(f.usvHLow), DecimalText(f.usvHHigh),
+          DecimalText(e.gapSeconds)}) {
         row += ',';
         row += field;
     }

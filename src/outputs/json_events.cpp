@@ -57,6 +57,7 @@ std::string MinuteJson(const MinuteClosed& e) {
     j["usv_h"] = Number(f.usvH);
     j["usv_h_low"] = Number(f.usvHLow);
     j["usv_h_high"] = Number(f.usvHHigh);
+    j["gap_s"] = Number(e.gapSeconds);
     return Line(j);
 }
 
@@ -126,6 +127,15 @@ std::string SummaryJson(const SummaryWritten& e) {
 std::string StoppedJson(const MeasurementStopped& e) {
     ordered_json j = Event("stop", e.time);
     j["measuring"] = e.wasMeasuring;
+    j["reason"] = StopReasonName(e.reason);
+    return Line(j);
+}
+
+std::string GapJson(const SoundGap& e) {
+    ordered_json j = Event("gap", e.time);
+    j["seconds"] = Number(e.seconds);
+    j["cause"] = GapCauseName(e.cause);
+    j["measuring"] = e.measuring;
     return Line(j);
 }
 
@@ -181,6 +191,9 @@ void JsonEvents::OnMeasurementStopped(const MeasurementStopped& e) {
 }
 void JsonEvents::OnAlarm(const AlarmRaised& e) {
     file_.WriteLine(AlarmJson(e));
+}
+void JsonEvents::OnSoundGap(const SoundGap& e) {
+    file_.WriteLine(GapJson(e));
 }
 void JsonEvents::OnCountingChecked(const CountingChecked& e) {
     file_.WriteLine(CountingJson(e));

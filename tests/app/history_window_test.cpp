@@ -19,7 +19,9 @@
 namespace vx::test {
 namespace {
 
-const std::string kHeader = std::string(kDataFileHeader) + "\n";
+// Files of the first version, without gap_s: they stay readable as they are.
+const std::string kHeader =
+    "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
 
 // `minutes` rows from `start` (UTC seconds, shown at +09:00) of `cpm` counts each.
 std::string Rows(int64_t start, int minutes, const std::function<int(int)>& cpm) {

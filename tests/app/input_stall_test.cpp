@@ -26,7 +26,9 @@ class CountingDialogs final : public DialogRunner {
     int settingsDialogs = 0;
 };
 
-constexpr const char* kStoppedStatus = "Input device stopped: Mic A — choose a device in Setting";
+constexpr const char* kStoppedStatus =
+    "Input device stopped: Mic A — choose a device in Setting (no sound for 3 s: the device or "
+    "its sound server stopped)";
 
 class InputStallTest : public WindowTest {
   protected:

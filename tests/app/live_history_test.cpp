@@ -64,7 +64,7 @@ void WriteLargeDataFile(const std::string& path, int mib) {
     for (int m = 0; m < 1440; ++m) {
         char row[160];
         std::snprintf(row, sizeof row,
-                      "2012-08-14T%02d:%02d:00+00:00,%d,30,30,20.2,42.8,30.1,0.2,0.13,0.28\n",
+                      "2012-08-14T%02d:%02d:00+00:00,%d,30,30,20.2,42.8,30.1,0.2,0.13,0.28,0\n",
                       m / 60, m % 60, m + 1);
         block += row;
     }

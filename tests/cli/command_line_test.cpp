@@ -234,6 +234,25 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceByName,
                                            ChoiceCase{"hw:", -1, "more than one"},
                                            ChoiceCase{"bluetooth", -1, "no input device's"}));
 
+class ExactDeviceName : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ExactDeviceName, WinsOverNamesThatHoldIt) {
+    const std::vector<std::string> names{"mon48b",  "pulse",         "mon48",     "Mon48c",
+                                         "default", "pulse monitor", "MON48 twin"};
+    const DeviceChoice choice = ChooseDevice(GetParam().text, names);
+    EXPECT_EQ(choice.index, GetParam().index) << choice.error;
+    if (GetParam().index < 0) {
+        EXPECT_NE(choice.error.find(GetParam().saying), std::string::npos) << choice.error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExactDeviceName,
+                         ::testing::Values(ChoiceCase{"mon48", 2, ""}, ChoiceCase{"MON48", 2, ""},
+                                           ChoiceCase{"mon48C", 3, ""}, ChoiceCase{"pulse", 1, ""},
+                                           ChoiceCase{"mon4", -1, "more than one"},
+                                           ChoiceCase{"monitor", 5, ""},
+                                           ChoiceCase{"mon48x", -1, "no input device's"}));
+
 TEST(CommandLine, DeviceAndInputTogetherAreAUsageError) {
     EXPECT_EQ(Parse({"--device", "usb", "--input", "a.wav"}).mode, RunMode::UsageError);
     EXPECT_EQ(Parse({"--device", "usb"}).deviceText, "usb");

@@ -204,11 +204,11 @@ TEST_P(Replay, GivesTheCountsOnStdoutAndInTheLog) {
     ASSERT_EQ(rows.size(), logCounts.size() + 1);
     EXPECT_EQ(rows[0],
               "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,"
-              "usv_h_high");
+              "usv_h_high,gap_s");
     const std::vector<std::string> minuteLines = LinesOfKind(run.out, "minute");
     for (size_t i = 0; i < logCounts.size(); ++i) {
         const std::vector<std::string> f = CsvFields(rows[i + 1]);
-        ASSERT_EQ(f.size(), 10u) << rows[i + 1];
+        ASSERT_EQ(f.size(), 11u) << rows[i + 1];
         EXPECT_EQ(f[0], "2024-01-15T10:0" + std::to_string(i + 1) + ":00+00:00");
         EXPECT_EQ(f[1], std::to_string(i + 1));
         EXPECT_EQ(f[2], std::to_string(logCounts[i]));

@@ -16,7 +16,9 @@ namespace {
 
 using K = DataProblem::Kind;
 
-const std::string kHeader = std::string(kDataFileHeader) + "\n";
+// Files of the first version, without gap_s: they stay readable as they are.
+const std::string kHeader =
+    "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
 const std::string kRow1 =
     "2026-01-02T03:05:05+00:00,1,121,121,100.4,144.6,121.3,0.8067,0.6693,0.9640\n";
 const std::string kRow2 = "2026-01-02T03:06:05+00:00,2,0,0,0,3.6889,,0,0,0.0246\n";
@@ -38,6 +40,17 @@ TEST(FileTime, ParsesTheWritersFormAndItsOffsets) {
          {"", "2026-01-02 03:05:05+00:00", "2026-13-02T03:05:05+00:00", "2026-01-02T03:05:05",
           "2026-01-02T03:05:05+0:00", "2026-01-02T25:05:05+00:00", "2026-01-02T03:05:05+00:00x"})
         EXPECT_FALSE(ParseFileTime(bad)) << bad;
+}
+
+TEST(DataFile, TheGapColumnOfTheWriterIsReadWithTheRow) {
+    const DataFile f =
+        ParseDataFile(std::string(kDataFileHeader) + "\n" +
+                      "2026-01-02T03:05:05+00:00,1,121,121,100.4,144.6,121.1,0.8,0.67,0.96,0\n" +
+                      "2026-01-02T03:06:25+00:00,2,118,118,97.7,141.3,118.1,0.78,0.65,0.94,20.4\n");
+    EXPECT_TRUE(f.problems.empty());
+    ASSERT_EQ(f.rows.size(), 2u);
+    EXPECT_EQ(f.rows[0].gapSeconds, 0.0);
+    EXPECT_DOUBLE_EQ(f.rows[1].gapSeconds, 20.4);
 }
 
 TEST(DataFile, AWholeFileGivesEveryRowAndNoProblem) {

@@ -11,7 +11,9 @@
 namespace vx {
 namespace {
 
-const std::string kHeader = std::string(kDataFileHeader) + "\n";
+// Files of the first version, without gap_s: they stay readable as they are.
+const std::string kHeader =
+    "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,usv_h_high\n";
 
 std::string Row(const char* time, int minute, int counts, double usv) {
     char line[200];

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/measurement.h"
 #include "engine/summary_fixture.h"
 #include "log/cp932.h"
 #include "outputs/json_events.h"
@@ -98,7 +99,7 @@ TEST_F(DataFileTest, RowsAreTheLogsMinutesAcrossAReStartAndAStopInsideAMinute) {
     EXPECT_EQ(lines[0], kDataFileHeader);
     EXPECT_EQ(lines[0],
               "time,minute,counts,cpm,cpm_low,cpm_high,cpm_dead_time_corrected,usv_h,usv_h_low,"
-              "usv_h_high");
+              "usv_h_high,gap_s");
 
     const std::vector<int> logCounts =
         LogMinuteCounts(test::ReadWholeFile(meter.names.logFilePath));
@@ -107,7 +108,7 @@ TEST_F(DataFileTest, RowsAreTheLogsMinutesAcrossAReStartAndAStopInsideAMinute) {
     const std::vector<std::string> numbers{"1", "2", "3", "4", "5", "6", "1", "2"};
     for (size_t i = 0; i < logCounts.size(); ++i) {
         const std::vector<std::string> f = Fields(lines[i + 1]);
-        ASSERT_EQ(f.size(), 10u) << lines[i + 1];
+        ASSERT_EQ(f.size(), 11u) << lines[i + 1];
         EXPECT_EQ(f[1], numbers[i]);
         EXPECT_EQ(f[2], std::to_string(logCounts[i]));
         EXPECT_EQ(f[3], std::to_string(logCounts[i]));  // a minute's count is its cpm
@@ -129,7 +130,7 @@ TEST_F(DataFileTest, RowsAreTheLogsMinutesAcrossAReStartAndAStopInsideAMinute) {
     // The whole first row; its figures from mpmath (40 digits), apart from this code.
     EXPECT_EQ(lines[1],
               "2012-08-15T10:01:00+00:00,1,120,120,99.4919,143.4906,120.1308,0.8,"
-              "0.6633,0.9566");
+              "0.6633,0.9566,0");
 
     // Every minute event carries the same figures as its row.
     std::vector<std::string> kinds;
@@ -155,6 +156,39 @@ TEST_F(DataFileTest, RowsAreTheLogsMinutesAcrossAReStartAndAStopInsideAMinute) {
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "summary"), 2);
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "block5"), 1);
     EXPECT_TRUE(outputNotices.empty());
+}
+
+TEST_F(DataFileTest, AGapFlagsTheMinuteItFellInAndIsAnEventOfItsOwn) {
+    Start(true);
+    Minute(120);
+    for (int b = 0; b < 200; ++b) Block(0);
+    NoteSoundGap(meter, 20400, GapCause::Dropped);
+    NoteSoundGap(meter, 600, GapCause::Reopened);
+    for (int b = 200; b < 600; ++b) Block(b == 300 ? 1 : 0);
+    Minute(118);
+    Stop();
+    NoteSoundGap(meter, 1500, GapCause::Dropped);  // between measurements: no minute to flag
+
+    const std::vector<std::string> lines = SplitLines(test::ReadWholeFile(CsvPath()));
+    ASSERT_EQ(lines.size(), 4u);
+    const std::vector<std::string> gaps{Fields(lines[1])[10], Fields(lines[2])[10],
+                                        Fields(lines[3])[10]};
+    EXPECT_EQ(gaps, (std::vector<std::string>{"0", "21", "0"}));
+    EXPECT_EQ(Fields(lines[2])[2], "1");
+
+    std::vector<std::string> seen;
+    for (const std::string& line : SplitLines(test::ReadWholeFile(eventsPath))) {
+        const nlohmann::json j = nlohmann::json::parse(line);
+        if (j.at("event") == "gap")
+            seen.push_back("gap " + j.at("cause").get<std::string>() + " " +
+                           std::to_string(j.at("seconds").get<double>()) +
+                           (j.at("measuring").get<bool>() ? "" : " idle"));
+        if (j.at("event") == "minute") seen.push_back("minute " + j.at("gap_s").dump());
+        if (j.at("event") == "stop") seen.push_back("stop " + j.at("reason").get<std::string>());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "minute 0", "gap sound dropped 20.400000", "gap device reopened 0.600000",
+                        "minute 21", "minute 0", "stop asked", "gap sound dropped 1.500000 idle"}));
 }
 
 TEST_F(DataFileTest, ALinkAtItsPathIsNotWrittenThroughAndTheLostRowsAreCounted) {
