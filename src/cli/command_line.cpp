@@ -171,6 +171,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
     if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
     if (std::string two = CoincidenceUsageError(cl.coincidence); !two.empty()) return usage(two);
+    // --mqtt-forget --coincidence clears the tubes' sensors too.
+    cl.fleet.twoTubes = cl.coincidence.enabled;
     if (cl.fleet.mqttForget) {
         if (cl.headless || !cl.inputFile.empty())
             return usage("--mqtt-forget measures nothing: it takes no --headless or --input");

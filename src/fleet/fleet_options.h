@@ -20,6 +20,7 @@ struct FleetOptions {
     // Set by the command line, not an option: the input is a recording, whose id comes from its
     // file name, so nothing of it stays on the broker unless --mqtt-announce asks.
     bool replay = false;
+    bool twoTubes = false;  // --coincidence: the tubes' figures go out too
 };
 
 }  // namespace vx

@@ -93,6 +93,10 @@ FleetOutputs::FleetOutputs(MeasurementBus& bus, const CounterSettings& settings,
       counting_(clock) {}
 
 FleetOutputs::~FleetOutputs() {
+    if (twoTubes_) {
+        if (publisher_) twoTubes_->Detach(publisher_.get());
+        if (feeder_) twoTubes_->Detach(feeder_.get());
+    }
     if (!attached_) return;
     bus_.Detach(&alarms_);
     bus_.Detach(&counting_);
@@ -130,6 +134,7 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
         m.id = id_;
         m.deviceName = deviceName;
         m.version = version;
+        m.twoTubes = o.twoTubes;
         link_ = std::make_unique<MqttLink>(std::move(m), note_);
         if (!link_->Start(brokerWait, error)) return false;
         publisher_ = std::make_unique<MqttPublisher>(*link_, alarms_);
@@ -143,6 +148,12 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
     if (feeder_) bus_.AttachAddition(feeder_.get());
     attached_ = true;
     return true;
+}
+
+void FleetOutputs::AttachTwoTubes(CoincidenceBus& bus) {
+    twoTubes_ = &bus;
+    if (publisher_) bus.Attach(publisher_.get());
+    if (feeder_) bus.Attach(feeder_.get());
 }
 
 bool FleetOutputs::KeepLevels(const std::string& path, std::string* error) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/clock.h"
+#include "engine/coincidence_events.h"
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
 #include "fleet/alarm_watcher.h"
@@ -47,6 +48,10 @@ class FleetOutputs {
                const std::string& deviceName, const std::string& version,
                std::chrono::milliseconds brokerWait, std::string* error);
 
+    // After Start: the broker and the metrics get the two tubes' figures from `bus` too. The bus
+    // outlives these outputs.
+    void AttachTwoTubes(CoincidenceBus& bus);
+
     AlarmWatcher& alarms() { return alarms_; }
     const AlarmWatcher& alarms() const { return alarms_; }
     void SetLevels(const AlarmLevels& levels) { alarms_.SetLevels(levels); }
@@ -84,6 +89,7 @@ class FleetOutputs {
     std::unique_ptr<MetricsFeeder> feeder_;
     std::string id_;
     AlarmLevels kept_;  // what the alarm file holds
+    CoincidenceBus* twoTubes_ = nullptr;
     bool attached_ = false;
 };
 

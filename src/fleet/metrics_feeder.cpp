@@ -15,6 +15,15 @@ void MetricsFeeder::OnBlockScanned(const BlockScanned& e) {
     server_.Update(snapshot_);
 }
 
+void MetricsFeeder::OnChannelsScanned(const ChannelsScanned& e) {
+    TubeCounters& t = snapshot_.tubes.emplace();
+    t.left = static_cast<uint64_t>(e.lifetime.left);
+    t.right = static_cast<uint64_t>(e.lifetime.right);
+    t.coincidences = static_cast<uint64_t>(e.lifetime.coincidences);
+    t.delayed = static_cast<uint64_t>(e.lifetime.delayed);
+    server_.Update(snapshot_);
+}
+
 void MetricsFeeder::OnAlarm(const AlarmRaised& e) {
     snapshot_.alarm[static_cast<size_t>(e.level)] = e.active;
     server_.Update(snapshot_);

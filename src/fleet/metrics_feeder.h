@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/coincidence_events.h"
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
 #include "fleet/metrics_server.h"
@@ -12,7 +13,7 @@ namespace vx {
 
 // Keeps the metrics snapshot up to date from the events: once per block a copy under the
 // server's lock, nothing more on the counting path.
-class MetricsFeeder final : public MeasurementListener {
+class MetricsFeeder final : public MeasurementListener, public CoincidenceListener {
   public:
     MetricsFeeder(MetricsServer& server, const CounterSettings& settings)
         : server_(server), settings_(settings) {}
@@ -25,6 +26,8 @@ class MetricsFeeder final : public MeasurementListener {
     void OnAlarm(const AlarmRaised& e) override;
     void OnSoundGap(const SoundGap& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
+    // Two tubes: their counters, since the program started.
+    void OnChannelsScanned(const ChannelsScanned& e) override;
 
     const MetricsSnapshot& snapshot() const { return snapshot_; }
 

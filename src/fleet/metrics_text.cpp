@@ -118,6 +118,18 @@ std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
         out, "vextrion_counting_suspect", "gauge",
         "1 while the live check finds the counts unlike a tube's (double counts, mains, bursts).");
     Sample(out, "vextrion_counting_suspect", d, s.countingSuspect ? "1" : "0");
+    if (const auto& t = s.tubes) {
+        Family(out, "vextrion_tube_pulses_total", "counter",
+               "Pulses of each tube (sound channel), counted on its own.");
+        Sample(out, "vextrion_tube_pulses_total", d + ",tube=\"left\"", std::to_string(t->left));
+        Sample(out, "vextrion_tube_pulses_total", d + ",tube=\"right\"", std::to_string(t->right));
+        Family(out, "vextrion_coincidences_total", "counter",
+               "Left and right pulses within the coincidence window of each other.");
+        Sample(out, "vextrion_coincidences_total", d, std::to_string(t->coincidences));
+        Family(out, "vextrion_delayed_coincidences_total", "counter",
+               "Coincidences with the right tube delayed: the chance ones, measured.");
+        Sample(out, "vextrion_delayed_coincidences_total", d, std::to_string(t->delayed));
+    }
     Family(out, "vextrion_build_info", "gauge", "The program's version; always 1.");
     Sample(out, "vextrion_build_info", d + ",version=\"" + EscapeLabelValue(version) + "\"", "1");
     return out;

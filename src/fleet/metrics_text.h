@@ -2,11 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fleet/alarm_rules.h"
 
 namespace vx {
+
+// The two tubes' counters (--coincidence), since the program started.
+struct TubeCounters {
+    uint64_t left = 0;
+    uint64_t right = 0;
+    uint64_t coincidences = 0;
+    uint64_t delayed = 0;
+};
 
 // The numbers the metrics endpoint serves, as the counting thread last left them.
 struct MetricsSnapshot {
@@ -20,7 +29,8 @@ struct MetricsSnapshot {
     uint64_t soundGaps = 0;
     double soundGapSeconds = 0.0;
     std::array<bool, kAlarmLevelCount> alarm{};
-    bool countingSuspect = false;  // the live check sees the counting go wrong
+    bool countingSuspect = false;       // the live check sees the counting go wrong
+    std::optional<TubeCounters> tubes;  // none: one tube, nothing more is served
 };
 
 // The Prometheus text exposition format (version 0.0.4), every series labelled with `device`.

@@ -27,6 +27,7 @@ int ForgetCounter(const FleetOptions& options) {
     }
     m.id = ReduceFleetId(options.id);
     m.forget = true;
+    m.twoTubes = options.twoTubes;
     MqttLink link(m, [](const std::string& line) { Tell(line); });
     if (!link.Start(std::chrono::seconds(2), &error)) {
         Tell(error);
@@ -40,7 +41,8 @@ int ForgetCounter(const FleetOptions& options) {
         return 1;
     }
     Tell("MQTT: the retained messages of vextrion_" + m.id + " are cleared (" +
-         std::to_string(RetainedTopics(m.id).size()) + " topics): Home Assistant drops the device");
+         std::to_string(RetainedTopics(m.id, m.twoTubes).size()) +
+         " topics): Home Assistant drops the device");
     return 0;
 }
 

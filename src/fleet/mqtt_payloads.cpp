@@ -62,6 +62,20 @@ constexpr SensorSpec kSensors[] = {
      "{{ 'ON' if value_json.alarms.fault else 'OFF' }}", nullptr, nullptr, "problem", nullptr},
 };
 
+// A minute's count is its rate per minute.
+constexpr SensorSpec kTubeSensors[] = {
+    {"sensor", "left_cpm", "Left tube count rate", "{{ value_json.left }}", "CPM", "measurement",
+     nullptr, nullptr},
+    {"sensor", "right_cpm", "Right tube count rate", "{{ value_json.right }}", "CPM", "measurement",
+     nullptr, nullptr},
+    {"sensor", "coincidences", "Coincidences", "{{ value_json.coincidences_total }}", "counts",
+     "total_increasing", nullptr, nullptr},
+    {"sensor", "net_per_hour", "Net coincidence rate", "{{ value_json.net_per_hour }}", "1/h",
+     "measurement", nullptr,
+     "{{ {'low_95': value_json.net_per_hour_low, 'high_95': value_json.net_per_hour_high} | "
+     "tojson }}"},
+};
+
 std::string ConfigTopic(const std::string& component, const std::string& node,
                         const std::string& key) {
     return "homeassistant/" + component + "/" + node + "/" + key + "/config";
@@ -75,7 +89,7 @@ FleetTopics TopicsFor(const std::string& id) {
 }
 
 std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
-                                          const std::string& version) {
+                                          const std::string& version, bool twoTubes) {
     const FleetTopics topics = TopicsFor(id);
     const std::string node = "vextrion_" + id;
     const json device = {{"identifiers", json::array({node})},
@@ -84,7 +98,9 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
                          {"manufacturer", "Vextrion"},
                          {"sw_version", version}};
     std::vector<MqttMessage> configs;
-    for (const SensorSpec& s : kSensors) {
+    std::vector<SensorSpec> sensors(std::begin(kSensors), std::end(kSensors));
+    if (twoTubes) sensors.insert(sensors.end(), std::begin(kTubeSensors), std::end(kTubeSensors));
+    for (const SensorSpec& s : sensors) {
         const std::string entity = node + "_" + s.key;
         json config = {{"name", s.name},
                        {"unique_id", entity},
@@ -113,7 +129,7 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
     return configs;
 }
 
-std::vector<std::string> RetainedTopics(const std::string& id) {
+std::vector<std::string> RetainedTopics(const std::string& id, bool twoTubes) {
     const std::string node = "vextrion_" + id;
     std::vector<std::string> topics;
     // Every key ever announced: a counter of an earlier version is cleared as well.
@@ -121,11 +137,14 @@ std::vector<std::string> RetainedTopics(const std::string& id) {
     const FleetTopics fleet = TopicsFor(id);
     topics.push_back(fleet.state);
     topics.push_back(fleet.availability);
+    if (twoTubes)
+        for (const SensorSpec& s : kTubeSensors)
+            topics.push_back(ConfigTopic(s.component, node, s.key));
     return topics;
 }
 
 std::string StatePayload(const MinuteState& s) {
-    const json state = {
+    json state = {
         {"time", s.time},
         {"minute", s.minute},
         {"counts", s.counts},
@@ -145,6 +164,16 @@ std::string StatePayload(const MinuteState& s) {
         {"dose_total_usv", Number(s.doseTotalUsv)},
         {"alarm", s.alarm},
         {"alarms", {{"warning", s.warning}, {"alarm", s.alarmLevel}, {"fault", s.fault}}}};
+    if (const auto& t = s.tubes) {
+        state["left"] = t->left;
+        state["right"] = t->right;
+        state["coincidences"] = t->coincidences;
+        state["delayed"] = t->delayed;
+        state["net_per_hour"] = Number(t->netPerHour);
+        state["net_per_hour_low"] = Number(t->netPerHourLow);
+        state["net_per_hour_high"] = Number(t->netPerHourHigh);
+        state["coincidences_total"] = t->coincidencesTotal;
+    }
     return Dump(state);
 }
 

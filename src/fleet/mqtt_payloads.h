@@ -7,6 +7,18 @@
 
 namespace vx {
 
+// The two tubes' figures of the same minute (--coincidence).
+struct TubesState {
+    int64_t left = 0;
+    int64_t right = 0;
+    int64_t coincidences = 0;
+    int64_t delayed = 0;
+    double netPerHour = 0.0;  // since Start, with its exact 95 % interval
+    double netPerHourLow = 0.0;
+    double netPerHourHigh = 0.0;
+    int64_t coincidencesTotal = 0;  // since the program started
+};
+
 // What goes on the state topic for one closed minute.
 struct MinuteState {
     std::string time;  // ISO 8601 with offset, the minute's close
@@ -27,9 +39,10 @@ struct MinuteState {
     int64_t countsTotal = 0;    // closed minutes' counts since the program started
     double doseTotalUsv = 0.0;  // the closed minutes' dose since the program started, µSv
     bool warning = false;
-    bool alarmLevel = false;  // the alarm level, raised
-    bool fault = false;       // the tube or its cable
-    bool alarm = false;       // any of the three
+    bool alarmLevel = false;          // the alarm level, raised
+    bool fault = false;               // the tube or its cable
+    bool alarm = false;               // any of the three
+    std::optional<TubesState> tubes;  // --coincidence: the two tubes' figures
 };
 
 struct MqttMessage {
@@ -54,13 +67,14 @@ inline constexpr const char* kOffline = "offline";
 inline constexpr int kStateExpirySeconds = 180;
 
 // The retained Home Assistant discovery configs: the rates, their averages and the fixed-count
-// result, the totals, and one binary sensor for each alarm condition.
+// result, the totals, and one binary sensor for each alarm condition; with `twoTubes`, each tube's
+// count rate, the coincidences and the net rate too.
 std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
-                                          const std::string& version);
+                                          const std::string& version, bool twoTubes = false);
 
 // The topics of every retained message a counter of this id leaves: its configs (those of
-// earlier versions too), its state and its availability.
-std::vector<std::string> RetainedTopics(const std::string& id);
+// earlier versions too), its state and its availability; with `twoTubes`, the tubes' configs.
+std::vector<std::string> RetainedTopics(const std::string& id, bool twoTubes = false);
 
 std::string StatePayload(const MinuteState& state);
 

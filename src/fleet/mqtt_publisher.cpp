@@ -1,5 +1,7 @@
 #include "fleet/mqtt_publisher.h"
 
+#include "outputs/coincidence_figures.h"
+#include "outputs/coincidence_json.h"
 #include "outputs/json_events.h"
 #include "outputs/minute_figures.h"
 #include "outputs/number_text.h"
@@ -14,6 +16,20 @@ std::string Object(std::string line) {
     return line;
 }
 
+TubesState TubesOf(const CoincidenceMinute& e, int64_t coincidencesTotal) {
+    TubesState t;
+    t.left = e.counts.left;
+    t.right = e.counts.right;
+    t.coincidences = e.counts.coincidences;
+    t.delayed = e.counts.delayed;
+    const CoincidenceRates r = PerHour(e.sinceStart, e.windowFrames);
+    t.netPerHour = r.net;
+    t.netPerHourLow = r.netLow;
+    t.netPerHourHigh = r.netHigh;
+    t.coincidencesTotal = coincidencesTotal;
+    return t;
+}
+
 // The minute's state, with what the publisher keeps beside it.
 struct StateContext {
     int64_t countsTotal = 0;
@@ -22,6 +38,7 @@ struct StateContext {
     double usvH5m = 0.0;
     std::optional<RunEnded> run;
     std::array<bool, kAlarmLevelCount> alarms{};
+    std::optional<TubesState> tubes;
 };
 
 std::string StateOf(const MinuteClosed& e, const StateContext& c) {
@@ -50,6 +67,7 @@ std::string StateOf(const MinuteClosed& e, const StateContext& c) {
     s.alarmLevel = c.alarms[static_cast<size_t>(AlarmLevel::Alarm)];
     s.fault = c.alarms[static_cast<size_t>(AlarmLevel::Fault)];
     s.alarm = s.warning || s.alarmLevel || s.fault;
+    s.tubes = c.tubes;
     return StatePayload(s);
 }
 
@@ -86,6 +104,8 @@ void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     }
     c.run = lastRun_;
     c.alarms = alarms_.watch().active;
+    if (tubes_ && tubes_->number == e.number) c.tubes = TubesOf(*tubes_, coincidencesTotal_);
+    tubes_.reset();
     link_.PublishState([e, c] { return StateOf(e, c); });
     link_.PublishEvent(EventMaker(e, MinuteJson));
 }
@@ -117,6 +137,12 @@ void MqttPublisher::OnAlarm(const AlarmRaised& e) {
 
 void MqttPublisher::OnCountingChecked(const CountingChecked& e) {
     link_.PublishEvent(EventMaker(e, CountingJson));
+}
+
+void MqttPublisher::OnCoincidenceMinute(const CoincidenceMinute& e) {
+    coincidencesTotal_ += e.counts.coincidences;
+    tubes_ = e;
+    link_.PublishEvent(EventMaker(e, CoincidenceMinuteJson));
 }
 
 }  // namespace vx

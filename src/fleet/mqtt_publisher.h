@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 
+#include "engine/coincidence_events.h"
 #include "engine/measurement_events.h"
 #include "fleet/alarm_watcher.h"
 #include "fleet/mqtt_link.h"
@@ -12,7 +13,9 @@ namespace vx {
 
 // Hands the events to the MQTT link: a state per closed minute, every event as JSON. Runs on
 // the counting thread and only queues.
-class MqttPublisher final : public MeasurementListener {
+// With two tubes, a minute's state carries their figures: the two-tube pass closes its minute
+// before this publisher hears the meter's (it is attached first).
+class MqttPublisher final : public MeasurementListener, public CoincidenceListener {
   public:
     // `alarms` is attached before this publisher, so a minute's state shows the alarms that
     // minute raised or cleared.
@@ -27,14 +30,17 @@ class MqttPublisher final : public MeasurementListener {
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
+    void OnCoincidenceMinute(const CoincidenceMinute& e) override;
 
   private:
     MqttLink& link_;
     const AlarmWatcher& alarms_;
     int64_t countsTotal_ = 0;
     double doseTotalUsv_ = 0.0;
-    std::deque<MinuteClosed> lastMinutes_;  // the last five of this measurement
-    std::optional<RunEnded> lastRun_;       // its last recorded fixed-count run
+    std::deque<MinuteClosed> lastMinutes_;    // the last five of this measurement
+    std::optional<RunEnded> lastRun_;         // its last recorded fixed-count run
+    std::optional<CoincidenceMinute> tubes_;  // the two tubes' last minute, not yet sent
+    int64_t coincidencesTotal_ = 0;
 };
 
 }  // namespace vx

@@ -123,11 +123,12 @@ class HeadlessRunner {
         }
         HeadlessRunner& runner;
     } alarmLines_{*this};
-    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
-                        [this](const std::string& line) { NoteLater(line); }};
-    // --coincidence: the two tubes, after the meter's own listeners.
+    // --coincidence: the two tubes, after the meter's own listeners and before the fleet's,
+    // which hear them too (and go first).
     std::optional<CoincidenceStation> coincidence_;
     std::optional<CoincidenceReport> coincidenceReport_;
+    FleetOutputs fleet_{meter_.events, meter_.settings, clock_,
+                        [this](const std::string& line) { NoteLater(line); }};
     std::mutex notesMutex_;
     std::vector<std::string> notes_;
     std::optional<SoundLibraryQuiet> quiet_;
@@ -256,6 +257,7 @@ bool HeadlessRunner::StartFleet() {
         Note(error);
         return false;
     }
+    if (coincidence_) fleet_.AttachTwoTubes(coincidence_->counter.listeners);
     AfterBlocks();
     fleet_.SetCaptureOverruns([this] {
         const CaptureStats stats = device_->Stats();
