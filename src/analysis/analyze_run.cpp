@@ -16,6 +16,7 @@
 #include "cli/device_choice.h"
 #include "cli/stop_signals.h"
 #include "display/png_writer.h"
+#include "log/regular_file.h"
 
 namespace vx {
 
@@ -99,6 +100,9 @@ bool Listen(const CommandLine& cl, std::vector<uint8_t>& stream, std::string& he
 }  // namespace
 
 int RunAnalyze(const CommandLine& cl) {
+    // The picture never goes over what is analysed.
+    if (!cl.plotOut.empty() && !cl.inputFile.empty() && SameFile(cl.plotOut, cl.inputFile))
+        return Fail("--plot-out " + cl.plotOut + " is the recording itself: name another file");
     std::vector<uint8_t> stream;
     std::string heading, error;
     const bool got = cl.inputFile.empty() ? Listen(cl, stream, heading, error)
@@ -108,8 +112,12 @@ int RunAnalyze(const CommandLine& cl) {
     const SignalAnalysis analysis = AnalyzeSignal(stream);
     std::fputs((heading + "\n" + AnalysisReport(analysis)).c_str(), stdout);
     std::fflush(stdout);
-    if (!cl.plotFile.empty() && !WritePngFile(DrawAnalysis(analysis), cl.plotFile))
-        return Fail("cannot write the picture " + cl.plotFile + ": " + std::strerror(errno));
+    if (!cl.plotOut.empty()) {
+        const std::vector<uint8_t> png = EncodePng(DrawAnalysis(analysis));
+        const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+        if (!WriteRegularFile(cl.plotOut, bytes, &error))
+            return Fail("cannot write the picture " + cl.plotOut + ": " + error);
+    }
     if (!analysis.pulsesFound) return Fail("no pulses found: " + analysis.noPulsesReason);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/history_window.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -9,13 +10,13 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/history_texts.h"
 #include "app/plot_widget.h"
+#include "log/regular_file.h"
 #include "settings/dialog/ui_text.h"
 
 namespace vx {
@@ -219,6 +220,20 @@ void HistoryWindow::ShowSelection() {
                         : notes.join('\n'));
 }
 
+namespace {
+
+// An export goes only into a regular file of its own, as the log does.
+QString SaveExport(const QString& path, const QByteArray& bytes) {
+    std::string why;
+    if (WriteRegularFile(path.toStdString(),
+                         std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                         &why))
+        return {};
+    return UiText("保存できません: %1").arg(QString::fromStdString(why));
+}
+
+}  // namespace
+
 bool HistoryWindow::IsDataFile(const QString& path) const {
     // Through a link too: the canonical names are compared where the file exists.
     const QFileInfo target(path);
@@ -237,10 +252,11 @@ bool HistoryWindow::IsDataFile(const QString& path) const {
 
 QString HistoryWindow::ExportPng(const QString& path) {
     if (IsDataFile(path)) return UiText("計測データのファイルには書き込みません");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !plot_->Render().save(&file, "PNG") || !file.commit())
-        return UiText("保存できません: %1").arg(file.errorString());
-    return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !plot_->Render().save(&buffer, "PNG"))
+        return UiText("保存できません: %1").arg(buffer.errorString());
+    return SaveExport(path, png);
 }
 
 QString HistoryWindow::ExportCsv(const QString& path) {
@@ -270,10 +286,7 @@ QString HistoryWindow::ExportCsv(const QString& path) {
             out += '\n';
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
-        return UiText("保存できません: %1").arg(file.errorString());
-    return {};
+    return SaveExport(path, out);
 }
 
 void HistoryWindow::AskAndExport(bool png) {

@@ -1,14 +1,14 @@
 #include "app/plot_command.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "app/history_plot.h"
 #include "app/history_texts.h"
 #include "cli/language.h"
 #include "history/history_list.h"
+#include "log/regular_file.h"
 #include "settings/dialog/ui_text.h"
 
 namespace vx {
@@ -28,15 +28,9 @@ int RunPlotCommand(const CommandLine& cl, int argc, char** argv) {
     if (LanguageNow(cl.language) == Language::English) InstallEnglishTexts();
 
     const std::string out = cl.plotOut.empty() ? DefaultPlotPath(cl.plotFile) : cl.plotOut;
-    const QFileInfo outInfo(QString::fromStdString(out));
-    const QFileInfo dataInfo(QString::fromStdString(cl.plotFile));
-    if (outInfo.exists() && dataInfo.exists() &&
-        outInfo.canonicalFilePath() == dataInfo.canonicalFilePath()) {
-        std::fprintf(stderr, "vextrion: --plot-out names the data file itself\n");
-        return 1;
-    }
-    if (outInfo.isSymLink()) {
-        std::fprintf(stderr, "vextrion: %s is a link: not written through\n", out.c_str());
+    if (SameFile(out, cl.plotFile)) {
+        std::fprintf(stderr, "vextrion: the picture %s would replace the data file itself\n",
+                     out.c_str());
         return 1;
     }
     const PastMeasurement m = ReadPastMeasurement(cl.plotFile);
@@ -51,11 +45,15 @@ int RunPlotCommand(const CommandLine& cl, int argc, char** argv) {
     const std::vector<PlotSeries> series = {SeriesOf(m.data, PlotUnit::Cpm, label, SeriesColor(0))};
     const QImage image =
         RenderPlot(series, FitView(series, PlotUnit::Cpm), QSize(kPlotWidth, kPlotHeight));
-    // A new file put in place whole: never written through a link left at its name.
-    QSaveFile file(outInfo.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit()) {
-        std::fprintf(stderr, "vextrion: cannot write %s: %s\n", out.c_str(),
-                     file.errorString().toUtf8().constData());
+    QByteArray png;
+    QBuffer buffer(&png);
+    std::string why = "the picture cannot be encoded";
+    // Only into a regular file of its own, as the log: never through a link, into a device
+    // or a FIFO.
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG") ||
+        !WriteRegularFile(out, std::string_view(png.constData(), static_cast<size_t>(png.size())),
+                          &why)) {
+        std::fprintf(stderr, "vextrion: cannot write %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }
     std::printf("%s\n", out.c_str());

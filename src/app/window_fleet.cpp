@@ -73,7 +73,13 @@ bool WindowFleet::Start(const FleetOptions& options, const std::string& version,
                         std::string* error) {
     alarmFile_ = AlarmFilePath(meter_.names.settingsFilePath);
     // The window shows at once: a broker that turns out unusable is told in the status line.
-    if (!outputs_.Start(options, LoadAlarmLevels(alarmFile_), meter_.names.deviceName, version,
+    std::vector<std::string> problems;
+    const AlarmLevels stored = LoadAlarmLevels(alarmFile_, &problems);
+    for (const std::string& p : problems) {
+        std::fprintf(stderr, "vextrion: alarm levels %s: %s\n", alarmFile_.c_str(), p.c_str());
+        ops_.ShowStatus(StatusField::Settings, "Alarm levels: " + p);
+    }
+    if (!outputs_.Start(options, stored, meter_.names.deviceName, version,
                         std::chrono::milliseconds(0), error))
         return false;
     meter_.events.AttachAddition(this);

@@ -19,6 +19,7 @@
 #include "cli/device_choice.h"
 #include "cli/language.h"
 #include "cli/program_places.h"
+#include "log/regular_file.h"
 #include "settings/dialog/ui_text.h"
 
 namespace {}  // namespace
@@ -92,6 +93,11 @@ int main(int argc, char** argv) {
     // Every road out (close box, Exit, a signal) ends all event loops, a modal dialog's too.
     setup.onClosed = [] { QCoreApplication::exit(0); };
 
+    if (!cl.inputFile.empty() && vx::SameFile(cl.eventsFile, cl.inputFile)) {
+        std::fprintf(stderr, "vextrion: --events %s: it is the recording --input reads\n",
+                     cl.eventsFile.c_str());
+        return 1;
+    }
     vx::MainWindow window(std::move(setup));
     std::string reason;
     if (!window.OpenOutputs(&reason)) {

@@ -3,12 +3,14 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
+#include <initializer_list>
 #include <vector>
 
 #include "cli/data_folder.h"
-#include "engine/decimal_prefix.h"
 #include "fleet/fleet_outputs.h"
 
 namespace vx {
@@ -62,9 +64,8 @@ bool ReadOptions(int argc, const char* const* argv, CommandLine& cl) {
         const std::string_view typed = argv[element];
         if (code == 1) {
             if (std::string_view(argv[element]) == "--") continue;
-            cl.instanceNumber = ReadInstanceNumber(argv[element]);
+            cl.arguments.push_back(argv[element]);
             cl.lastArgument = argv[element];
-            cl.hasInstanceArgument = true;
             continue;
         }
         if (code == 'h') {
@@ -96,14 +97,26 @@ bool ReadOptions(int argc, const char* const* argv, CommandLine& cl) {
             cl.error = "option " + name + " needs a non-empty value";
             return false;
         }
+        // Given twice, one of the two would be dropped without a word.
+        if (std::find(cl.given.begin(), cl.given.end(), o.name) != cl.given.end()) {
+            cl.error = "option " + name + " is given twice";
+            return false;
+        }
+        cl.given.push_back(o.name);
         if (!o.apply(cl, value, cl.error)) return false;
     }
 }
 
 }  // namespace
 
-int ReadInstanceNumber(std::string_view text) {
-    return ReadDecimalPrefix(text);
+std::optional<int> ReadInstanceNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9')
+        text.remove_prefix(1);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -125,7 +138,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.mode = RunMode::Version;
         return cl;
     }
+    // What each mode that measures nothing takes; any other option would be dropped unread.
+    auto onlyThese = [&](const char* mode, std::initializer_list<std::string_view> allowed,
+                         size_t arguments) -> std::optional<CommandLine> {
+        for (const std::string& name : cl.given)
+            if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+                return usage(std::string(mode) + " does not go with --" + name);
+        if (cl.arguments.size() > arguments)
+            return usage(std::string(mode) + " takes no further argument, not \"" +
+                         cl.arguments[arguments] + "\"");
+        return std::nullopt;
+    };
     if (cl.listDevices) {
+        if (auto refused = onlyThese("--list-devices", {"list-devices", "input", "lang"}, 0))
+            return *refused;
         cl.mode = RunMode::ListDevices;
         return cl;
     }
@@ -134,14 +160,42 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
             return usage(
                 "--analyze measures nothing: it takes no --headless, --fast, --minutes "
                 "or --start-time");
-        if (!cl.plotOut.empty()) return usage("--analyze draws its picture with --plot FILE.png");
+        if (!cl.plotFile.empty())
+            return usage(
+                "--analyze draws its picture with --plot-out FILE.png (--plot is a data file's "
+                "plot)");
         if (cl.analyzeSeconds > 3600) return usage("--seconds with --analyze is at most 3600");
-        if (cl.inputFile.empty() && cl.deviceText.empty() && cl.hasInstanceArgument)
-            cl.inputFile = cl.lastArgument;
+        const bool chosen = !cl.inputFile.empty() || !cl.deviceText.empty();
+        if (auto refused = onlyThese("--analyze",
+                                     {"analyze", "input", "device", "seconds", "plot-out", "lang"},
+                                     chosen ? 0 : 1))
+            return *refused;
+        if (!chosen && !cl.arguments.empty()) cl.inputFile = cl.arguments.front();
         if (cl.inputFile.empty() == cl.deviceText.empty())
             return usage("--analyze needs a recording FILE or --device N|TEXT");
         cl.mode = RunMode::Analyze;
         return cl;
+    }
+    if (!cl.plotOut.empty() && cl.plotFile.empty())
+        return usage("--plot-out needs --plot DATA.csv (or --analyze)");
+    if (!cl.plotFile.empty()) {
+        if (cl.headless) return usage("--plot draws without measuring: leave out --headless");
+        if (auto refused = onlyThese("--plot draws one data file and measures nothing: it",
+                                     {"plot", "plot-out", "lang"}, 0))
+            return *refused;
+        cl.mode = RunMode::Plot;
+        return cl;
+    }
+    if (cl.arguments.size() > 1)
+        return usage("one device number at most, not \"" + cl.arguments[0] + "\" and \"" +
+                     cl.arguments[1] + "\"");
+    if (!cl.arguments.empty()) {
+        const std::optional<int> number = ReadInstanceNumber(cl.arguments[0]);
+        if (!number)
+            return usage("the device number must be a whole number, not \"" + cl.arguments[0] +
+                         "\" (--device TEXT chooses a device by its name)");
+        cl.instanceNumber = *number;
+        cl.hasInstanceArgument = true;
     }
     if (cl.spectrum.requested) {
         if (!cl.headless)
@@ -156,17 +210,13 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         !cl.spectrum.background.empty())
         return usage("--spectrum-out, --calibration and --background go with --spectrum");
     if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze or --spectrum");
-    if (!cl.plotOut.empty() && cl.plotFile.empty())
-        return usage("--plot-out needs --plot DATA.csv");
-    if (!cl.plotFile.empty()) {
-        if (cl.headless) return usage("--plot draws without measuring: leave out --headless");
-        cl.mode = RunMode::Plot;
-        return cl;
-    }
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
     if (!cl.deviceText.empty() && !cl.inputFile.empty())
         return usage("--device and --input both choose the input; give one of them");
+    if (!cl.deviceText.empty() && cl.hasInstanceArgument)
+        return usage("--device and the device number " + cl.arguments[0] +
+                     " both choose the input; give one of them");
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
     if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
@@ -187,8 +237,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 std::string UsageText() {
     std::string text =
         "Usage: vextrion [options] [device number]\n"
-        "       vextrion --headless [--input FILE] [--fast] [--data-dir DIR] [--minutes N]\n"
-        "                [--start-time \"YYYY-MM-DD HH:MM:SS\"] [device number]\n"
+        "  or:  vextrion --headless [--input FILE [--fast [--start-time T]]] [options] [N]\n"
+        "  or:  vextrion --analyze FILE|--device TEXT [--seconds S] [--plot-out FILE.png]\n"
+        "  or:  vextrion --plot DATA.csv [--plot-out FILE.png]\n"
         "\n"
         "A radiation meter for a Geiger-Muller counter wired to the sound input.\n"
         "The device number (default 0) chooses the input device and, for copies running\n"

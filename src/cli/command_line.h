@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/coincidence_options.h"
 #include "cli/setting_options.h"
@@ -29,26 +30,29 @@ enum class RunMode {
 
 struct CommandLine {
     RunMode mode = RunMode::Window;
-    // The last argument that is not an option, read as a decimal integer; 0 when none.
+    // The argument that is not an option, read as a decimal integer; 0 when none.
     int instanceNumber = 0;
     bool hasInstanceArgument = false;
     std::string lastArgument;  // that argument as typed: --analyze takes it as the recording
-    std::string inputFile;     // a recording to use as the input device
-    std::string dataDir;       // the log folder and the settings file go here instead
-    std::string deviceText;    // --device: a device number or part of a device's name
-    bool fast = false;         // replay a recording as fast as the machine allows
-    int minutes = 0;           // stop after this many minutes of sound; 0 = no limit
+    std::vector<std::string> arguments;  // every argument that is not an option, in order
+    std::vector<std::string> given;      // the options given, by name, in order
+    std::string inputFile;               // a recording to use as the input device
+    std::string dataDir;                 // the log folder and the settings file go here instead
+    std::string deviceText;              // --device: a device number or part of a device's name
+    bool fast = false;                   // replay a recording as fast as the machine allows
+    int minutes = 0;                     // stop after this many minutes of sound; 0 = no limit
     bool hasStartTime = false;
-    LocalTime startTime;
+    LocalTime startTime;  // as typed: with its offset when one was given, else none
+    bool startTimeHasOffset = false;
     SettingOverrides settings;       // applied over the settings file's values
     FleetOptions fleet;              // alarms, MQTT and metrics
     CoincidenceOptions coincidence;  // two tubes on the two channels
     SpectrumOptions spectrum;        // --spectrum and its options
     std::string error;               // for UsageError
     std::string language;            // "ja" or "en" from --lang; empty: the locale's
-    std::string plotFile;            // --plot: a data file to draw without a window (--analyze: its
-                                     // picture goes here)
-    std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png)
+    std::string plotFile;            // --plot: a data file to draw without a window
+    std::string plotOut;      // --plot-out: the PNG it goes to (default: the data file's, .png;
+                              // --analyze: its picture, drawn only when asked for)
     std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
     bool noDataFile = false;  // --no-data-file: no .csv beside the log
 
@@ -74,13 +78,14 @@ struct OptionRow {
 
 std::span<const OptionRow> CommandOptions();
 
-// Options begin with "--" (also "-h") and are spelt out in full; every other argument, "-1"
-// included, is the instance number's candidate, and only the last one counts.
+// Options begin with "--" (also "-h") and are spelt out in full, each given once; every other
+// argument, "-1" included, is the instance number (at most one, a whole number) or, with
+// --analyze, the recording.
 CommandLine ParseCommandLine(int argc, const char* const* argv);
 
-// Leading blanks, an optional sign, digits up to the first other character; no digits give 0.
-// Wraps like 32-bit arithmetic instead of overflowing.
-int ReadInstanceNumber(std::string_view text);
+// Leading blanks, an optional sign and digits, nothing else, within a 32-bit int; nothing for
+// any other text ("usb", "2abc", "4294967296").
+std::optional<int> ReadInstanceNumber(std::string_view text);
 
 std::string UsageText();
 

@@ -1,9 +1,13 @@
 // The table of command-line options: what each is called, what it takes, what it does with it.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 #include "cli/command_line.h"
 #include "cli/setting_options.h"
+#include "engine/counter_settings.h"
 #include "fleet/alarm_file.h"
 #include "spectrum/spectrum.h"
 #include "spectrum/spectrum_file.h"
@@ -27,25 +31,50 @@ bool ParseMinutes(const std::string& text, int& minutes) {
     return true;
 }
 
-bool ParseStartTime(const std::string& text, LocalTime& t) {
-    if (text.size() != 19) return false;
+// "+HH:MM", "-HH:MM" or "Z" after the time; false for anything else.
+bool ParseOffset(std::string_view text, int& seconds) {
+    if (text == "Z" || text == "z") {
+        seconds = 0;
+        return true;
+    }
+    if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') return false;
+    for (size_t i : {1u, 2u, 4u, 5u})
+        if (text[i] < '0' || text[i] > '9') return false;
+    const int hours = (text[1] - '0') * 10 + (text[2] - '0');
+    const int minutes = (text[4] - '0') * 10 + (text[5] - '0');
+    if (hours > 14 || minutes > 59) return false;
+    seconds = (text[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+    return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" ("T" between them too), then an optional UTC offset.
+bool ParseStartTime(const std::string& text, LocalTime& t, bool& hasOffset) {
+    if (text.size() < 19) return false;
     int y, mo, d, h, mi, s;
     char tail;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail) !=
-        6)
+    if (std::sscanf(text.substr(0, 19).c_str(), "%4d-%2d-%2d%*1[ T]%2d:%2d:%2d%c", &y, &mo, &d, &h,
+                    &mi, &s, &tail) != 6)
         return false;
     for (size_t i : {4u, 7u})
         if (text[i] != '-') return false;
-    if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
+    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u, 11u, 12u, 14u, 15u, 17u, 18u})
+        if (text[i] < '0' || text[i] > '9') return false;
+    if ((text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') return false;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > kDays[mo - 1] || h > 23 || mi > 59 ||
         s > 59 || h < 0 || mi < 0 || s < 0)
         return false;
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
     if (mo == 2 && d == 29 && !leap) return false;
-    t = {y, mo, d, h, mi, s};
+    int offset = 0;
+    hasOffset = text.size() > 19;
+    if (hasOffset && !ParseOffset(std::string_view(text).substr(19), offset)) return false;
+    t = {y, mo, d, h, mi, s, offset};
     return true;
 }
+
+constexpr int64_t kMaxSample = 32767;
+constexpr int64_t kMaxFactor = 999'999'999;
 
 // "--name needs WHAT, not "value"": the one shape of every setting's complaint.
 bool Refuse(std::string& error, const char* name, const char* what, const std::string& value) {
@@ -88,12 +117,16 @@ const OptionRow kOptions[] = {
          return false;
      }},
     {"start-time", "T",
-     "with --fast: the local time the recording began\n"
+     "with --fast: when the recording began, \"YYYY-MM-DD HH:MM:SS\"\n"
+     "local time, or with its UTC offset (+09:00, -05:00, Z)\n"
      "(default: the file's modification time)",
      [](CommandLine& cl, const std::string& v, std::string& error) {
-         cl.hasStartTime = ParseStartTime(v, cl.startTime);
+         cl.hasStartTime = ParseStartTime(v, cl.startTime, cl.startTimeHasOffset);
          if (!cl.hasStartTime)
-             error = "--start-time needs \"YYYY-MM-DD HH:MM:SS\", not \"" + v + "\"";
+             error =
+                 "--start-time needs \"YYYY-MM-DD HH:MM:SS\" (local time) or with its offset "
+                 "(\"YYYY-MM-DD HH:MM:SS+09:00\", \"...Z\"), not \"" +
+                 v + "\"";
          return cl.hasStartTime;
      }},
     {"events", "FILE",
@@ -109,10 +142,11 @@ const OptionRow kOptions[] = {
      }},
     {"no-data-file", nullptr, "write no .csv data file beside each log",
      [](CommandLine& cl, const std::string&, std::string&) { return cl.noDataFile = true; }},
-    {"threshold", "N", "trigger threshold: a sample above N starts a click",
+    {"threshold", "N", "trigger threshold: a sample above N starts a click (0 to 32767)",
      [](CommandLine& cl, const std::string& v, std::string& error) {
-         const auto n = ParseWholeNumber(v, INT32_MIN, INT32_MAX);
-         if (!n) return Refuse(error, "--threshold", "a whole number", v);
+         // The dialog's range: a sample never goes beyond it.
+         const auto n = ParseWholeNumber(v, 0, kMaxSample);
+         if (!n) return Refuse(error, "--threshold", "a whole number from 0 to 32767", v);
          cl.settings.triggerThreshold = static_cast<int32_t>(*n);
          return true;
      }},
@@ -153,17 +187,27 @@ const OptionRow kOptions[] = {
          cl.settings.triggerDelayMs = static_cast<double>(*n);
          return true;
      }},
-    {"factor", "F", "counts per minute that make 1 uSv/h for the tube",
+    {"factor", "N",
+     "counts per minute that make 1 uSv/h for the tube: a whole\n"
+     "number from 1 to 999999999, as the settings file keeps it",
      [](CommandLine& cl, const std::string& v, std::string& error) {
-         const auto n = ParseWholeNumber(v, 1, INT32_MAX);
-         if (!n) return Refuse(error, "--factor", "a whole number of 1 or more", v);
+         // The settings file and the log keep a whole number; the window's field takes 9 digits.
+         const auto n = ParseWholeNumber(v, 1, kMaxFactor);
+         if (!n)
+             return Refuse(error, "--factor",
+                           "a whole number from 1 to 999999999 (the settings file and the log "
+                           "keep the factor whole)",
+                           v);
          cl.settings.conversionFactor = static_cast<int32_t>(*n);
          return true;
      }},
-    {"target", "N", "counts that end a fixed-count run (10, 20, 50 ... 1000)",
+    {"target", "N", "counts that end a fixed-count run: 10, 20, 50, 100, 200, 500 or 1000",
      [](CommandLine& cl, const std::string& v, std::string& error) {
-         const auto n = ParseWholeNumber(v, 1, 1'000'000);
-         if (!n) return Refuse(error, "--target", "a whole number from 1 to 1000000", v);
+         // The dialog's list: the window shows no other target.
+         const auto n = ParseWholeNumber(v, 10, 1000);
+         if (!n || std::find(kFixedCountTargets.begin(), kFixedCountTargets.end(), *n) ==
+                       kFixedCountTargets.end())
+             return Refuse(error, "--target", "10, 20, 50, 100, 200, 500 or 1000", v);
          cl.settings.fixedCountTarget = static_cast<int32_t>(*n);
          return true;
      }},
@@ -294,14 +338,15 @@ const OptionRow kOptions[] = {
      }},
     {"plot", "DATA.csv",
      "draw a measurement's data file (CPM against time with\n"
-     "its 95 % band) into a PNG without a display, and exit;\n"
-     "with --analyze: FILE.png gets the heights and the clicks",
+     "its 95 % band) into a PNG without a display, and exit",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotFile = v;
          return true;
      }},
     {"plot-out", "FILE.png",
-     "with --plot: where the picture goes\n(default: DATA.png beside the data file)",
+     "with --plot: where the picture goes (default: DATA.png\n"
+     "beside the data file); with --analyze: FILE.png gets the\n"
+     "heights and the clicks. Never an input file",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.plotOut = v;
          return true;

@@ -58,6 +58,11 @@ LocalTime ManualClock::Now() {
     return AddSeconds(start_, static_cast<int64_t>(elapsedMs_ / 1000));
 }
 
+int64_t SecondsSinceEpoch(const LocalTime& t) {
+    return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
+           t.second - t.utcOffsetSeconds;
+}
+
 LocalTime AddSeconds(const LocalTime& t, int64_t seconds) {
     int64_t total = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
                     t.second + seconds;

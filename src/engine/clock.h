@@ -63,6 +63,9 @@ inline uint32_t ElapsedMs(uint32_t later, uint32_t earlier) {
 // Adds whole seconds to a civil time (proleptic Gregorian calendar).
 LocalTime AddSeconds(const LocalTime& t, int64_t seconds);
 
+// The instant of a civil time with its UTC offset, in seconds since 1970-01-01 00:00 UTC.
+int64_t SecondsSinceEpoch(const LocalTime& t);
+
 // `secondsSinceEpoch` as this machine's local time, with its zone's UTC offset then; nothing when
 // the C library cannot convert it.
 std::optional<LocalTime> LocalTimeAt(int64_t secondsSinceEpoch);

@@ -4,36 +4,79 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "fleet/alarm_file.h"
 #include "fleet/mqtt_url.h"
 #include "log/device_tag.h"
+#include "settings/settings_file_io.h"
 
 namespace vx {
 
 namespace {
 
 constexpr size_t kMaxPasswordBytes = 4096;
+// A password file holds one line; anything this large is no password file.
+constexpr size_t kMaxPasswordFileBytes = 64u << 10;
 // Home Assistant's entity ids end at 255 characters: "binary_sensor.vextrion_<id>_..." must fit.
 constexpr size_t kMaxIdBytes = 128;
 
-// The first line of the file, without its line end.
+// The first line of the file, without its line end; as ssh does with a key, a file that other
+// users may read or write is refused.
 bool ReadPassword(const std::string& path, std::string* password, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "MQTT password file \"" + path + "\": " + std::strerror(errno);
+    const std::string name = "MQTT password file \"" + path + "\"";
+    const SmallFile file = ReadSmallFile(path, kMaxPasswordFileBytes);
+    if (!file.bytes) {
+        *error = name + ": " + (file.missing ? std::strerror(ENOENT) : file.reason);
         return false;
     }
-    std::string line;
-    std::getline(in, line);
+    if ((file.mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", file.mode & 07777);
+        *error = name + " can be read or written by other users (mode " + mode +
+                 "): make it the owner's alone, chmod 600";
+        return false;
+    }
+    std::string line = file.bytes->substr(0, file.bytes->find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.size() > kMaxPasswordBytes) {
-        *error = "MQTT password file \"" + path + "\" holds no password on its first line";
+        *error = name + " holds no password on its first line";
         return false;
     }
     *password = std::move(line);
+    return true;
+}
+
+// Well-formed UTF-8 without a zero byte: what the MQTT protocol takes as a user name.
+bool IsUtf8Text(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t more = 0;
+        uint32_t code = c;
+        if (c == 0) return false;
+        if (c >= 0x80) {
+            if (c >= 0xC2 && c <= 0xDF)
+                more = 1, code = c & 0x1F;
+            else if (c >= 0xE0 && c <= 0xEF)
+                more = 2, code = c & 0x0F;
+            else if (c >= 0xF0 && c <= 0xF4)
+                more = 3, code = c & 0x07;
+            else
+                return false;
+        }
+        if (i + more >= text.size()) return false;  // cut short
+        for (size_t k = 1; k <= more; ++k) {
+            const auto n = static_cast<unsigned char>(text[i + k]);
+            if ((n & 0xC0) != 0x80) return false;
+            code = (code << 6) | (n & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        i += more + 1;
+    }
     return true;
 }
 
@@ -68,6 +111,8 @@ std::string FleetUsageError(const FleetOptions& o) {
     if (!o.mqttCa.empty() && !url->tls) return "--mqtt-ca needs an mqtts:// broker";
     if (!o.mqttPasswordFile.empty() && o.mqttUser.empty())
         return "--mqtt-password-file needs --mqtt-user";
+    // The broker would refuse it, and the client would then connect without user or password.
+    if (!IsUtf8Text(o.mqttUser)) return "--mqtt-user needs a name in UTF-8 (as MQTT has them)";
     if (!o.id.empty() && ReduceFleetId(o.id).empty())
         return "--id \"" + o.id + "\" has no letter, digit or \"_\" to name the counter by";
     if (o.mqttForget && o.id.empty())

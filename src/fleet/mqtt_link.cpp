@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "settings/settings_file_io.h"
+
 namespace vx {
 
 namespace {
@@ -20,6 +22,8 @@ namespace {
 constexpr int kKeepAliveSeconds = 30;
 constexpr size_t kWindow = 32;  // messages in flight at once
 constexpr int kQos = 1;
+// A CA bundle of the whole system is a few hundred KB.
+constexpr size_t kMaxCaFileBytes = 16u << 20;
 constexpr auto kOfflineWait = std::chrono::seconds(2);
 // A broker that takes longer than this to answer a connect is tried again later.
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
@@ -117,9 +121,15 @@ bool MqttLink::Start(std::chrono::milliseconds wait, std::string* error) {
         }
         ::freeaddrinfo(found);
     }
-    if (!options_.caFile.empty() && ::access(options_.caFile.c_str(), R_OK) != 0) {
-        *error = "MQTT CA file \"" + options_.caFile + "\": " + std::strerror(errno);
-        return false;
+    // The library opens the CA file itself, blocking: a FIFO or a device there would hold the
+    // link's thread, and with it the end of the program, for ever.
+    if (!options_.caFile.empty()) {
+        const SmallFile ca = ReadSmallFile(options_.caFile, kMaxCaFileBytes);
+        if (!ca.bytes) {
+            *error = "MQTT CA file \"" + options_.caFile +
+                     "\": " + (ca.missing ? std::strerror(ENOENT) : ca.reason);
+            return false;
+        }
     }
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) {
@@ -250,10 +260,16 @@ bool MqttLink::Connect() {
         Mosquitto().mosquitto_will_set(mosq_, topics_.availability.c_str(),
                                        static_cast<int>(std::strlen(kOffline)), kOffline, kQos,
                                        options_.announce);
-    if (!options_.user.empty())
-        Mosquitto().mosquitto_username_pw_set(
+    if (!options_.user.empty()) {
+        // Refused (a user name that is not UTF-8): never connect anonymously instead.
+        const int rc = Mosquitto().mosquitto_username_pw_set(
             mosq_, options_.user.c_str(),
             options_.password.empty() ? nullptr : options_.password.c_str());
+        if (rc != MOSQ_ERR_SUCCESS) {
+            Lost("user name: " + ErrorText(rc), rc);
+            return false;
+        }
+    }
     if (options_.url.tls) {
         const int rc = options_.caFile.empty()
                            ? Mosquitto().mosquitto_tls_set(mosq_, nullptr, "/etc/ssl/certs",

@@ -61,29 +61,41 @@ bool SplitHostPort(std::string_view text, std::string& host, int& port, bool por
     return true;
 }
 
+bool HasScheme(std::string_view text, std::string_view scheme) {
+    if (text.size() < scheme.size()) return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != scheme[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<MqttUrl> ParseMqttUrl(std::string_view text, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     MqttUrl url;
+    // Looked for first and never repeated, whatever the scheme: what stands before "@" may be
+    // a password, and the message goes to the journal.
+    if (text.find('@') != std::string_view::npos) {
+        *error =
+            "the broker address holds a user or password; give only mqtt://HOST[:PORT], "
+            "the user with --mqtt-user and the password in --mqtt-password-file";
+        return std::nullopt;
+    }
     std::string_view rest;
-    if (text.substr(0, 7) == "mqtt://") {
+    // A scheme is case-insensitive: MQTT:// is mqtt://.
+    if (HasScheme(text, "mqtt://")) {
         rest = text.substr(7);
         url.port = kMqttPort;
-    } else if (text.substr(0, 8) == "mqtts://") {
+    } else if (HasScheme(text, "mqtts://")) {
         rest = text.substr(8);
         url.tls = true;
         url.port = kMqttsPort;
     } else {
         *error = "\"" + std::string(text) + "\" is not an mqtt:// or mqtts:// address";
-        return std::nullopt;
-    }
-    if (rest.find('@') != std::string_view::npos) {
-        // Not repeated: what stands before "@" may be a password.
-        *error =
-            "the broker address holds a user or password; give only mqtt://HOST[:PORT], "
-            "the user with --mqtt-user and the password in --mqtt-password-file";
         return std::nullopt;
     }
     if (rest.find_first_of("/?#") != std::string_view::npos) {

@@ -1,6 +1,7 @@
 #include "headless/headless_run.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,7 @@
 #include "headless/measurement_report.h"
 #include "headless/progress_bar.h"
 #include "headless/run_clock.h"
+#include "log/regular_file.h"
 #include "session/coincidence_station.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
@@ -47,7 +49,16 @@ constexpr int32_t kLiveBatchBlocks = 5;
 // loop themselves.
 constexpr int kPollMs = 1000;
 constexpr double kReplaySyncSeconds = 3.0;
-const LocalTime kEpoch{1970, 1, 1, 0, 0, 0};
+
+// The instant a replay begins: --start-time (local time, or with its own offset), else the
+// recording's modification time.
+int64_t ReplayStart(const CommandLine& cl) {
+    if (cl.hasStartTime)
+        return SecondsSinceEpoch(cl.startTimeHasOffset ? cl.startTime
+                                                       : WithLocalOffset(cl.startTime));
+    struct stat st {};
+    return ::stat(cl.inputFile.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
+}
 
 const char* SignalName(int signal) {
     switch (signal) {
@@ -101,7 +112,7 @@ class HeadlessRunner {
     StopSignals signals_;
     SystemClock systemClock_;
     BlockClock blockClock_{systemClock_};
-    ManualClock replayClock_;
+    ReplayClock replayClock_;
     HeldClock clock_;
     HeadlessWindow window_;
     Meter meter_;
@@ -142,9 +153,7 @@ class HeadlessRunner {
 
 HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     : cl_(cl),
-      replayClock_(kReplayStartMs, cl.hasStartTime
-                                       ? WithLocalOffset(cl.startTime)
-                                       : FileModificationTime(cl.inputFile).value_or(kEpoch)),
+      replayClock_(kReplayStartMs, ReplayStart(cl)),
       clock_(cl.fast ? static_cast<Clock&>(replayClock_) : blockClock_),
       station_(
           meter_, window_, clock_,
@@ -161,6 +170,8 @@ HeadlessRunner::HeadlessRunner(const CommandLine& cl)
     if (cl.fast) {
         station_.logWriter.SyncInBatches(kReplaySyncSeconds);
         station_.dataFile.file().SyncInBatches(kReplaySyncSeconds);
+        station_.sideFiles.blocks().SyncInBatches(kReplaySyncSeconds);
+        station_.sideFiles.runs().SyncInBatches(kReplaySyncSeconds);
         station_.events.file().SyncInBatches(kReplaySyncSeconds);
     }
     station_.AttachOutputs(!cl.noDataFile, !cl.eventsFile.empty());
@@ -252,8 +263,12 @@ constexpr auto kBrokerAnswerWait = std::chrono::seconds(2);
 bool HeadlessRunner::StartFleet() {
     std::string error;
     // Before the device opens: a broker or metrics address that cannot be used ends the run here.
-    if (!fleet_.Start(cl_.fleet, LoadAlarmLevels(AlarmFilePath(meter_.names.settingsFilePath)),
-                      meter_.names.deviceName, kVersionNumber, kBrokerAnswerWait, &error)) {
+    const std::string alarmFile = AlarmFilePath(meter_.names.settingsFilePath);
+    std::vector<std::string> problems;
+    const AlarmLevels stored = LoadAlarmLevels(alarmFile, &problems);
+    for (const std::string& p : problems) Note("alarm levels " + alarmFile + ": " + p);
+    if (!fleet_.Start(cl_.fleet, stored, meter_.names.deviceName, kVersionNumber, kBrokerAnswerWait,
+                      &error)) {
         Note(error);
         return false;
     }
@@ -271,6 +286,10 @@ bool HeadlessRunner::StartFleet() {
 bool HeadlessRunner::Startup() {
     if (!cl_.eventsFile.empty()) {
         std::string reason;
+        if (!cl_.inputFile.empty() && SameFile(cl_.eventsFile, cl_.inputFile)) {
+            Note("--events " + cl_.eventsFile + ": it is the recording --input reads");
+            return false;
+        }
         if (!station_.OpenEvents(cl_.eventsFile, &reason)) {
             Note("--events " + cl_.eventsFile + ": " + reason);
             return false;
@@ -364,6 +383,8 @@ void HeadlessRunner::MeasureReplay() {
         if (blocks % kBlocksPerMinute == 0) {
             station_.logWriter.FlushIfDue();
             station_.dataFile.file().FlushIfDue();
+            station_.sideFiles.blocks().FlushIfDue();
+            station_.sideFiles.runs().FlushIfDue();
             station_.events.file().FlushIfDue();
             if (coincidence_) coincidence_->file.file().FlushIfDue();
         }
@@ -459,7 +480,9 @@ int HeadlessRunner::Execute() {
     clock_.Release();
     if (station_.logWriter.LostRecords())
         Fail("records are missing from the log " + meter_.names.logFilePath);
-    for (const OutputFile* f : {&station_.dataFile.file(), &station_.events.file()})
+    for (const OutputFile* f :
+         {&station_.dataFile.file(), &station_.sideFiles.blocks(), &station_.sideFiles.runs(),
+          &station_.sideFiles.sidecar(), &station_.events.file()})
         if (f->LostLines() > 0) Fail("lines are missing from " + f->path());
     if (coincidence_ && coincidence_->file.file().LostLines() > 0)
         Fail("lines are missing from " + coincidence_->file.file().path());

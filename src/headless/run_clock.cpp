@@ -38,6 +38,13 @@ void BlockClock::DateBlock(uint64_t block, uint64_t received) {
     dated_ = true;
 }
 
+LocalTime ReplayClock::Now() {
+    const int64_t at = startSeconds_ + static_cast<int64_t>(elapsedMs_ / 1000);
+    // Beyond what the C library can convert: the start's offset carried on.
+    if (const std::optional<LocalTime> local = LocalTimeAt(at)) return *local;
+    return AddSeconds(LocalTime{1970, 1, 1, 0, 0, 0, 0}, at);
+}
+
 LocalTime WithLocalOffset(LocalTime t) {
     std::tm tm{};
     tm.tm_year = t.year - 1900;

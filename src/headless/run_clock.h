@@ -66,6 +66,26 @@ class HeldClock final : public Clock {
     LocalTime heldTime_;
 };
 
+// The clock of a replay: the milliseconds move only when told to, and the local time is the
+// start's instant plus the time replayed, read in this machine's zone, so each time carries its
+// own UTC offset (a replay across a change to or from summer time reads as the day did).
+class ReplayClock final : public Clock {
+  public:
+    ReplayClock(uint32_t startMs, int64_t startSecondsSinceEpoch)
+        : ms_(startMs), startSeconds_(startSecondsSinceEpoch) {}
+    uint32_t NowMs() override { return ms_; }
+    LocalTime Now() override;
+    void Advance(uint32_t ms) {
+        ms_ += ms;
+        elapsedMs_ += ms;
+    }
+
+  private:
+    uint32_t ms_;
+    uint64_t elapsedMs_ = 0;
+    int64_t startSeconds_;
+};
+
 // `t` read as a local time of this machine's zone, with that zone's UTC offset at `t`.
 LocalTime WithLocalOffset(LocalTime t);
 

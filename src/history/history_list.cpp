@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "log/cp932.h"
 
@@ -77,6 +78,12 @@ std::string ReadHead(const std::string& path) {
     return bytes;
 }
 
+bool EndsWith(const std::string& name, std::string_view end) {
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// The data files of a folder; the tables beside them (blocks, runs, coincidences) are not
+// measurements.
 std::vector<std::string> Entries(const std::string& folder, bool folders) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
@@ -87,8 +94,9 @@ std::vector<std::string> Entries(const std::string& folder, bool folders) {
         struct stat st {};
         if (::stat((folder + name).c_str(), &st) != 0) continue;
         if (folders ? S_ISDIR(st.st_mode)
-                    : (!S_ISDIR(st.st_mode) && name.size() > 4 &&
-                       name.compare(name.size() - 4, 4, ".csv") == 0))
+                    : (!S_ISDIR(st.st_mode) && EndsWith(name, ".csv") &&
+                       !EndsWith(name, "-blocks.csv") && !EndsWith(name, "-runs.csv") &&
+                       !EndsWith(name, "-coincidence.csv")))
             names.push_back(name);
     }
     ::closedir(dir);

@@ -47,6 +47,7 @@ bool LogWriter::Create(const std::string& path, std::string* reason) {
         if (reason) *reason = why;
         return false;
     }
+    if (opened) opened(fd);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         if (reason)

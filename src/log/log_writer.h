@@ -49,6 +49,10 @@ class LogWriter {
     void Close();
     const std::string& path() const { return path_; }
 
+    // Told of the file just opened (its descriptor), before it is locked and emptied: another
+    // output of this program opened at the same file has to give way to the log.
+    std::function<void(int fd)> opened;
+
   private:
     void ReportFailure(int error, int records = 1);
     // The open file is no longer the one the path names: deleted, or replaced by another.

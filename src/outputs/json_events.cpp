@@ -21,12 +21,8 @@ ordered_json Numbers(const std::array<double, N>& values, size_t count) {
     return list;
 }
 
-}  // namespace
-
-std::string StartedJson(const MeasurementStarted& e) {
-    ordered_json j = Event("start", e.time);
-    j["device"] = e.deviceName;
-    j["log"] = e.logBaseName + ".txt";
+// The settings of the "start" event and of the sidecar file.
+ordered_json SettingsObject(const MeasurementStarted& e) {
     const CounterSettings& s = e.settings;
     ordered_json settings;
     settings["conversion_factor"] = s.conversionFactor;
@@ -40,8 +36,29 @@ std::string StartedJson(const MeasurementStarted& e) {
     settings["trigger_delay_ms"] = Number(s.triggerDelayMs);
     settings["polarity_inverted"] = s.polarityInverted == 1;
     settings["dc_offset"] = s.dcOffset;
-    j["settings"] = settings;
+    return settings;
+}
+
+}  // namespace
+
+std::string StartedJson(const MeasurementStarted& e) {
+    ordered_json j = Event("start", e.time);
+    j["device"] = e.deviceName;
+    j["log"] = e.logBaseName + ".txt";
+    j["settings"] = SettingsObject(e);
     return Line(j);
+}
+
+std::string MeasurementSidecarJson(const MeasurementStarted& e) {
+    ordered_json j;
+    j["start"] = IsoTime(e.time);
+    j["device"] = e.deviceName;
+    j["log"] = e.logBaseName + ".txt";
+    j["data_file"] = e.logBaseName + ".csv";
+    j["blocks_file"] = e.logBaseName + "-blocks.csv";
+    j["runs_file"] = e.logBaseName + "-runs.csv";
+    j["settings"] = SettingsObject(e);
+    return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string MinuteJson(const MinuteClosed& e) {

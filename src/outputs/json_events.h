@@ -48,4 +48,8 @@ std::string AlarmJson(const AlarmRaised& e);
 std::string GapJson(const SoundGap& e);
 std::string CountingJson(const CountingChecked& e);
 
+// The sidecar "gc-<tag>-HHMMSS.json" beside the data file: start, device, the files of the
+// measurement and its settings (as the "start" event has them), indented, with its "\n".
+std::string MeasurementSidecarJson(const MeasurementStarted& e);
+
 }  // namespace vx

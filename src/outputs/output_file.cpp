@@ -1,5 +1,6 @@
 #include "outputs/output_file.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@ bool OutputFile::Open(const std::string& path, bool empty, std::string* reason) 
     told_ = false;
     std::string why;
     int fd = OpenRegularFileForAppend(path, &why);
+    if (fd >= 0 && opened) opened(fd);
     if (fd >= 0 && empty && ::ftruncate(fd, 0) != 0) {
         why = std::strerror(errno);
         ::close(fd);
@@ -36,6 +38,24 @@ bool OutputFile::Open(const std::string& path, bool empty, std::string* reason) 
     }
     file_.Adopt(fd);
     return true;
+}
+
+bool OutputFile::Holds(int fd) const {
+    struct stat mine {
+    }, other{};
+    return file_.IsOpen() && ::fstat(file_.fd(), &mine) == 0 && ::fstat(fd, &other) == 0 &&
+           mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+void OutputFile::Abandon(const std::string& why) {
+    if (!file_.IsOpen()) return;
+    Close();
+    broken_ = true;
+    told_ = true;
+    if (notices_) {
+        const std::string text = what_ + ": not written to " + path_ + " (" + why + ")";
+        notices_({text, text});
+    }
 }
 
 void OutputFile::UseStdout() {

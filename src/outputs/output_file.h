@@ -44,6 +44,14 @@ class OutputFile {
     int LostLines() const { return lost_; }
     const std::string& path() const { return path_; }
 
+    // Whether `fd` is open at the same file as this one.
+    bool Holds(int fd) const;
+    // Closes the file for good, telling `why`: what was to be written is lost, and counted.
+    void Abandon(const std::string& why);
+    // Told of the file just opened (its descriptor), before it is emptied: another output may
+    // have to give way to it.
+    std::function<void(int fd)> opened;
+
   private:
     void Fail(int error, int lines = 1);
     void Flush();

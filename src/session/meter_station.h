@@ -5,6 +5,7 @@
 #include "log/measurement_log.h"
 #include "outputs/data_file_writer.h"
 #include "outputs/json_events.h"
+#include "outputs/side_files.h"
 #include "present/meter.h"
 #include "present/panel_presenter.h"
 
@@ -45,6 +46,7 @@ class MeterStation {
     MeasurementLog log;
     TrendPlotter plotter;
     DataFileWriter dataFile;
+    SideFilesWriter sideFiles;  // the blocks, the runs and the settings beside the data file
     JsonEvents events;
 };
 

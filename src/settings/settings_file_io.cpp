@@ -119,6 +119,11 @@ void RemoveLeftovers(const std::string& target) {
     ::closedir(dir);
 }
 
+std::string LargerThan(size_t limit) {
+    return limit >= (1u << 20) ? "larger than " + std::to_string(limit >> 20) + " MB"
+                               : "larger than " + std::to_string(limit >> 10) + " KB";
+}
+
 }  // namespace
 
 SmallFile ReadSmallFile(const std::string& path, size_t limit) {
@@ -133,12 +138,14 @@ SmallFile ReadSmallFile(const std::string& path, size_t limit) {
         return result;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known) result.mode = st.st_mode;
+    if (!known) {
         result.reason = std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         result.reason = NotRegularReason(st.st_mode);
     } else if (static_cast<size_t>(st.st_size) > limit) {
-        result.reason = "larger than " + std::to_string(limit >> 20) + " MB";
+        result.reason = LargerThan(limit);
     } else {
         std::string bytes;
         char buffer[65536];
@@ -155,7 +162,7 @@ SmallFile ReadSmallFile(const std::string& path, size_t limit) {
             }
             // The file may grow while it is read.
             if (bytes.size() + static_cast<size_t>(n) > limit) {
-                result.reason = "larger than " + std::to_string(limit >> 20) + " MB";
+                result.reason = LargerThan(limit);
                 break;
             }
             bytes.append(buffer, static_cast<size_t>(n));

@@ -16,6 +16,7 @@ struct SmallFile {
     std::optional<std::string> bytes;
     bool missing = false;
     std::string reason;  // when it is there but unreadable
+    unsigned mode = 0;   // its st_mode, once it was opened: who else may read it
 };
 
 // Reads a regular file of at most `limit` bytes. A FIFO or device is not opened for reading

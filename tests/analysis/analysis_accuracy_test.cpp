@@ -268,13 +268,13 @@ TEST(Analysis, PlotIsAPictureOfTheHeightsAndTheClicks) {
     counter.noiseShare = 0.003;
     ASSERT_GT(WriteMadeCounter(folder / "c.wav", counter), 10);
     const ChildResult run =
-        RunVextrion({"--analyze", "--input", folder / "c.wav", "--plot", folder / "c.png"});
+        RunVextrion({"--analyze", "--input", folder / "c.wav", "--plot-out", folder / "c.png"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string png = ReadBytes(folder / "c.png");
     ASSERT_GT(png.size(), 1000u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     const ChildResult nowhere =
-        RunVextrion({"--analyze", folder / "c.wav", "--plot", folder / "no/such/folder/c.png"});
+        RunVextrion({"--analyze", folder / "c.wav", "--plot-out", folder / "no/such/folder/c.png"});
     EXPECT_EQ(nowhere.exitCode, 1);
     EXPECT_NE(nowhere.err.find("cannot write the picture"), std::string::npos) << nowhere.err;
 }
@@ -284,7 +284,7 @@ TEST(Analysis, CommandLineMistakesAreUsageErrors) {
          {std::vector<std::string>{"--analyze"},
           {"--analyze", "a.wav", "--headless"},
           {"--seconds", "10"},
-          {"--analyze", "a.wav", "--plot-out", "a.png"},
+          {"--analyze", "a.wav", "--plot", "a.png"},
           {"--analyze", "--device", "x", "--input", "a"},
           {"--analyze", "--device", "x", "--seconds", "0"}}) {
         const ChildResult run = RunVextrion(args);

@@ -133,10 +133,10 @@ class InstanceArgumentTest : public WindowTest,
 
 INSTANTIATE_TEST_SUITE_P(
     LastArgument, InstanceArgumentTest,
+    // "2abc", "abc" and two numbers are usage errors (tests/cli, tests/headless).
     ::testing::Values(InstanceCase{{}, 0, "Mic A", 0}, InstanceCase{{"2"}, 2, "Line C", 60},
-                      InstanceCase{{"2abc"}, 2, "Line C", 60}, InstanceCase{{"abc"}, 0, "Mic A", 0},
-                      InstanceCase{{"1", "2"}, 2, "Line C", 60}, InstanceCase{{"-1"}, -1, "", -30},
-                      InstanceCase{{"7"}, 7, "", 210},
+                      InstanceCase{{"+2"}, 2, "Line C", 60}, InstanceCase{{" 1"}, 1, "Mic B", 30},
+                      InstanceCase{{"-1"}, -1, "", -30}, InstanceCase{{"7"}, 7, "", 210},
                       // Beyond the X11 coordinate range the window is held at its edge.
                       InstanceCase{{"99999999"}, 99999999, "", 30000}));
 

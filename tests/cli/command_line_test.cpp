@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -17,21 +18,25 @@ CommandLine Parse(std::initializer_list<const char*> args) {
 
 struct InstanceCase {
     const char* text;
-    int expected;
+    std::optional<int> expected;  // nothing: refused
 };
 
 class InstanceNumber : public ::testing::TestWithParam<InstanceCase> {};
 
-TEST_P(InstanceNumber, ReadLikeADecimalPrefix) {
+TEST_P(InstanceNumber, AWholeNumberOrNothing) {
     EXPECT_EQ(ReadInstanceNumber(GetParam().text), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstanceNumber,
-                         ::testing::Values(InstanceCase{"2", 2}, InstanceCase{"2abc", 2},
-                                           InstanceCase{"abc", 0}, InstanceCase{"-1", -1},
-                                           InstanceCase{"  +7", 7}, InstanceCase{"", 0},
-                                           InstanceCase{"-", 0},
-                                           InstanceCase{"4294967297", 1}));  // wraps, no UB
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstanceNumber,
+    ::testing::Values(InstanceCase{"2", 2}, InstanceCase{"-1", -1}, InstanceCase{"  +7", 7},
+                      InstanceCase{"2147483647", 2147483647}, InstanceCase{"2abc", std::nullopt},
+                      InstanceCase{"abc", std::nullopt}, InstanceCase{"usb", std::nullopt},
+                      InstanceCase{"", std::nullopt}, InstanceCase{"-", std::nullopt},
+                      InstanceCase{"4294967296", std::nullopt},
+                      InstanceCase{"4294967297", std::nullopt},
+                      InstanceCase{"2147483648", std::nullopt}, InstanceCase{"1.5", std::nullopt},
+                      InstanceCase{"+-1", std::nullopt}));
 
 TEST(CommandLine, NoArgumentsIsWindowOnDeviceZero) {
     const auto cl = Parse({});
@@ -40,12 +45,14 @@ TEST(CommandLine, NoArgumentsIsWindowOnDeviceZero) {
     EXPECT_FALSE(cl.hasInstanceArgument);
 }
 
-TEST(CommandLine, OnlyTheLastNonOptionCounts) {
-    const auto cl = Parse({"3", "--input", "a.wav", "-1"});
+TEST(CommandLine, TheDeviceNumberAfterTheOptions) {
+    const auto cl = Parse({"--input", "a.wav", "-1"});
     EXPECT_EQ(cl.mode, RunMode::Window);
     EXPECT_EQ(cl.instanceNumber, -1);
     EXPECT_TRUE(cl.hasInstanceArgument);
     EXPECT_EQ(cl.inputFile, "a.wav");
+    // Two numbers: one of them would be dropped.
+    EXPECT_EQ(Parse({"3", "--input", "a.wav", "-1"}).mode, RunMode::UsageError);
 }
 
 TEST(CommandLine, HeadlessWithEveryOption) {
@@ -104,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<const char*>{"--lang", "JA"}, std::vector<const char*>{"--lang"},
         std::vector<const char*>{"--lang=", "2"}, std::vector<const char*>{"--plot-out", "a.png"},
         std::vector<const char*>{"--plot", "a.csv", "--headless"},
+        std::vector<const char*>{"--plot", "a.csv", "b.csv"},
+        std::vector<const char*>{"--plot", "a.csv", "--events", "e.jsonl"},
+        std::vector<const char*>{"--threshold", "5", "--threshold", "6"},
+        std::vector<const char*>{"--analyze", "a.wav", "--plot", "a.png"},
+        std::vector<const char*>{"--list-devices", "--metrics", "127.0.0.1:0"},
         std::vector<const char*>{"--plot"}),
     [](const auto& param) { return "case" + std::to_string(param.index); });
 
@@ -127,7 +139,7 @@ TEST(CommandLine, ValuesAndInstanceNumbersThatLookLikeOptions) {
     EXPECT_EQ(value.instanceNumber, -7);
     // "--" is passed over: what follows is read as before it.
     EXPECT_EQ(Parse({"--", "--version"}).mode, RunMode::Version);
-    EXPECT_EQ(Parse({"-hx"}).mode, RunMode::Window);
+    EXPECT_EQ(Parse({"-hx"}).mode, RunMode::UsageError);  // no device number
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
@@ -146,19 +158,19 @@ namespace vx {
 namespace {
 
 TEST(SettingOptions, EachOptionSetsItsSetting) {
-    const auto cl = Parse({"--threshold", "-20", "--polarity", "inverted", "--shape", "tone",
+    const auto cl = Parse({"--threshold", "20", "--polarity", "inverted", "--shape", "tone",
                            "--dead-time", "2.345", "--dc-offset=-32766", "--trigger-delay", "10",
-                           "--factor", "300", "--target", "37"});
+                           "--factor", "300", "--target", "500"});
     ASSERT_EQ(cl.mode, RunMode::Window) << cl.error;
     SettingOverrides expected;
-    expected.triggerThreshold = -20;
+    expected.triggerThreshold = 20;
     expected.polarityInverted = true;
     expected.pulseShape = PulseShape::Tone;
     expected.deadTimeMs = 2345 * 0.001;
     expected.dcOffset = -32766;
     expected.triggerDelayMs = 10.0;
     expected.conversionFactor = 300;
-    expected.fixedCountTarget = 37;
+    expected.fixedCountTarget = 500;
     EXPECT_EQ(cl.settings, expected);
     EXPECT_EQ(Parse({"--polarity", "normal", "--shape", "pulse"}).settings.polarityInverted, false);
 }
@@ -205,7 +217,12 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedSetting{"--dc-offset", "40000"}, MalformedSetting{"--dc-offset", "1.5"},
         MalformedSetting{"--trigger-delay", "11"}, MalformedSetting{"--trigger-delay", "2.5"},
         MalformedSetting{"--factor", "0"}, MalformedSetting{"--factor", "150.5"},
-        MalformedSetting{"--target", "0"}, MalformedSetting{"--target", "ten"}));
+        MalformedSetting{"--target", "0"}, MalformedSetting{"--target", "ten"},
+        // The settings dialog's ranges.
+        MalformedSetting{"--threshold", "-5"}, MalformedSetting{"--threshold", "99999999"},
+        MalformedSetting{"--threshold", "32768"}, MalformedSetting{"--target", "33"},
+        MalformedSetting{"--target", "37"}, MalformedSetting{"--target", "2000"},
+        MalformedSetting{"--factor", "1000000000"}));
 
 struct ChoiceCase {
     const char* text;

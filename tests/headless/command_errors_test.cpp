@@ -66,6 +66,57 @@ std::vector<ErrorCase> Cases() {
          {"--headless", "--fast", "--input", "{wav}", "--data-dir", "{dir}", "--events", "{dir}"},
          1,
          {"--events", "folder"}},
+        // What would have been dropped without a word, or read as something else.
+        {"device_not_a_number",
+         {"--headless", "usb"},
+         2,
+         {"whole number, not \"usb\"", "--device"}},
+        {"device_beyond_int", {"--headless", "4294967296"}, 2, {"not \"4294967296\""}},
+        {"device_number_half_a_number", {"--headless", "2abc"}, 2, {"not \"2abc\""}},
+        {"two_device_numbers", {"--headless", "1", "2"}, 2, {"one device number at most"}},
+        {"device_twice", {"--headless", "--device", "usb", "3"}, 2, {"--device and the device"}},
+        {"option_twice",
+         {"--headless", "--threshold", "500", "--threshold", "600"},
+         2,
+         {"--threshold is given twice"}},
+        {"plot_two_files", {"--plot", "a.csv", "b.csv"}, 2, {"not \"b.csv\""}},
+        {"plot_with_mqtt", {"--plot", "a.csv", "--mqtt", "mqtt://h"}, 2, {"--mqtt"}},
+        {"plot_with_metrics", {"--plot", "a.csv", "--metrics", "127.0.0.1:0"}, 2, {"--metrics"}},
+        {"plot_with_events", {"--plot", "a.csv", "--events", "{dir}/e"}, 2, {"--events"}},
+        {"plot_with_a_setting", {"--plot", "a.csv", "--factor", "100"}, 2, {"--factor"}},
+        {"analyze_with_events", {"--analyze", "{wav}", "--events", "{dir}/e"}, 2, {"--events"}},
+        {"analyze_picture_with_plot",
+         {"--analyze", "{wav}", "--plot", "{dir}/a.png"},
+         2,
+         {"--plot-out FILE.png"}},
+        {"list_devices_with_mqtt", {"--list-devices", "--mqtt", "mqtt://h"}, 2, {"--mqtt"}},
+        // The settings dialog's ranges, and what the settings file can keep.
+        {"threshold_too_high", {"--headless", "--threshold", "99999999"}, 2, {"0 to 32767"}},
+        {"threshold_negative", {"--headless", "--threshold", "-5"}, 2, {"0 to 32767"}},
+        {"target_not_in_the_list", {"--headless", "--target", "33"}, 2, {"10, 20, 50"}},
+        {"factor_with_decimals", {"--headless", "--factor", "150.5"}, 2, {"keep the factor whole"}},
+        {"factor_zero", {"--headless", "--factor", "0"}, 2, {"from 1 to 999999999"}},
+        {"start_time_bad_offset",
+         {"--headless", "--fast", "--input", "{wav}", "--start-time", "2024-01-15 10:00:00+9"},
+         2,
+         {"+09:00"}},
+        // Never repeated: the journal keeps stderr.
+        {"mqtt_password_upper_case_scheme",
+         {"--headless", "--mqtt", "MQTT://u:pw-secret@h"},
+         2,
+         {"--mqtt-password-file"}},
+        {"mqtt_password_tcp_scheme",
+         {"--headless", "--mqtt", "tcp://u:pw-secret@h"},
+         2,
+         {"--mqtt-password-file"}},
+        {"mqtt_password_no_scheme",
+         {"--headless", "--mqtt", "u:pw-secret@h"},
+         2,
+         {"--mqtt-password-file"}},
+        {"mqtt_user_not_utf8",
+         {"--headless", "--mqtt", "mqtt://127.0.0.1:1", "--mqtt-user", "caf\xE9"},
+         2,
+         {"--mqtt-user needs a name in UTF-8"}},
         // A file where the dated log folder should be: Start cannot create the log.
         {"log_cannot_be_created",
          {"--headless", "--fast", "--input", "{wav}", "--data-dir", "{dir}", "--start-time",
@@ -99,6 +150,7 @@ TEST_P(CommandErrors, ExitWithTheirCodeAndSayWhy) {
         EXPECT_NE(run.err.find(text), std::string::npos) << "missing \"" << text << "\" in\n"
                                                          << run.err;
     EXPECT_EQ(run.out.find(" total "), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("pw-secret"), std::string::npos) << "a password is never shown";
     EXPECT_TRUE(LogFiles(folder.path()).empty());
 }
 

@@ -27,7 +27,9 @@ expect_file share/doc/vextrion/readme.en.txt
 # The Japanese readme beside the English one, both UTF-8 text.
 grep -q '設定' "$prefix/share/doc/vextrion/readme.txt" || fail "readme.txt is not the Japanese readme"
 grep -q 'WIRING A COUNTER' "$prefix/share/doc/vextrion/readme.en.txt" || fail "readme.en.txt"
-expect_file share/man/man1/vextrion.1
+expect_file share/man/man1/vextrion.1.gz
+expect_file share/doc/vextrion/copyright
+expect_file share/doc/vextrion/changelog.gz
 expect_file lib/systemd/system/vextrion@.service
 grep -q "^ExecStart=.*/bin/vextrion --headless" "$prefix/lib/systemd/system/vextrion@.service" ||
     fail "the unit's ExecStart"
@@ -49,7 +51,8 @@ done
 # Nothing but these: no test program, no build leftover.
 extra=$(cd "$prefix" && find . -type f | grep -v -e '^./bin/vextrion$' -e '^./libexec/vextrion/vextrion-window$' \
     -e '^./share/applications/' -e '^./share/metainfo/' -e '^./share/doc/vextrion/readme' \
-    -e '^./share/man/man1/vextrion.1$' -e '^./share/icons/hicolor/' -e '^./lib/systemd/system/vextrion@.service$' \
+    -e '^./share/man/man1/vextrion.1.gz$' -e '^./share/doc/vextrion/copyright$' \
+    -e '^./share/doc/vextrion/changelog.gz$' -e '^./share/icons/hicolor/' -e '^./lib/systemd/system/vextrion@.service$' \
     -e '^./share/vextrion/' || true)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
@@ -61,11 +64,16 @@ appstreamcli validate --no-net "$prefix/share/metainfo/org.vextrion.Vextrion.met
 echo "ok  validators"
 
 # The man page renders without a warning and names the options.
-warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/vextrion.1" 2>&1)
+warnings=$(gzip -dc "$prefix/share/man/man1/vextrion.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
-page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/vextrion.1" 2>&1)
-for word in NAME SYNOPSIS --data-dir --headless FILES XDG_DATA_HOME; do
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/vextrion.1.gz" 2>&1)
+for word in NAME SYNOPSIS --data-dir --headless FILES XDG_DATA_HOME "EXIT STATUS" "SEE ALSO"; do
     echo "$page" | grep -q -- "$word" || fail "the man page lacks $word"
+done
+# Every usage line in the synopsis, none fallen into the description.
+synopsis=$(echo "$page" | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p')
+for usage in --headless --analyze --plot; do
+    echo "$synopsis" | grep -Eq -- "^ +vextrion +$usage" || fail "the synopsis lacks $usage: $synopsis"
 done
 echo "ok  man page"
 

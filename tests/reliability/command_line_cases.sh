@@ -63,7 +63,8 @@ usage --headless --fast --input x.wav --start-time "2024-01-01 24:00:00"
 usage --headless --fast --input x.wav --start-time "2024-01-01 00:00:60"
 usage --headless --fast --input x.wav --start-time "99999-01-01 00:00:00"
 usage --headless --fast --input x.wav --start-time "1969-12-31 23:59:59"
-usage --headless --fast --input x.wav --start-time "2024-01-01T00:00:00"
+usage --headless --fast --input x.wav --start-time "2024-01-01T00:00"
+usage --headless --fast --input x.wav --start-time "2024-01-01 00:00:00+9"
 usage --headless --fast --input x.wav --start-time "2024-01-01 00:00:00x"
 usage --headless --fast --input x.wav --start-time "$HUGE"
 # Flags given a value, unknown options, options that need others.
@@ -90,12 +91,17 @@ expect 1 "data folder" --headless --data-dir "$WORK/$HUGE_TEXT"
 expect 1 "not a folder" --headless --data-dir /dev/null
 printf 'not a sound\n' >"$WORK/notes.wav"
 expect 1 "not an audio file" --headless --fast --input "$WORK/notes.wav" --data-dir "$DATA"
-# A device number that names no device, however it is spelt.
-for n in 99 -5 99999999999999999999 "$HUGE" 2abc; do
+# A device number that names no device.
+for n in 99 -5; do
     expect 1 "Fail to open Wave In device" --headless --data-dir "$DATA" -- "$n"
 done
-# Listing takes no value and ignores a device number.
-expect 0 "" --list-devices "$HUGE"
+# What is no whole number of an int is no device number at all.
+for n in 99999999999999999999 "$HUGE" 2abc usb; do
+    expect 2 "the device number must be a whole number" --headless --data-dir "$DATA" -- "$n"
+done
+# Listing takes no value and no device number.
+expect 2 "--list-devices takes no further argument" --list-devices "$HUGE"
+expect 0 "" --list-devices
 grep -q "Simulated GM tube" "$WORK/out" || { echo "FAIL: --list-devices listed nothing" >&2; failed=$((failed + 1)); }
 expect 0 "" --version "$HUGE"
 

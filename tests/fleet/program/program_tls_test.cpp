@@ -1,4 +1,6 @@
 // mqtts:// with a CA of the test's own and a password file, against Mosquitto's TLS listener.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +60,9 @@ TEST(ProgramTls, MqttsWithTheCaAndThePasswordFile) {
     ASSERT_TRUE(WriteClickRecording(recording, 2 * kFramesPerMinute, ClicksPerMinute({40, 50})));
     std::ofstream(folder / "password") << "s3cret-pass\n";
     std::ofstream(folder / "wrong") << "not-the-one\n";
+    // The owner's alone, as a password file must be.
+    for (const char* name : {"password", "wrong"})
+        ASSERT_EQ(::chmod((folder / name).c_str(), 0600), 0);
     const std::string url = "mqtts://localhost:" + std::to_string(tlsPort);
     auto run = [&](const std::string& ca, const std::string& passwordFile) {
         return RunVextrion({"--headless", "--fast", "--input", recording, "--data-dir",

@@ -22,14 +22,16 @@ std::string ExecStart() {
     return {};
 }
 
-TEST(SystemdUnit, RunsDeviceNHeadlessIntoItsStateFolder) {
+TEST(SystemdUnit, RunsTheNamedDeviceHeadlessIntoItsStateFolder) {
     std::istringstream words(ExecStart());
     std::vector<std::string> args;
     for (std::string w; words >> w;) {
         if (w == "$VEXTRION_OPTIONS") continue;  // empty unless the options file sets it
         size_t at;
         while ((at = w.find("%S")) != std::string::npos) w.replace(at, 2, "/var/lib");
-        while ((at = w.find("%i")) != std::string::npos) w.replace(at, 2, "3");
+        // The instance "USB\x20Audio" (systemd-escape "USB Audio"), unescaped in %I.
+        while ((at = w.find("%i")) != std::string::npos) w.replace(at, 2, "USB\\x20Audio");
+        while ((at = w.find("%I")) != std::string::npos) w.replace(at, 2, "USB Audio");
         args.push_back(w);
     }
     ASSERT_FALSE(args.empty());
@@ -38,9 +40,9 @@ TEST(SystemdUnit, RunsDeviceNHeadlessIntoItsStateFolder) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     const CommandLine cl = ParseCommandLine(static_cast<int>(argv.size()), argv.data());
     EXPECT_EQ(cl.mode, RunMode::Headless) << cl.error;
-    EXPECT_EQ(cl.dataDir, "/var/lib/vextrion/3");
-    EXPECT_TRUE(cl.hasInstanceArgument);
-    EXPECT_EQ(cl.instanceNumber, 3);
+    EXPECT_EQ(cl.dataDir, "/var/lib/vextrion/USB\\x20Audio");
+    EXPECT_EQ(cl.deviceText, "USB Audio");
+    EXPECT_FALSE(cl.hasInstanceArgument);
 }
 
 TEST(SystemdUnit, SystemdAcceptsIt) {
