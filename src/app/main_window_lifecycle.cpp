@@ -58,7 +58,8 @@ bool MainWindow::StartFleet() {
     fleet_ = std::make_unique<WindowFleet>(this, meter_, *engineOps_, *setup_.notifier,
                                            *setup_.clock, guiQueue_, access_);
     std::string error;
-    if (fleet_->Start(setup_.commandLine.fleet, kVersionNumber, &error)) {
+    if (fleet_->Start(setup_.commandLine.fleet, setup_.commandLine.uploadsFile, kVersionNumber,
+                      &error)) {
         // As a run without a window counts them: every block the ring dropped, every overflow.
         fleet_->CountLosses(
             [this] {

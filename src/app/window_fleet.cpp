@@ -1,5 +1,6 @@
 #include "app/window_fleet.h"
 
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QVariantMap>
+
 #include <cstdio>
 
 #include "app/counting_thread.h"
@@ -54,23 +56,45 @@ WindowFleet::WindowFleet(QWidget* window, Meter& meter, WindowOps& ops, DesktopN
       notifier_(notifier),
       gui_(gui),
       access_(access),
-      outputs_(meter.events, meter.settings, clock, [this](const std::string& line) {
-          // From the broker's thread: shown on the window's own.
-          QPointer<WindowFleet> self(this);
-          QMetaObject::invokeMethod(
-              this,
-              [self, line] {
-                  if (self) self->ShowBroker(line);
-              },
-              Qt::QueuedConnection);
-      }) {}
+      uploads_(meter.events, clock, [this](const std::string& line) { ShowLater(line); }),
+      outputs_(meter.events, meter.settings, clock,
+               [this](const std::string& line) { ShowLater(line); }) {}
+
+// From the broker's or a sender's thread: shown on the window's own.
+void WindowFleet::ShowLater(const std::string& line) {
+    QPointer<WindowFleet> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, line] {
+            if (self) self->ShowBroker(line);
+        },
+        Qt::QueuedConnection);
+}
 
 WindowFleet::~WindowFleet() {
     if (attached_) meter_.events.Detach(this);
 }
 
-bool WindowFleet::Start(const FleetOptions& options, const std::string& version,
-                        std::string* error) {
+bool WindowFleet::StartUploads(const std::string& file, const std::string& id,
+                               const std::string& version, std::string* error) {
+    std::string path = file;
+    if (path.empty()) {
+        path = DefaultUploadsPath(meter_.names.settingsFilePath);
+        if (::access(path.c_str(), F_OK) != 0) return true;
+    }
+    UploadConfig config;
+    if (!LoadUploadConfig(path, &config, error) ||
+        !uploads_.Start(config, meter_.names.settingsFilePath,
+                        UploadCounterId(id, meter_.names.deviceName), version, error)) {
+        *error = uploads_.Redact(*error);
+        return false;
+    }
+    if (uploads_.active()) outputs_.SetUploads([this] { return uploads_.Backlog(); });
+    return true;
+}
+
+bool WindowFleet::Start(const FleetOptions& options, const std::string& uploadsFile,
+                        const std::string& version, std::string* error) {
     alarmFile_ = AlarmFilePath(meter_.names.settingsFilePath);
     // The window shows at once: a broker that turns out unusable is told in the status line.
     std::vector<std::string> problems;
@@ -82,6 +106,7 @@ bool WindowFleet::Start(const FleetOptions& options, const std::string& version,
     if (!outputs_.Start(options, stored, meter_.names.deviceName, version,
                         std::chrono::milliseconds(0), error))
         return false;
+    if (!StartUploads(uploadsFile, options.id, version, error)) return false;
     meter_.events.AttachAddition(this);
     attached_ = true;
     return true;
@@ -93,6 +118,7 @@ void WindowFleet::Finish() {
     std::string error;
     if (!outputs_.KeepLevels(alarmFile_, &error))
         ops_.ShowStatus(StatusField::Settings, "Alarm levels not saved: " + error);
+    uploads_.Finish(std::chrono::seconds(2));
     outputs_.Finish(std::chrono::seconds(2));
 }
 

@@ -8,6 +8,7 @@
 
 #include "fleet/alarm_rules.h"
 #include "fleet/fleet_outputs.h"
+#include "uploads/upload_outputs.h"
 
 class QWidget;
 
@@ -39,8 +40,13 @@ class WindowFleet final : public QObject, private MeasurementListener {
 
     // After the settings file is read: the stored levels, the options over them, the broker and
     // the metrics address. False with `error` set when an option names something unusable.
-    bool Start(const FleetOptions& options, const std::string& version, std::string* error);
-    void AfterBlocks() { outputs_.AfterBlocks(); }
+    // `uploadsFile`: --uploads, or empty for uploads.ini beside the settings file when it exists.
+    bool Start(const FleetOptions& options, const std::string& uploadsFile,
+               const std::string& version, std::string* error);
+    void AfterBlocks() {
+        outputs_.AfterBlocks();
+        uploads_.AfterBlocks();
+    }
     // The loss counters of the metrics, read on the counting thread at each block.
     void CountLosses(std::function<uint64_t()> captureOverruns,
                      std::function<uint64_t()> logWriteFailures) {
@@ -55,12 +61,17 @@ class WindowFleet final : public QObject, private MeasurementListener {
     const AlarmLevels& levels() const { return outputs_.alarms().levels(); }
     const std::string& alarmFilePath() const { return alarmFile_; }
     const FleetOutputs& outputs() const { return outputs_; }
+    const UploadOutputs& uploads() const { return uploads_; }
 
   private:
     void OnAlarm(const AlarmRaised& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
     void ShowAlarms();
     void ShowBroker(const std::string& line);
+    bool StartUploads(const std::string& file, const std::string& id, const std::string& version,
+                      std::string* error);
+    // From another thread: shown on the window's own.
+    void ShowLater(const std::string& line);
 
     QWidget* window_;
     Meter& meter_;
@@ -68,6 +79,8 @@ class WindowFleet final : public QObject, private MeasurementListener {
     DesktopNotifier& notifier_;
     GuiQueue& gui_;
     MeterAccess& access_;
+    // Before the fleet: its metrics server reads the uploads' backlog until it stops.
+    UploadOutputs uploads_;
     FleetOutputs outputs_;
     std::string alarmFile_;
     bool attached_ = false;

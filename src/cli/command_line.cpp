@@ -219,7 +219,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                      " both choose the input; give one of them");
     if (cl.fast && cl.inputFile.empty()) return usage("--fast needs --input FILE");
     if (cl.hasStartTime && !cl.fast) return usage("--start-time needs --fast");
-    if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
+    // --id also names the counter in the uploaded points, so it stands without --mqtt there.
+    FleetOptions fleetOptions = cl.fleet;
+    if (!cl.uploadsFile.empty() && fleetOptions.mqttUrl.empty()) fleetOptions.id.clear();
+    if (std::string fleet = FleetUsageError(fleetOptions); !fleet.empty()) return usage(fleet);
     if (std::string two = CoincidenceUsageError(cl.coincidence); !two.empty()) return usage(two);
     // --mqtt-forget --coincidence clears the tubes' sensors too.
     cl.fleet.twoTubes = cl.coincidence.enabled;

@@ -55,6 +55,8 @@ struct CommandLine {
                               // --analyze: its picture, drawn only when asked for)
     std::string eventsFile;   // --events: the JSON lines of the events go here; "-" is stdout
     bool noDataFile = false;  // --no-data-file: no .csv beside the log
+    std::string uploadsFile;  // --uploads: the services to upload to; empty: uploads.ini beside
+                              // the settings file, when there is one
 
     int analyzeSeconds = 0;  // --seconds: how much to listen to or read; 0 = the default
 

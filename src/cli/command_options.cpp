@@ -281,6 +281,17 @@ const OptionRow kOptions[] = {
          cl.fleet.alarmUsvH = level;
          return true;
      }},
+    {"warn-rise", "MINUTES",
+     "warn when the mean of the last MINUTES minutes rises well\n"
+     "above the counter's own background of the day before\n"
+     "(the exact Poisson bound; 0: off, the default)",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         int minutes = 0;
+         if (v != "0" && (!ParseMinutes(v, minutes) || minutes > 720))
+             return Refuse(error, "--warn-rise", "minutes from 0 to 720", v);
+         cl.fleet.riseMinutes = minutes;
+         return true;
+     }},
     {"mqtt", "URL",
      "publish to the MQTT broker at mqtt://HOST[:PORT] or\n"
      "mqtts://HOST[:PORT], with Home Assistant discovery",
@@ -323,6 +334,15 @@ const OptionRow kOptions[] = {
     {"metrics", "HOST:PORT", "serve Prometheus metrics at http://HOST:PORT/metrics",
      [](CommandLine& cl, const std::string& v, std::string&) {
          cl.fleet.metrics = v;
+         return true;
+     }},
+    {"uploads", "FILE",
+     "upload the minutes to the services FILE names (maps,\n"
+     "InfluxDB, a webhook); default: uploads.ini beside the\n"
+     "settings file, when it exists",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         if (v.empty()) return Refuse(error, "--uploads", "a file", v);
+         cl.uploadsFile = v;
          return true;
      }},
     {"lang", "ja|en",

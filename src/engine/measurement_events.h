@@ -222,7 +222,8 @@ struct SoundGap {
     uint32_t clockMs = 0;
 };
 
-enum class AlarmLevel { Warning, Alarm, Fault };
+// Rise: the recent mean well above the counter's own background (a relative warning).
+enum class AlarmLevel { Warning, Alarm, Fault, Rise };
 
 inline const char* AlarmLevelName(AlarmLevel level) {
     switch (level) {
@@ -230,6 +231,8 @@ inline const char* AlarmLevelName(AlarmLevel level) {
             return "warning";
         case AlarmLevel::Alarm:
             return "alarm";
+        case AlarmLevel::Rise:
+            return "rise";
         case AlarmLevel::Fault:
             break;
     }
@@ -244,6 +247,16 @@ struct AlarmRaised {
     double value = 0.0;      // what crossed, µSv/h for dose levels
     double threshold = 0.0;  // the level it crossed
     std::string text;        // a short human description
+    LocalTime time;
+    uint32_t clockMs = 0;
+};
+
+// An upload service stopped on an error that waiting does not mend (a wrong password, an
+// unknown account): its readings stay in its outbox. Not the engine's: the uploads publish it on
+// the bus from the counting thread.
+struct UploadStopped {
+    std::string service;  // its section in the uploads file: "radmon", "influxdb", ...
+    std::string text;     // the line a headless run prints, without any secret
     LocalTime time;
     uint32_t clockMs = 0;
 };
@@ -276,6 +289,7 @@ class MeasurementListener {
     virtual void OnSummaryWritten(const SummaryWritten&) {}
     virtual void OnMeasurementStopped(const MeasurementStopped&) {}
     virtual void OnAlarm(const AlarmRaised&) {}
+    virtual void OnUpload(const UploadStopped&) {}
     virtual void OnSoundGap(const SoundGap&) {}
     virtual void OnCountingChecked(const CountingChecked&) {}
 };
@@ -323,6 +337,9 @@ class MeasurementBus {
     }
     void Publish(const AlarmRaised& e) {
         Each([&](auto& l) { l.OnAlarm(e); });
+    }
+    void Publish(const UploadStopped& e) {
+        Each([&](auto& l) { l.OnUpload(e); });
     }
     void Publish(const SoundGap& e) {
         Each([&](auto& l) { l.OnSoundGap(e); });

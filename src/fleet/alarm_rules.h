@@ -8,8 +8,8 @@
 
 namespace vx {
 
-// The three conditions of AlarmLevel: Warning, Alarm, Fault.
-inline constexpr size_t kAlarmLevelCount = 3;
+// The conditions of AlarmLevel: Warning, Alarm, Fault, Rise.
+inline constexpr size_t kAlarmLevelCount = 4;
 
 // Dose-rate levels in µSv/h; 0 (or less) is off.
 struct AlarmLevels {
@@ -29,6 +29,7 @@ struct AlarmChange {
     AlarmLevel level = AlarmLevel::Warning;
     bool on = false;
     double value = 0.0;
+    double threshold = 0.0;  // Rise: the bound it crossed, CPM
     bool operator==(const AlarmChange&) const = default;
 };
 

@@ -8,14 +8,16 @@ namespace vx {
 
 namespace {
 
-double ThresholdOf(const AlarmLevels& levels, AlarmLevel level, int32_t factor) {
-    switch (level) {
+double ThresholdOf(const AlarmLevels& levels, const AlarmChange& change, int32_t factor) {
+    switch (change.level) {
         case AlarmLevel::Warning:
             return levels.warnUsvH;
         case AlarmLevel::Alarm:
             return levels.alarmUsvH;
         case AlarmLevel::Fault:
             return FaultSilenceSeconds(factor);
+        case AlarmLevel::Rise:
+            return change.threshold;
     }
     return 0.0;
 }
@@ -32,6 +34,10 @@ void AlarmWatcher::OnBlockScanned(const BlockScanned& e) {
 
 void AlarmWatcher::OnMinuteClosed(const MinuteClosed& e) {
     for (const AlarmChange& c : OnMinuteDose(watch_, levels_, e.dose)) Queue(c, e.time, e.clockMs);
+    if (const auto rise = OnMinuteRise(rise_, e.count, e.blocks / 10.0)) {
+        watch_.active[static_cast<size_t>(AlarmLevel::Rise)] = rise->on;
+        Queue(*rise, e.time, e.clockMs);
+    }
 }
 
 void AlarmWatcher::Queue(const AlarmChange& change, const LocalTime& time, uint32_t clockMs) {
@@ -39,7 +45,7 @@ void AlarmWatcher::Queue(const AlarmChange& change, const LocalTime& time, uint3
     a.level = change.level;
     a.active = change.on;
     a.value = change.value;
-    a.threshold = ThresholdOf(levels_, change.level, settings_.conversionFactor);
+    a.threshold = ThresholdOf(levels_, change, settings_.conversionFactor);
     a.time = time;
     a.clockMs = clockMs;
     a.text = AlarmText(a);
@@ -61,6 +67,16 @@ std::string AlarmText(const AlarmRaised& a) {
                           "fault: no pulse for %.0f s - check the tube and its cable", a.value);
         else
             std::snprintf(text, sizeof text, "fault cleared: pulses again after %.0f s", a.value);
+    } else if (a.level == AlarmLevel::Rise) {
+        if (a.active)
+            std::snprintf(text, sizeof text,
+                          "rise: the recent mean %.1f CPM reached %.1f CPM, well above the "
+                          "background",
+                          a.value, a.threshold);
+        else
+            std::snprintf(text, sizeof text,
+                          "rise cleared: the recent mean %.1f CPM is back near the background",
+                          a.value);
     } else if (a.active) {
         std::snprintf(text, sizeof text, "%s: %.4f \u00B5Sv/h reached the level %.4f \u00B5Sv/h",
                       AlarmLevelName(a.level), a.value, a.threshold);

@@ -7,6 +7,7 @@
 #include "engine/counter_settings.h"
 #include "engine/measurement_events.h"
 #include "fleet/alarm_rules.h"
+#include "fleet/rise_rules.h"
 
 namespace vx {
 
@@ -22,6 +23,8 @@ class AlarmWatcher final : public MeasurementListener {
 
     void SetLevels(const AlarmLevels& levels) { levels_ = levels; }
     const AlarmLevels& levels() const { return levels_; }
+    // The relative alarm over the mean of the last `minutes` minutes; 0 is off.
+    void SetRiseMinutes(int minutes) { rise_.recentMinutes = minutes; }
     const AlarmWatch& watch() const { return watch_; }
 
     // Capture (re)starts: the silence counts from the next block.
@@ -40,6 +43,7 @@ class AlarmWatcher final : public MeasurementListener {
     Clock& clock_;
     AlarmLevels levels_;
     AlarmWatch watch_;
+    RiseWatch rise_;
     std::vector<AlarmRaised> pending_;
 };
 

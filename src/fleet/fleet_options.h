@@ -9,6 +9,7 @@ namespace vx {
 struct FleetOptions {
     std::optional<double> warnUsvH;   // --warn-usv-h: over the stored level for this run
     std::optional<double> alarmUsvH;  // --alarm-usv-h
+    int riseMinutes = 0;              // --warn-rise: the relative alarm's recent minutes; 0 off
     std::string mqttUrl;              // --mqtt mqtt://HOST[:PORT] or mqtts://...
     std::string mqttCa;               // --mqtt-ca FILE
     std::string mqttUser;             // --mqtt-user NAME

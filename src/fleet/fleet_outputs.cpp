@@ -157,6 +157,7 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
     if (o.warnUsvH) levels.warnUsvH = *o.warnUsvH;
     if (o.alarmUsvH) levels.alarmUsvH = *o.alarmUsvH;
     alarms_.SetLevels(levels);
+    alarms_.SetRiseMinutes(o.riseMinutes);
 
     if (!o.metrics.empty()) {
         const auto where = ParseHostPort(o.metrics, error);
@@ -215,6 +216,11 @@ void FleetOutputs::SetCaptureOverruns(std::function<uint64_t()> read) {
 
 void FleetOutputs::SetLogWriteFailures(std::function<uint64_t()> read) {
     if (feeder_) feeder_->logWriteFailures = std::move(read);
+}
+
+void FleetOutputs::SetUploads(const UploadBacklogSource& source) {
+    if (publisher_) publisher_->SetUploads(source);
+    if (metricsServer_) metricsServer_->SetUploads(source);
 }
 
 uint64_t FleetOutputs::Finish(std::chrono::milliseconds timeout) {

@@ -69,6 +69,9 @@ class FleetOutputs {
     void SetCaptureOverruns(std::function<uint64_t()> read);
     void SetLogWriteFailures(std::function<uint64_t()> read);
 
+    // The upload services' backlog in the metrics and the broker's states; after Start.
+    void SetUploads(const UploadBacklogSource& source);
+
     // The broker gets what is queued (at most `timeout`) and "offline"; before the program ends.
     // The messages lost: left undelivered at the end or dropped from a full queue.
     uint64_t Finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));

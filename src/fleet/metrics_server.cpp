@@ -139,8 +139,16 @@ void MetricsServer::Update(const MetricsSnapshot& snapshot) {
     snapshot_.Store(snapshot);
 }
 
+void MetricsServer::SetUploads(UploadBacklogSource source) {
+    std::lock_guard lock(uploadsMutex_);
+    uploads_ = std::move(source);
+}
+
 std::string MetricsServer::Text() const {
-    return FormatMetrics(snapshot_.Load(), device_, version_);
+    std::string text = FormatMetrics(snapshot_.Load(), device_, version_);
+    std::lock_guard lock(uploadsMutex_);
+    if (uploads_) text += FormatUploadMetrics(uploads_(), device_);
+    return text;
 }
 
 }  // namespace vx

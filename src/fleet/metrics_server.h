@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "fleet/metrics_text.h"
@@ -26,6 +27,8 @@ class MetricsServer {
     std::string Url() const;
 
     void Update(const MetricsSnapshot& snapshot);
+    // The upload services' backlog, read at every scrape.
+    void SetUploads(UploadBacklogSource source);
 
     // The page a scrape gets.
     std::string Text() const;
@@ -35,6 +38,8 @@ class MetricsServer {
     const std::string version_;
     // Written after every block, so without a lock: the counting thread never waits on a scrape.
     SeqCell<MetricsSnapshot> snapshot_;
+    mutable std::mutex uploadsMutex_;
+    UploadBacklogSource uploads_;
     MHD_Daemon* daemon_ = nullptr;
     std::string host_;
     int port_ = 0;

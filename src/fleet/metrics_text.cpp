@@ -135,4 +135,35 @@ std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
     return out;
 }
 
+std::string FormatUploadMetrics(const std::vector<UploadBacklog>& uploads,
+                                const std::string& device) {
+    std::string out;
+    if (uploads.empty()) return out;
+    const std::string d = "device=\"" + EscapeLabelValue(device) + "\",service=\"";
+    struct Row {
+        const char* name;
+        const char* type;
+        const char* help;
+        double (*value)(const UploadBacklog&);
+    };
+    static const Row kRows[] = {
+        {"vextrion_upload_pending", "gauge", "Entries waiting in the service's outbox.",
+         [](const UploadBacklog& u) { return static_cast<double>(u.pending); }},
+        {"vextrion_upload_dropped_total", "counter",
+         "Entries the service's outbox lost: full, or refused by the service.",
+         [](const UploadBacklog& u) { return static_cast<double>(u.dropped); }},
+        {"vextrion_upload_last_delivery_timestamp_seconds", "gauge",
+         "When the service last took a reading, in seconds since 1970; 0 before the first.",
+         [](const UploadBacklog& u) { return static_cast<double>(u.lastDeliveredUtc); }},
+        {"vextrion_upload_stopped", "gauge", "1 when a permanent error stopped the service.",
+         [](const UploadBacklog& u) { return u.stopped ? 1.0 : 0.0; }},
+    };
+    for (const Row& row : kRows) {
+        Family(out, row.name, row.type, row.help);
+        for (const UploadBacklog& u : uploads)
+            Sample(out, row.name, d + EscapeLabelValue(u.service) + "\"", Number(row.value(u)));
+    }
+    return out;
+}
+
 }  // namespace vx

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fleet/alarm_rules.h"
+#include "fleet/upload_backlog.h"
 
 namespace vx {
 
@@ -36,6 +37,11 @@ struct MetricsSnapshot {
 // The Prometheus text exposition format (version 0.0.4), every series labelled with `device`.
 std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
                           const std::string& version);
+
+// The upload services' families: pending entries, dropped entries, the last delivery's time and
+// whether the service stopped; nothing without a service.
+std::string FormatUploadMetrics(const std::vector<UploadBacklog>& uploads,
+                                const std::string& device);
 
 // A label value as the format wants it: backslash, double quote and line feed escaped.
 std::string EscapeLabelValue(const std::string& value);

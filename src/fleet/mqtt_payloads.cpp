@@ -1,5 +1,6 @@
 #include "fleet/mqtt_payloads.h"
 
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "outputs/number_text.h"
@@ -164,6 +165,23 @@ std::string StatePayload(const MinuteState& s) {
         {"dose_total_usv", Number(s.doseTotalUsv)},
         {"alarm", s.alarm},
         {"alarms", {{"warning", s.warning}, {"alarm", s.alarmLevel}, {"fault", s.fault}}}};
+    if (!s.uploads.empty()) {
+        json uploads = json::object();
+        for (const UploadBacklog& u : s.uploads) {
+            json last = nullptr;
+            const std::time_t t = static_cast<std::time_t>(u.lastDeliveredUtc);
+            std::tm utc{};
+            char text[32];
+            if (u.lastDeliveredUtc > 0 && ::gmtime_r(&t, &utc) &&
+                std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc))
+                last = text;
+            uploads[u.service] = {{"pending", u.pending},
+                                  {"dropped", u.dropped},
+                                  {"last_delivery", last},
+                                  {"stopped", u.stopped}};
+        }
+        state["uploads"] = uploads;
+    }
     if (const auto& t = s.tubes) {
         state["left"] = t->left;
         state["right"] = t->right;

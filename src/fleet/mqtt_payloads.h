@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fleet/upload_backlog.h"
+
 namespace vx {
 
 // The two tubes' figures of the same minute (--coincidence).
@@ -39,10 +41,11 @@ struct MinuteState {
     int64_t countsTotal = 0;    // closed minutes' counts since the program started
     double doseTotalUsv = 0.0;  // the closed minutes' dose since the program started, µSv
     bool warning = false;
-    bool alarmLevel = false;          // the alarm level, raised
-    bool fault = false;               // the tube or its cable
-    bool alarm = false;               // any of the three
-    std::optional<TubesState> tubes;  // --coincidence: the two tubes' figures
+    bool alarmLevel = false;             // the alarm level, raised
+    bool fault = false;                  // the tube or its cable
+    bool alarm = false;                  // any of the three, or the relative alarm
+    std::optional<TubesState> tubes;     // --coincidence: the two tubes' figures
+    std::vector<UploadBacklog> uploads;  // with --uploads: each service's outbox
 };
 
 struct MqttMessage {

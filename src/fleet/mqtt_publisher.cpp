@@ -38,6 +38,7 @@ struct StateContext {
     double usvH5m = 0.0;
     std::optional<RunEnded> run;
     std::array<bool, kAlarmLevelCount> alarms{};
+    std::vector<UploadBacklog> uploads;
     std::optional<TubesState> tubes;
 };
 
@@ -66,7 +67,9 @@ std::string StateOf(const MinuteClosed& e, const StateContext& c) {
     s.warning = c.alarms[static_cast<size_t>(AlarmLevel::Warning)];
     s.alarmLevel = c.alarms[static_cast<size_t>(AlarmLevel::Alarm)];
     s.fault = c.alarms[static_cast<size_t>(AlarmLevel::Fault)];
-    s.alarm = s.warning || s.alarmLevel || s.fault;
+    s.alarm =
+        s.warning || s.alarmLevel || s.fault || c.alarms[static_cast<size_t>(AlarmLevel::Rise)];
+    s.uploads = c.uploads;
     s.tubes = c.tubes;
     return StatePayload(s);
 }
@@ -104,6 +107,7 @@ void MqttPublisher::OnMinuteClosed(const MinuteClosed& e) {
     }
     c.run = lastRun_;
     c.alarms = alarms_.watch().active;
+    if (uploads_) c.uploads = uploads_();
     if (tubes_ && tubes_->number == e.number) c.tubes = TubesOf(*tubes_, coincidencesTotal_);
     tubes_.reset();
     link_.PublishState([e, c] { return StateOf(e, c); });
@@ -133,6 +137,10 @@ void MqttPublisher::OnMeasurementStopped(const MeasurementStopped& e) {
 
 void MqttPublisher::OnAlarm(const AlarmRaised& e) {
     link_.PublishEvent(EventMaker(e, AlarmJson));
+}
+
+void MqttPublisher::OnUpload(const UploadStopped& e) {
+    link_.PublishEvent(EventMaker(e, UploadJson));
 }
 
 void MqttPublisher::OnCountingChecked(const CountingChecked& e) {

@@ -29,12 +29,17 @@ class MqttPublisher final : public MeasurementListener, public CoincidenceListen
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnUpload(const UploadStopped& e) override;
+
+    // The upload services' backlog goes into each state; set before the first minute.
+    void SetUploads(UploadBacklogSource source) { uploads_ = std::move(source); }
     void OnCountingChecked(const CountingChecked& e) override;
     void OnCoincidenceMinute(const CoincidenceMinute& e) override;
 
   private:
     MqttLink& link_;
     const AlarmWatcher& alarms_;
+    UploadBacklogSource uploads_;
     int64_t countsTotal_ = 0;
     double doseTotalUsv_ = 0.0;
     std::deque<MinuteClosed> lastMinutes_;    // the last five of this measurement

@@ -37,6 +37,7 @@
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
+#include "uploads/upload_outputs.h"
 
 namespace vx {
 
@@ -90,6 +91,7 @@ class HeadlessRunner {
     class Front;
     bool Startup();
     bool StartFleet();
+    bool StartUploads();
     bool OpenInput(int32_t index, std::string* reason);
     void MeasureReplay();
     void MeasureLive();
@@ -134,6 +136,9 @@ class HeadlessRunner {
         }
         HeadlessRunner& runner;
     } alarmLines_{*this};
+    // Before the fleet: its metrics server reads the uploads' backlog until it stops.
+    UploadOutputs uploads_{meter_.events, clock_,
+                           [this](const std::string& line) { NoteLater(line); }};
     // --coincidence: the two tubes, after the meter's own listeners and before the fleet's,
     // which hear them too (and go first).
     std::optional<CoincidenceStation> coincidence_;
@@ -213,6 +218,7 @@ void HeadlessRunner::NoteLater(const std::string& text) {
 
 void HeadlessRunner::AfterBlocks() {
     fleet_.AfterBlocks();
+    uploads_.AfterBlocks();
     std::vector<std::string> notes;
     {
         std::lock_guard lock(notesMutex_);
@@ -273,6 +279,7 @@ bool HeadlessRunner::StartFleet() {
         return false;
     }
     if (coincidence_) fleet_.AttachTwoTubes(coincidence_->counter.listeners);
+    if (!StartUploads()) return false;
     AfterBlocks();
     fleet_.SetCaptureOverruns([this] {
         const CaptureStats stats = device_->Stats();
@@ -280,6 +287,29 @@ bool HeadlessRunner::StartFleet() {
     });
     fleet_.SetLogWriteFailures(
         [this] { return static_cast<uint64_t>(station_.logWriter.LostRecordCount()); });
+    return true;
+}
+
+// As long as a broker's queue gets at the end: a replay's day of minutes is one request to a
+// database, a map service far fewer.
+constexpr auto kUploadsFinishWait = std::chrono::seconds(10);
+
+bool HeadlessRunner::StartUploads() {
+    std::string path = cl_.uploadsFile;
+    if (path.empty()) {
+        path = DefaultUploadsPath(meter_.names.settingsFilePath);
+        if (::access(path.c_str(), F_OK) != 0) return true;
+    }
+    UploadConfig config;
+    std::string error;
+    if (!LoadUploadConfig(path, &config, &error) ||
+        !uploads_.Start(config, meter_.names.settingsFilePath,
+                        UploadCounterId(cl_.fleet.id, meter_.names.deviceName), kVersionNumber,
+                        &error)) {
+        Note(uploads_.Redact(error));
+        return false;
+    }
+    if (uploads_.active()) fleet_.SetUploads([this] { return uploads_.Backlog(); });
     return true;
 }
 
@@ -496,6 +526,9 @@ int HeadlessRunner::Execute() {
     // The alarm levels of the command line are kept beside the settings, as theirs are.
     if (std::string error; !fleet_.KeepLevels(AlarmFilePath(meter_.names.settingsFilePath), &error))
         Fail("alarm levels not saved: " + error);
+    AfterBlocks();
+    // What the services have not taken yet stays in their outboxes: kept, not lost.
+    uploads_.Finish(kUploadsFinishWait);
     AfterBlocks();
     // The link has said how many; the measurement is whole, what the broker has is not.
     const uint64_t lost = fleet_.Finish();

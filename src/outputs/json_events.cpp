@@ -177,6 +177,14 @@ std::string AlarmJson(const AlarmRaised& e) {
     return Line(j);
 }
 
+std::string UploadJson(const UploadStopped& e) {
+    ordered_json j = Event("upload", e.time);
+    j["service"] = e.service;
+    j["state"] = "stopped";
+    j["text"] = e.text;
+    return Line(j);
+}
+
 bool JsonEvents::Open(const std::string& path, std::string* reason) {
     if (path == "-") {
         file_.UseStdout();
@@ -214,6 +222,10 @@ void JsonEvents::OnSoundGap(const SoundGap& e) {
 }
 void JsonEvents::OnCountingChecked(const CountingChecked& e) {
     file_.WriteLine(CountingJson(e));
+}
+
+void JsonEvents::OnUpload(const UploadStopped& e) {
+    file_.WriteLine(UploadJson(e));
 }
 
 }  // namespace vx

@@ -8,8 +8,8 @@
 namespace vx {
 
 // `--events FILE`: one JSON object per line for every event of a measurement ("start",
-// "minute", "block5", "run", "block10", "summary", "stop", "alarm", "gap"), as docs/events.md
-// tells. Numbers with at most 4 decimals; times ISO 8601 with the UTC offset.
+// "minute", "block5", "run", "block10", "summary", "stop", "alarm", "gap", "upload"), as
+// docs/events.md tells. Numbers with at most 4 decimals; times ISO 8601 with the UTC offset.
 class JsonEvents final : public MeasurementListener {
   public:
     explicit JsonEvents(OutputNoticeSink notices) : file_("Events", std::move(notices)) {}
@@ -26,6 +26,7 @@ class JsonEvents final : public MeasurementListener {
     void OnSummaryWritten(const SummaryWritten& e) override;
     void OnMeasurementStopped(const MeasurementStopped& e) override;
     void OnAlarm(const AlarmRaised& e) override;
+    void OnUpload(const UploadStopped& e) override;
     void OnSoundGap(const SoundGap& e) override;
     void OnCountingChecked(const CountingChecked& e) override;
 
@@ -45,6 +46,7 @@ std::string RunBlockJson(const RunBlockClosed& e);
 std::string SummaryJson(const SummaryWritten& e);
 std::string StoppedJson(const MeasurementStopped& e);
 std::string AlarmJson(const AlarmRaised& e);
+std::string UploadJson(const UploadStopped& e);
 std::string GapJson(const SoundGap& e);
 std::string CountingJson(const CountingChecked& e);
 

@@ -26,15 +26,17 @@ declare -A SEES=(
     [capture]="engine log"
     # Spectra stand on nothing of the meter's.
     [spectrum]=""
+    # Uploads stand on the fleet (its library loader, the backlog it shows).
+    [uploads]="$CORE fleet"
     [cli]="$CORE fleet spectrum"
-    [headless]="$CORE fleet capture cli spectrum"
-    [analysis]="$CORE fleet capture cli spectrum"
+    [headless]="$CORE fleet capture cli spectrum uploads"
+    [analysis]="$CORE fleet capture cli spectrum uploads"
     [settings/dialog]="$CORE"
     # The window; the launcher beside it (launcher_main.cpp) sees headless instead of history.
-    [app]="$CORE history fleet capture cli analysis spectrum"
+    [app]="$CORE history fleet capture cli analysis spectrum uploads"
 )
-FOLDERS="$CORE history fleet spectrum capture cli headless analysis settings/dialog app"
-[ "$SCOPE" = core ] && FOLDERS="$CORE history fleet spectrum"
+FOLDERS="$CORE history fleet spectrum uploads capture cli headless analysis settings/dialog app"
+[ "$SCOPE" = core ] && FOLDERS="$CORE history fleet spectrum uploads"
 
 # The compile command of one source file of folder $1, as an array in CMD.
 command_of() {
