@@ -9,16 +9,6 @@ namespace vx {
 
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 LocalTime UtcOf(int64_t utcSeconds) {
     return AddSeconds(LocalTime{1970, 1, 1, 0, 0, 0, 0}, utcSeconds);
 }
@@ -26,8 +16,7 @@ LocalTime UtcOf(int64_t utcSeconds) {
 }  // namespace
 
 int64_t UtcSeconds(const LocalTime& t) {
-    return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 +
-           t.second - t.utcOffsetSeconds;
+    return SecondsSinceEpoch(t);
 }
 
 std::string UtcIsoText(int64_t utcSeconds) {

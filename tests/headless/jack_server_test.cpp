@@ -32,6 +32,14 @@ class JackRun : public ::testing::Test {
         VX_SKIP_UNLESS(::access("/usr/bin/jackd", X_OK) == 0, "no jackd");
         std::filesystem::create_directories(data);
         ASSERT_TRUE(jack.Start()) << ReadBytes(folder / "jackd.log");
+        // A server that answers may not take a client at once yet on a busy machine.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                return RunVextrion({"--list-devices"}, jack.env()).out.find(": system\n") !=
+                       std::string::npos;
+            },
+            20s))
+            << RunVextrion({"--list-devices"}, jack.env()).out << ReadBytes(folder / "jackd.log");
     }
     // The run on the JACK server's own device ("system", 48 kHz converted) with its events.
     std::unique_ptr<ChildProcess> StartRun(std::vector<std::string> extra = {}) {
@@ -39,7 +47,10 @@ class JackRun : public ::testing::Test {
                                       "--device", "system",     "--events",   events};
         argv.insert(argv.end(), extra.begin(), extra.end());
         auto run = std::make_unique<ChildProcess>(argv, jack.env());
-        EXPECT_TRUE(WaitFor([&] { return !LogFiles(data).empty(); }, 20s)) << "no log";
+        if (!WaitFor([&] { return !LogFiles(data).empty(); }, 20s)) {
+            const ChildResult ended = run->Wait(5s);
+            ADD_FAILURE() << "no log; the run said:\n" << ended.err;
+        }
         return run;
     }
 
