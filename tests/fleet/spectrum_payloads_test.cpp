@@ -110,8 +110,7 @@ TEST(SpectrumMetrics, TheProbesFamiliesInsteadOfTheMetersAndPromtoolTakesThem) {
     EXPECT_EQ(page.find("vextrion_alarm"), std::string::npos) << page;
     test::TempFolder folder;
     std::ofstream(folder / "page.txt", std::ios::binary) << page;
-    EXPECT_EQ(std::system(("promtool check metrics < " + folder / "page.txt").c_str()), 0)
-        << page;
+    EXPECT_EQ(std::system(("promtool check metrics < " + folder / "page.txt").c_str()), 0) << page;
 }
 
 }  // namespace

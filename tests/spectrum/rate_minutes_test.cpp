@@ -18,8 +18,7 @@ std::vector<SpectrumMinute> MinutesOf(ProbeStream& stream, PulseProcessor& p, Ra
     std::vector<float> buffer(static_cast<size_t>(block));
     const auto total = static_cast<int64_t>(seconds * p.Settings().sampleRate);
     while (stream.SamplesMade() < total) {
-        const int64_t n =
-            std::min({block, cut.SamplesLeft(p), total - stream.SamplesMade()});
+        const int64_t n = std::min({block, cut.SamplesLeft(p), total - stream.SamplesMade()});
         stream.Fill(std::span(buffer.data(), static_cast<size_t>(n)));
         p.Feed(std::span<const float>(buffer.data(), static_cast<size_t>(n)));
         if (auto m = cut.Close(p)) closed.push_back(*m);

@@ -60,10 +60,10 @@ TEST(ProgramSpectrum, ItsMinutesReachTheRateFileTheEventsAndTheBrokerAlike) {
     WriteProbe(wav, 150);
     Subscriber all(broker.port(), "#");
     ASSERT_TRUE(all.WaitSubscribed(kPatience));
-    const ChildResult run = RunVextrion(
-        {"--headless", "--spectrum", "--input", wav, "--spectrum-out", folder / "probe.n42",
-         "--events", folder / "events.jsonl", "--mqtt", broker.Url(), "--id", "Probe",
-         "--mqtt-announce"});
+    const ChildResult run =
+        RunVextrion({"--headless", "--spectrum", "--input", wav, "--spectrum-out",
+                     folder / "probe.n42", "--events", folder / "events.jsonl", "--mqtt",
+                     broker.Url(), "--id", "Probe", "--mqtt-announce"});
     ASSERT_TRUE(run.exited && run.exitCode == 0) << run.err;
     ASSERT_TRUE(all.WaitFor(
         [](const std::vector<Received>& m) {
@@ -137,16 +137,17 @@ TEST(ProgramSpectrum, PrometheusScrapesALiveProbesRate) {
     const int port = FreePort();
     std::vector<std::string> env = pulse.env();
     env.push_back("TZ=UTC");
-    ChildProcess run({kVextrion, "--headless", "--spectrum", "--device", "vxprobe", "--rate",
-                      "48000", "--spectrum-out", folder / "live.n42", "--metrics",
-                      "127.0.0.1:" + std::to_string(port)},
-                     env);
+    ChildProcess run(
+        {kVextrion, "--headless", "--spectrum", "--device", "vxprobe", "--rate", "48000",
+         "--spectrum-out", folder / "live.n42", "--metrics", "127.0.0.1:" + std::to_string(port)},
+        env);
     ASSERT_TRUE(WaitForPort(port, 20s)) << run.Wait(1s).err;
 
     const int promPort = FreePort();
     std::ofstream(folder / "prometheus.yml")
         << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-        << "scrape_configs:\n  - job_name: probe\n    static_configs:\n      - targets: ['127.0.0.1:"
+        << "scrape_configs:\n  - job_name: probe\n    static_configs:\n      - targets: "
+           "['127.0.0.1:"
         << port << "']\n";
     ServerProcess prometheus({"prometheus", "--config.file=" + folder / "prometheus.yml",
                               "--storage.tsdb.path=" + folder / "tsdb",
