@@ -34,6 +34,8 @@ const char* StatusWord(StatusField field) {
             return "mqtt";
         case StatusField::Counting:
             return "counting";
+        case StatusField::Metrics:
+            return "metrics";
         case StatusField::Settings:
         case StatusField::Count:
             break;

@@ -52,6 +52,7 @@ enum class StatusField {
     Alarm,
     Broker,
     Counting,
+    Metrics,
     Count
 };
 
