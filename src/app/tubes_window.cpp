@@ -1,8 +1,8 @@
 #include "app/tubes_window.h"
 
 #include <QGridLayout>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QVBoxLayout>
 
 #include "app/plot_widget.h"
