@@ -34,14 +34,13 @@ void Find(void* handle, const char* name, Function* function, std::string* missi
 }
 
 template <typename Table>
-void Finish(Loaded<Table>& l, const char* soname, const char* package,
-            const std::string& missing) {
+void Finish(Loaded<Table>& l, const char* soname, const char* package, const std::string& missing) {
     if (missing.empty()) {
         l.ok = true;
         return;
     }
-    l.error = std::string(soname) + " lacks " + missing + ": is the package " + package +
-              " too old?";
+    l.error =
+        std::string(soname) + " lacks " + missing + ": is the package " + package + " too old?";
 }
 
 #define VX_FIND(name) Find(l.handle, #name, &l.table.name, &missing);
