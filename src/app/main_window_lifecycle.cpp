@@ -39,9 +39,7 @@ class MainWindow::Front final : public StartupFront {
         // The controls show the settings before the window does.
         w_.guiQueue_.Flush();
         w_.show();
-        Meter& m = w_.meter_;
-        m.state.scopeMarkerLevel =
-            w_.scope_->DrawScope(nullptr, -1, 0, 0, 0, m.settings.amplitudeZoom, 0, 0);
+        w_.scope_->DrawScope(nullptr, -1, 0, 0, 0, w_.meter_.settings.amplitudeZoom, 0, 0);
         return true;
     }
     bool OpenInput(int32_t index, std::string*) override {

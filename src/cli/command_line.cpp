@@ -203,12 +203,17 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (cl.spectrum.out.empty()) return usage("--spectrum needs --spectrum-out FILE");
         if (!cl.deviceText.empty() && !cl.inputFile.empty())
             return usage("--device and --input both choose the input; give one of them");
+        if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
+        if (cl.fleet.mqttForget)
+            return usage("--mqtt-forget measures nothing: leave out --spectrum");
         cl.mode = RunMode::Spectrum;
         return cl;
     }
     if (!cl.spectrum.out.empty() || !cl.spectrum.calibration.empty() ||
-        !cl.spectrum.background.empty())
-        return usage("--spectrum-out, --calibration and --background go with --spectrum");
+        !cl.spectrum.background.empty() || !cl.spectrum.shape.empty())
+        return usage(
+            "--spectrum-out, --calibration, --background and --spectrum-shape go with "
+            "--spectrum");
     if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze or --spectrum");
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");
