@@ -71,6 +71,7 @@ enum CommandId : int {
     kIdMenuOpenLogFolder = 40011,
     kIdMenuAnalyze = 40012,
     kIdMenuAlarmLevels = 40013,
+    kIdMenuUploads = 40014,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -80,14 +81,15 @@ struct MenuItemDef {
     int id;
 };
 // The History window and the log folder are additions to the File menu, before Exit.
-// The signal analysis and the alarm levels follow Setting in its menu.
-inline constexpr std::array<MenuItemDef, 8> kMenuTable = {{
+// The signal analysis, the alarm levels and the uploads follow Setting in its menu.
+inline constexpr std::array<MenuItemDef, 9> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
     {"Setting", "信号を解析...", kIdMenuAnalyze},
     {"Setting", "Alarm levels", kIdMenuAlarmLevels},
+    {"Setting", "Uploads", kIdMenuUploads},
     {"Help", "Readme", kIdMenuReadme},
     {"Help", "About", kIdMenuAbout},
 }};
