@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
 #include "capture/capture_device.h"
+#include "cli/device_choice.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
 #include "session/startup_sequence.h"
@@ -91,10 +92,8 @@ StartupResult MainWindow::Startup() {
     station_->SetTrendGraph(trend_.get());
     client_->SetViews(scope_.get(), trend_.get());
 
-    int32_t index = cl.hasInstanceArgument ? cl.instanceNumber : 0;
-    if (setup_.deviceIndex >= 0) index = setup_.deviceIndex;
-    // A recording named on the command line is the input, whatever the number says.
-    if (!cl.inputFile.empty() && input.RecordingIndex() >= 0) index = input.RecordingIndex();
+    const int32_t index = StartDeviceIndex(cl.inputFile.empty() ? -1 : input.RecordingIndex(),
+                                           setup_.deviceIndex, cl.instanceNumber);
 
     Front front(*this);
     // Without the program's own folder there is nowhere to keep the files.

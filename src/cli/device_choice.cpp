@@ -61,4 +61,9 @@ DeviceChoice ChooseDevice(const std::string& text, const std::vector<std::string
     return choice;
 }
 
+int32_t StartDeviceIndex(int32_t recordingIndex, int32_t chosenIndex, int32_t instanceNumber) {
+    if (recordingIndex >= 0) return recordingIndex;
+    return chosenIndex >= 0 ? chosenIndex : instanceNumber;
+}
+
 }  // namespace vx

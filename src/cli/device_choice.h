@@ -16,6 +16,11 @@ struct DeviceChoice {
 // their names stay.
 DeviceChoice ChooseDevice(const std::string& text, const std::vector<std::string>& names);
 
+// The one rule of both front ends for the device a run opens first: the recording --input named
+// (`recordingIndex`; -1: none), else the device --device chose (`chosenIndex`; -1: none), else
+// the instance number.
+int32_t StartDeviceIndex(int32_t recordingIndex, int32_t chosenIndex, int32_t instanceNumber);
+
 // "  0: name" lines, one per device, as --list-devices gives them but indented.
 std::string DeviceListText(const std::vector<std::string>& names);
 

@@ -335,15 +335,17 @@ bool HeadlessRunner::Startup() {
     device_ = std::make_unique<CaptureDevice>(options);
     const bool recording = !cl_.inputFile.empty();
     if (recording) device_->SelectRecording(cl_.inputFile);
-    int32_t index = recording ? device_->RecordingIndex() : cl_.instanceNumber;
+    int32_t chosen = -1;
     if (!cl_.deviceText.empty()) {
         const DeviceChoice choice = ChooseDevice(cl_.deviceText, DeviceNames(*device_));
         if (choice.index < 0) {
             Note(choice.error);
             return false;
         }
-        index = choice.index;
+        chosen = choice.index;
     }
+    const int32_t index =
+        StartDeviceIndex(recording ? device_->RecordingIndex() : -1, chosen, cl_.instanceNumber);
 
     // The listing child is on its way: the sound libraries' own lines can be kept back now. Only
     // for a sound card: a recording's progress bar wants the terminal itself.

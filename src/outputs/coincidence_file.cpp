@@ -8,24 +8,16 @@ namespace vx {
 std::string CoincidenceFileRow(const CoincidenceMinute& e) {
     const ChannelCounts& c = e.counts;
     const CoincidenceFigures f = FiguresOf(c, e.windowFrames);
-    std::string row = IsoTime(e.time);
-    for (const std::string& field :
-         {std::to_string(e.number), std::to_string(c.left), std::to_string(c.right),
-          std::to_string(c.coincidences), std::to_string(c.delayed),
-          DecimalText(f.expectedAccidentals), std::to_string(f.net), DecimalText(f.netLow),
-          DecimalText(f.netHigh)}) {
-        row += ',';
-        row += field;
-    }
-    row += '\n';
-    return row;
+    return CsvRow(e.time, {std::to_string(e.number), std::to_string(c.left),
+                           std::to_string(c.right), std::to_string(c.coincidences),
+                           std::to_string(c.delayed), DecimalText(f.expectedAccidentals),
+                           std::to_string(f.net), DecimalText(f.netLow), DecimalText(f.netHigh)});
 }
 
 void CoincidenceFileWriter::OnCoincidenceStarted(const CoincidenceStarted& e) {
     file_.Close();
     if (logCreated_ && !logCreated_()) return;
-    if (!file_.Open(e.logFolder + "/" + e.logBaseName + "-coincidence.csv", true)) return;
-    file_.WriteLine(std::string(kCoincidenceFileHeader) + "\n");
+    file_.OpenAnew(e.logFolder + "/" + e.logBaseName + "-coincidence.csv", kCoincidenceFileHeader);
 }
 
 void CoincidenceFileWriter::OnCoincidenceMinute(const CoincidenceMinute& e) {

@@ -7,25 +7,18 @@ namespace vx {
 
 std::string DataFileRow(const MinuteClosed& e) {
     const MinuteFigures f = FiguresOf(e);
-    std::string row = IsoTime(e.time);
-    for (const std::string& field :
-         {std::to_string(e.number), std::to_string(e.count), DecimalText(f.cpm),
-          DecimalText(f.cpmLow), DecimalText(f.cpmHigh),
-          f.cpmDeadTimeCorrected ? DecimalText(*f.cpmDeadTimeCorrected) : std::string(),
-          DecimalText(f.usvH), DecimalText(f.usvHLow), DecimalText(f.usvHHigh),
-          DecimalText(e.gapSeconds)}) {
-        row += ',';
-        row += field;
-    }
-    row += '\n';
-    return row;
+    return CsvRow(e.time,
+                  {std::to_string(e.number), std::to_string(e.count), DecimalText(f.cpm),
+                   DecimalText(f.cpmLow), DecimalText(f.cpmHigh),
+                   f.cpmDeadTimeCorrected ? DecimalText(*f.cpmDeadTimeCorrected) : std::string(),
+                   DecimalText(f.usvH), DecimalText(f.usvHLow), DecimalText(f.usvHHigh),
+                   DecimalText(e.gapSeconds)});
 }
 
 void DataFileWriter::OnMeasurementStarted(const MeasurementStarted& e) {
     file_.Close();
     if (logCreated_ && !logCreated_()) return;
-    if (!file_.Open(e.logFolder + "/" + e.logBaseName + ".csv", true)) return;
-    file_.WriteLine(std::string(kDataFileHeader) + "\n");
+    file_.OpenAnew(e.logFolder + "/" + e.logBaseName + ".csv", kDataFileHeader);
 }
 
 void DataFileWriter::OnMinuteClosed(const MinuteClosed& e) {

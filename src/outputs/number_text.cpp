@@ -53,4 +53,14 @@ std::string IsoTime(const LocalTime& t) {
     return text;
 }
 
+std::string CsvRow(const LocalTime& time, std::initializer_list<std::string> fields) {
+    std::string row = IsoTime(time);
+    for (const std::string& field : fields) {
+        row += ',';
+        row += field;
+    }
+    row += '\n';
+    return row;
+}
+
 }  // namespace vx

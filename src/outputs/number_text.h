@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "engine/clock.h"
@@ -16,5 +17,9 @@ double RoundedTo(double value, int decimals = 4);
 
 // ISO 8601 with the UTC offset: "2026-01-02T03:05:05+00:00".
 std::string IsoTime(const LocalTime& t);
+
+// A line of one of the CSV files beside the log: the time, then `fields`, comma-separated, with
+// its line feed.
+std::string CsvRow(const LocalTime& time, std::initializer_list<std::string> fields);
 
 }  // namespace vx

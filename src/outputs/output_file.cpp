@@ -58,6 +58,12 @@ void OutputFile::Abandon(const std::string& why) {
     }
 }
 
+bool OutputFile::OpenAnew(const std::string& path, std::string_view firstLine) {
+    if (!Open(path, true)) return false;
+    WriteLine(std::string(firstLine) + "\n");
+    return true;
+}
+
 void OutputFile::UseStdout() {
     Close();
     path_ = "stdout";

@@ -27,6 +27,9 @@ class OutputFile {
     // Opens `path` for writing at its end; `empty` first empties an existing file. False, with
     // the reason, when it cannot be had; that is told too unless the caller takes `reason`.
     bool Open(const std::string& path, bool empty, std::string* reason = nullptr);
+    // Opens `path` emptied, as a measurement's own file, and writes `firstLine` (a header; its
+    // line feed is added). False as Open.
+    bool OpenAnew(const std::string& path, std::string_view firstLine);
     // Writes to stdout instead.
     void UseStdout();
     bool IsOpen() const { return file_.IsOpen() || stdout_; }

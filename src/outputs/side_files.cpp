@@ -6,14 +6,14 @@
 namespace vx {
 
 std::string BlocksFileRow(const MinuteBlockClosed& e) {
-    return IsoTime(e.time) + ',' + std::to_string(e.number) + ',' + IsoTime(e.start) + ',' +
-           std::to_string(e.sum) + ',' + DecimalText(e.cpm) + ',' + DecimalText(e.dose) + '\n';
+    return CsvRow(e.time, {std::to_string(e.number), IsoTime(e.start), std::to_string(e.sum),
+                           DecimalText(e.cpm), DecimalText(e.dose)});
 }
 
 std::string RunsFileRow(const RunEnded& e, int32_t block) {
-    return IsoTime(e.time) + ',' + std::to_string(block) + ',' + std::to_string(e.indexInBlock) +
-           ',' + (e.recorded ? "1" : "0") + ',' + DecimalText(e.seconds) + ',' +
-           std::to_string(e.target) + ',' + DecimalText(e.cpm) + ',' + DecimalText(e.dose) + '\n';
+    return CsvRow(e.time, {std::to_string(block), std::to_string(e.indexInBlock),
+                           e.recorded ? "1" : "0", DecimalText(e.seconds), std::to_string(e.target),
+                           DecimalText(e.cpm), DecimalText(e.dose)});
 }
 
 void SideFilesWriter::OnMeasurementStarted(const MeasurementStarted& e) {
@@ -21,9 +21,8 @@ void SideFilesWriter::OnMeasurementStarted(const MeasurementStarted& e) {
     runBlocks_ = 0;
     if (logCreated_ && !logCreated_()) return;
     const std::string base = e.logFolder + "/" + e.logBaseName;
-    if (blocks_.Open(base + "-blocks.csv", true))
-        blocks_.WriteLine(std::string(kBlocksFileHeader) + "\n");
-    if (runs_.Open(base + "-runs.csv", true)) runs_.WriteLine(std::string(kRunsFileHeader) + "\n");
+    blocks_.OpenAnew(base + "-blocks.csv", kBlocksFileHeader);
+    runs_.OpenAnew(base + "-runs.csv", kRunsFileHeader);
     // Written whole at Start: what the measurement was made with.
     if (sidecar_.Open(base + ".json", true)) sidecar_.WriteLine(MeasurementSidecarJson(e));
     sidecar_.Close();

@@ -251,6 +251,17 @@ INSTANTIATE_TEST_SUITE_P(Table, DeviceByName,
                                            ChoiceCase{"hw:", -1, "more than one"},
                                            ChoiceCase{"bluetooth", -1, "no input device's"}));
 
+// The device a run opens first, the same for both front ends.
+TEST(StartDeviceIndex, TheRecordingThenTheChosenDeviceThenTheInstanceNumber) {
+    struct Row {
+        int32_t recording, chosen, instance, expected;
+    };
+    for (const Row& r : {Row{-1, -1, 0, 0}, Row{-1, -1, 4, 4}, Row{-1, 2, 4, 2}, Row{5, -1, 4, 5},
+                         Row{5, 2, 4, 5}, Row{0, -1, 3, 0}})
+        EXPECT_EQ(StartDeviceIndex(r.recording, r.chosen, r.instance), r.expected)
+            << r.recording << " " << r.chosen << " " << r.instance;
+}
+
 class ExactDeviceName : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ExactDeviceName, WinsOverNamesThatHoldIt) {
