@@ -50,11 +50,10 @@ UploadsDialog::UploadsDialog(UploadOutputs& uploads, QWidget* owner)
     } else {
         table_ = new QTableWidget(static_cast<int>(statuses.size()), kColumns, this);
         table_->setObjectName(QStringLiteral("uploadsTable"));
-        table_->setHorizontalHeaderLabels({QStringLiteral("Service"),
-                                           QStringLiteral("Last delivered"),
-                                           QStringLiteral("Pending"), QStringLiteral("Dropped"),
-                                           QStringLiteral("Last error"), QString(),
-                                           QStringLiteral("Test answer")});
+        table_->setHorizontalHeaderLabels(
+            {QStringLiteral("Service"), QStringLiteral("Last delivered"), QStringLiteral("Pending"),
+             QStringLiteral("Dropped"), QStringLiteral("Last error"), QString(),
+             QStringLiteral("Test answer")});
         table_->verticalHeader()->hide();
         table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_->setSelectionMode(QAbstractItemView::NoSelection);

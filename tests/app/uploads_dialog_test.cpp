@@ -122,9 +122,11 @@ TEST_F(UploadsWindow, EachServiceShowsItsDeliveryItsOutboxItsErrorAndATestThatNe
         auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("uploadsTable"));
         ASSERT_NE(table, nullptr);
         // radmon refused the password: stopped, both minutes kept for after the fix.
-        ASSERT_TRUE(SpinUntil(*table, [](QTableWidget& t) {
-            return Cell(t, 0, kPending) == "2" && Cell(t, 1, kPending) == "0";
-        })) << Cell(*table, 0, kPending) << " " << Cell(*table, 1, kPending);
+        ASSERT_TRUE(SpinUntil(*table,
+                              [](QTableWidget& t) {
+                                  return Cell(t, 0, kPending) == "2" && Cell(t, 1, kPending) == "0";
+                              }))
+            << Cell(*table, 0, kPending) << " " << Cell(*table, 1, kPending);
         EXPECT_EQ(Cell(*table, 0, kDelivered), "never");
         EXPECT_EQ(Cell(*table, 0, kError),
                   "stopped until its settings are mended: wrong user or password");
@@ -132,7 +134,8 @@ TEST_F(UploadsWindow, EachServiceShowsItsDeliveryItsOutboxItsErrorAndATestThatNe
         EXPECT_EQ(Cell(*table, 1, kDropped), "0");
         // The delivery's time as the sender had it, in UTC.
         bool inRun = false;
-        for (int64_t t = before; t <= after; ++t) inRun |= Cell(*table, 1, kDelivered) == LastDeliveredText(t);
+        for (int64_t t = before; t <= after; ++t)
+            inRun |= Cell(*table, 1, kDelivered) == LastDeliveredText(t);
         EXPECT_TRUE(inRun) << Cell(*table, 1, kDelivered);
 
         // A slow service: the click returns while the request is still out.
@@ -142,19 +145,22 @@ TEST_F(UploadsWindow, EachServiceShowsItsDeliveryItsOutboxItsErrorAndATestThatNe
         EXPECT_EQ(window->fleet()->uploads().TestOf(0).state, TestAnswer::State::Running);
         EXPECT_EQ(Cell(*table, 0, kAnswer), "sending...");
         EXPECT_FALSE(test->isEnabled()) << "one Test at a time";
-        ASSERT_TRUE(SpinUntil(*table, [](QTableWidget& t) { return Cell(t, 0, kAnswer) != "sending..."; }));
+        ASSERT_TRUE(
+            SpinUntil(*table, [](QTableWidget& t) { return Cell(t, 0, kAnswer) != "sending..."; }));
         EXPECT_EQ(Cell(*table, 0, kAnswer), "delivered: OK");
         EXPECT_TRUE(test->isEnabled());
 
         // A reply that repeats the password: classified, and the password blanked out.
         radmon.SetAnswer([](const StubRequest&) { return StubReply{200, "who is " + kPassword}; });
         test->click();
-        ASSERT_TRUE(SpinUntil(*table, [](QTableWidget& t) { return Cell(t, 0, kAnswer) != "sending..."; }));
+        ASSERT_TRUE(
+            SpinUntil(*table, [](QTableWidget& t) { return Cell(t, 0, kAnswer) != "sending..."; }));
         EXPECT_EQ(Cell(*table, 0, kAnswer).rfind("retry: unexpected reply \"who is ", 0), 0u)
             << Cell(*table, 0, kAnswer);
 
         dialog.findChild<QPushButton*>(QStringLiteral("test-influxdb"))->click();
-        ASSERT_TRUE(SpinUntil(*table, [](QTableWidget& t) { return Cell(t, 1, kAnswer) != "sending..."; }));
+        ASSERT_TRUE(
+            SpinUntil(*table, [](QTableWidget& t) { return Cell(t, 1, kAnswer) != "sending..."; }));
         EXPECT_EQ(Cell(*table, 1, kAnswer), "delivered: HTTP 204");
         shown = AllTexts(dialog);
     };

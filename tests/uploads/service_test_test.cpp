@@ -51,9 +51,8 @@ class Held : public testing::Test {
 
 TEST(TestRequests, TheNewestMinuteAsTheServicesOneReadingOrTheWebhooksTestEvent) {
     const std::string event = TestEventJson("webhook", LocalTime{2024, 1, 15, 11, 1, 0, 3600});
-    EXPECT_EQ(event,
-              R"({"event":"upload","time":"2024-01-15T11:01:00+01:00","service":"webhook",)"
-              R"("state":"test","text":"a test from the Vextrion window"})");
+    EXPECT_EQ(event, R"({"event":"upload","time":"2024-01-15T11:01:00+01:00","service":"webhook",)"
+                     R"("state":"test","text":"a test from the Vextrion window"})");
     struct Case {
         ServiceKind kind;
         const char* method;
