@@ -10,6 +10,7 @@
 
 #include "analysis/analysis_plot.h"
 #include "analysis/analysis_text.h"
+#include "analysis/channel_analysis.h"
 #include "analysis/detector_view.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
@@ -110,7 +111,10 @@ int RunAnalyze(const CommandLine& cl) {
     if (!got) return Fail(error);
 
     const SignalAnalysis analysis = AnalyzeSignal(stream);
-    std::fputs((heading + "\n" + AnalysisReport(analysis)).c_str(), stdout);
+    // Two signals on the two channels: two tubes, each with its own proposal. Before the
+    // report, whose last line stays the options to paste.
+    const std::string channels = ChannelsReport(AnalyzeChannels(stream));
+    std::fputs((heading + "\n" + channels + AnalysisReport(analysis)).c_str(), stdout);
     std::fflush(stdout);
     if (!cl.plotOut.empty()) {
         const std::vector<uint8_t> png = EncodePng(DrawAnalysis(analysis));

@@ -83,6 +83,11 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
         meter_, *engineOps_, *setup_.clock, [this](const LogNotice& n) { PostLogNotice(n); },
         panelTexts, [this](const OutputNotice& n) { PostOutputNotice(n); });
     station_->AttachOutputs(!setup_.commandLine.noDataFile, !setup_.commandLine.eventsFile.empty());
+    if (setup_.commandLine.coincidence.enabled)
+        coincidence_ = std::make_unique<CoincidenceStation>(
+            *station_, SettingsOf(setup_.commandLine.coincidence), true,
+            !setup_.commandLine.eventsFile.empty(),
+            [this](const OutputNotice& n) { PostOutputNotice(n); }, engineOps_.get());
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });

@@ -19,6 +19,7 @@
 #include "cli/command_line.h"
 #include "engine/clock.h"
 #include "present/meter.h"
+#include "session/coincidence_station.h"
 #include "session/measurement_control.h"
 
 class QLabel;
@@ -170,6 +171,8 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
+    // --coincidence: before the fleet, which hears it too and goes first.
+    std::unique_ptr<CoincidenceStation> coincidence_;
     std::unique_ptr<WindowFleet> fleet_;
     bool listening_ = false;   // the signal analysis is collecting sound
     size_t listenWanted_ = 0;  // bytes it wants

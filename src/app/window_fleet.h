@@ -47,6 +47,8 @@ class WindowFleet final : public QObject, private MeasurementListener {
         outputs_.AfterBlocks();
         uploads_.AfterBlocks();
     }
+    // --coincidence: the broker and the metrics hear the two tubes too.
+    void AttachTwoTubes(CoincidenceBus& bus) { outputs_.AttachTwoTubes(bus); }
     // The loss counters of the metrics, read on the counting thread at each block.
     void CountLosses(std::function<uint64_t()> captureOverruns,
                      std::function<uint64_t()> logWriteFailures) {

@@ -34,6 +34,8 @@ const char* StatusWord(StatusField field) {
             return "mqtt";
         case StatusField::Counting:
             return "counting";
+        case StatusField::Tubes:
+            return "tubes";
         case StatusField::Settings:
         case StatusField::Count:
             break;

@@ -52,6 +52,7 @@ enum class StatusField {
     Alarm,
     Broker,
     Counting,
+    Tubes,  // --coincidence: the two tubes' last minute and net rate
     Count
 };
 

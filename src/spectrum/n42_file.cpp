@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "spectrum/file_checks.h"
 #include "spectrum/spectrum_file.h"
 
 namespace vx {
@@ -71,11 +72,12 @@ void AddCalibration(pugi::xml_node root, const std::string& id, const EnergyCali
     p.append_child("ChannelValues").text() = Numbers(channels).c_str();
 }
 
+// At most one more than a spectrum may have, so a hostile file is refused, not held.
 std::vector<double> ParseNumbers(const char* text) {
     std::vector<double> v;
     std::istringstream in(text);
     double x;
-    while (in >> x) v.push_back(x);
+    while (v.size() <= kMostChannels && in >> x) v.push_back(x);
     return v;
 }
 
@@ -173,11 +175,12 @@ bool ReadN42(const std::string& text, SpectrumRecord* record, std::string* error
         s.realSeconds = ParseDuration(m.child_value("RealTimeDuration"));
         s.liveSeconds = ParseDuration(sp.child_value("LiveTimeDuration"));
         for (double c : ParseNumbers(sp.child_value("ChannelData"))) {
-            if (c < 0 || c != std::floor(c)) {
-                *error = "a channel's count is not a whole number";
+            uint64_t count = 0;
+            if (!CountFrom(c, &count) || s.counts.size() == kMostChannels) {
+                *error = "a channel's count is not a whole number, or too many channels";
                 return false;
             }
-            s.counts.push_back(static_cast<uint64_t>(c));
+            s.counts.push_back(count);
         }
         const std::string calId = sp.attribute("energyCalibrationReference").value();
         for (pugi::xml_node c : root.children("EnergyCalibration")) {
@@ -210,7 +213,7 @@ bool ReadN42(const std::string& text, SpectrumRecord* record, std::string* error
         *error = "no spectrum in the file";
         return false;
     }
-    return true;
+    return PlausibleRecord(*record, error);
 }
 
 }  // namespace vx

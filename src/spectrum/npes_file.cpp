@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "spectrum/file_checks.h"
 #include "spectrum/spectrum_file.h"
 
 namespace vx {
@@ -38,6 +39,10 @@ json TimesJson(const Spectrum& s) {
 bool SpectrumFrom(const json& j, const json* times, Spectrum* s, std::string* error) {
     if (!j.is_object() || !j.contains("spectrum") || !j["spectrum"].is_array()) {
         *error = "an energy spectrum without its channels";
+        return false;
+    }
+    if (j["spectrum"].size() > kMostChannels) {
+        *error = "an energy spectrum of more than 65536 channels";
         return false;
     }
     for (const json& c : j["spectrum"]) {
@@ -81,7 +86,9 @@ std::string NpesText(const SpectrumRecord& record) {
     return doc.dump() + "\n";
 }
 
-bool ReadNpes(const std::string& text, SpectrumRecord* record, std::string* error) {
+namespace {
+
+bool ReadNpesJson(const std::string& text, SpectrumRecord* record, std::string* error) {
     const json doc = json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         *error = "not JSON";
@@ -113,6 +120,19 @@ bool ReadNpes(const std::string& text, SpectrumRecord* record, std::string* erro
         record->hasBackground = true;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadNpes(const std::string& text, SpectrumRecord* record, std::string* error) {
+    // A field of another type than the format's (a time as a string) is thrown as a type error.
+    try {
+        if (!ReadNpesJson(text, record, error)) return false;
+    } catch (const json::exception& e) {
+        *error = std::string("not an NPESv2 file: ") + e.what();
+        return false;
+    }
+    return PlausibleRecord(*record, error);
 }
 
 }  // namespace vx

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "spectrum/file_checks.h"
 #include "spectrum/spectrum_file.h"
 
 namespace vx {
@@ -81,7 +82,7 @@ bool ReadSpe(const std::string& text, SpectrumRecord* record, std::string* error
                 std::getline(in, line);
                 long first = 0, last = -1;
                 if (std::sscanf(line.c_str(), "%ld %ld", &first, &last) != 2 || last < first ||
-                    last - first > 1 << 20) {
+                    last - first >= static_cast<long>(kMostChannels)) {
                     *error = "$DATA: needs its first and last channel";
                     return false;
                 }
@@ -91,12 +92,13 @@ bool ReadSpe(const std::string& text, SpectrumRecord* record, std::string* error
                         return false;
                     }
                     char* end = nullptr;
-                    const double v = std::strtod(line.c_str(), &end);
-                    if (end == line.c_str() || v < 0 || v != std::floor(v)) {
+                    uint64_t count = 0;
+                    if (!CountFrom(std::strtod(line.c_str(), &end), &count) ||
+                        end == line.c_str()) {
                         *error = "$DATA: a count is not a whole number";
                         return false;
                     }
-                    s.counts.push_back(static_cast<uint64_t>(v));
+                    s.counts.push_back(count);
                 }
                 haveData = true;
             } else if (section == "$ENER_TABLE:") {
@@ -122,7 +124,7 @@ bool ReadSpe(const std::string& text, SpectrumRecord* record, std::string* error
         return false;
     }
     if (!haveTimes) s.liveSeconds = s.realSeconds = 0;
-    return true;
+    return PlausibleRecord(*record, error);
 }
 
 std::string CsvText(const Spectrum& s) {
@@ -155,7 +157,9 @@ bool ReadCsv(const std::string& text, SpectrumRecord* record, std::string* error
         if (line.empty()) continue;
         if (line[0] == '#') {
             std::vector<std::string> f;
-            std::istringstream fs(line.substr(line.find_first_not_of("# ")));
+            const size_t from = line.find_first_not_of("# ");
+            if (from == std::string::npos) continue;
+            std::istringstream fs(line.substr(from));
             for (std::string x; std::getline(fs, x, ',');) f.push_back(x);
             if (f.size() == 2 && f[0] == "real_time_s") s.realSeconds = std::atof(f[1].c_str());
             if (f.size() == 2 && f[0] == "live_time_s") s.liveSeconds = std::atof(f[1].c_str());
@@ -173,7 +177,7 @@ bool ReadCsv(const std::string& text, SpectrumRecord* record, std::string* error
         char tail = 0;
         if (line.find('-') != std::string::npos ||
             std::sscanf(line.c_str(), "%llu,%llu%c", &channel, &counts, &tail) != 2 ||
-            channel != s.counts.size()) {
+            channel != s.counts.size() || s.counts.size() == kMostChannels) {
             *error = "line " + std::to_string(lineNumber) + " is not \"channel,counts\" in order";
             return false;
         }
@@ -183,7 +187,7 @@ bool ReadCsv(const std::string& text, SpectrumRecord* record, std::string* error
         *error = "no channels in the file";
         return false;
     }
-    return true;
+    return PlausibleRecord(*record, error);
 }
 
 }  // namespace vx

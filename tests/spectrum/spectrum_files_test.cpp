@@ -101,13 +101,32 @@ TEST_F(SpectrumFiles, BadFilesAreRefusedWithAReason) {
           Bad{"b.json", "{\"schemaVersion\":\"NPESv1\",\"data\":[]}"}, Bad{"b.json", "[1,2"},
           Bad{"b.spe", "$SPEC_ID:\nx\n"}, Bad{"b.spe", "$DATA:\n0 3\n1\n2\n"},
           Bad{"b.csv", "channel,counts\n0,1\n2,3\n"}, Bad{"b.csv", "channel,counts\n0,-1\n"},
-          Bad{"b.txt", "x"}}) {
+          Bad{"b.txt", "x"},
+          // From other programs or edited by hand: each once ended the program or was taken.
+          Bad{"b.csv", "channel,counts\n0,1\n# live_time_s,nan\n"},
+          Bad{"b.csv", "channel,counts\n0,1\n# real_time_s,-5\n"},
+          Bad{"b.json",
+              "{\"schemaVersion\":\"NPESv2\",\"data\":[{\"resultData\":{\"energySpectrum\":"
+              "{\"spectrum\":[1],\"measurementTime\":\"60\"}}}]}"},
+          Bad{"b.json", "{\"schemaVersion\":\"NPESv2\",\"data\":[7]}"},
+          Bad{"b.spe", "$MEAS_TIM:\n-1 nan\n$DATA:\n0 0\n1\n"},
+          Bad{"b.spe", "$DATA:\n0 0\n1e300\n"},
+          Bad{"b.n42",
+              "<RadInstrumentData><RadMeasurement><RealTimeDuration>PT1S</RealTimeDuration>"
+              "<Spectrum><LiveTimeDuration>PT1S</LiveTimeDuration><ChannelData>1e300"
+              "</ChannelData></Spectrum></RadMeasurement></RadInstrumentData>"}}) {
         std::ofstream(Path(b.name)) << b.text;
         SpectrumRecord r;
         std::string error;
         EXPECT_FALSE(ReadSpectrumFile(Path(b.name), &r, &error)) << b.name << " " << b.text;
         EXPECT_NE(error.find(Path(b.name)), std::string::npos) << error;
     }
+    // An empty comment line (it once ended the program) is only a comment.
+    std::ofstream(Path("c.csv")) << "channel,counts\n0,1\n#\n# \n1,2\n";
+    SpectrumRecord r;
+    std::string error;
+    ASSERT_TRUE(ReadSpectrumFile(Path("c.csv"), &r, &error)) << error;
+    EXPECT_EQ(r.foreground.counts, (std::vector<uint64_t>{1, 2}));
 }
 
 TEST_F(SpectrumFiles, ALinkAtThePathIsReplacedNotFollowed) {
