@@ -203,6 +203,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         if (cl.spectrum.out.empty()) return usage("--spectrum needs --spectrum-out FILE");
         if (!cl.deviceText.empty() && !cl.inputFile.empty())
             return usage("--device and --input both choose the input; give one of them");
+        if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
+        if (cl.fleet.mqttForget)
+            return usage("--mqtt-forget measures nothing: leave out --spectrum");
         cl.mode = RunMode::Spectrum;
         return cl;
     }

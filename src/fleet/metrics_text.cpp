@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace vx {
 
@@ -50,6 +51,35 @@ size_t Utf8Length(const std::string& s, size_t i) {
     return n;
 }
 
+void BuildInfo(std::string& out, const std::string& d, const std::string& version) {
+    Family(out, "vextrion_build_info", "gauge", "The program's version; always 1.");
+    Sample(out, "vextrion_build_info", d + ",version=\"" + EscapeLabelValue(version) + "\"", "1");
+}
+
+void SpectrumFamilies(std::string& out, const SpectrumCounters& c, const std::string& d) {
+    Family(out, "vextrion_spectrum_pulses_total", "counter",
+           "Pulses of the gamma probe, by what became of them: taken into the spectrum or why "
+           "not.");
+    const std::pair<const char*, uint64_t> kinds[] = {
+        {"accepted", c.accepted}, {"pile_up", c.pileUp},  {"merged", c.merged},
+        {"shape", c.badShape},    {"clipped", c.clipped}, {"out_of_range", c.outOfRange}};
+    for (const auto& [kind, n] : kinds)
+        Sample(out, "vextrion_spectrum_pulses_total", d + ",result=\"" + kind + "\"",
+               std::to_string(n));
+    Family(out, "vextrion_spectrum_real_seconds_total", "counter",
+           "Seconds of sound the spectrum was measured over.");
+    Sample(out, "vextrion_spectrum_real_seconds_total", d, Number(c.realSeconds));
+    Family(out, "vextrion_spectrum_live_seconds_total", "counter",
+           "Of them, the seconds in which a pulse would have been taken.");
+    Sample(out, "vextrion_spectrum_live_seconds_total", d, Number(c.liveSeconds));
+    Family(out, "vextrion_spectrum_count_rate_cps", "gauge",
+           "The spectrum's pulses over live time in the last closed minute.");
+    Sample(out, "vextrion_spectrum_count_rate_cps", d, Number(c.cps1m));
+    Family(out, "vextrion_spectrum_samples_lost_total", "counter",
+           "Samples of the probe's input lost on the way from the sound card.");
+    Sample(out, "vextrion_spectrum_samples_lost_total", d, std::to_string(c.samplesLost));
+}
+
 }  // namespace
 
 std::string EscapeLabelValue(const std::string& value) {
@@ -85,6 +115,11 @@ std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
     const std::string d = "device=\"" + EscapeLabelValue(device) + "\"";
     std::string out;
     out.reserve(2048);
+    if (s.spectrum) {
+        SpectrumFamilies(out, *s.spectrum, d);
+        BuildInfo(out, d, version);
+        return out;
+    }
     Family(out, "vextrion_pulses_total", "counter", "Pulses detected since the program started.");
     Sample(out, "vextrion_pulses_total", d, std::to_string(s.pulsesTotal));
     Family(out, "vextrion_count_rate_cpm", "gauge",
@@ -130,8 +165,7 @@ std::string FormatMetrics(const MetricsSnapshot& s, const std::string& device,
                "Coincidences with the right tube delayed: the chance ones, measured.");
         Sample(out, "vextrion_delayed_coincidences_total", d, std::to_string(t->delayed));
     }
-    Family(out, "vextrion_build_info", "gauge", "The program's version; always 1.");
-    Sample(out, "vextrion_build_info", d + ",version=\"" + EscapeLabelValue(version) + "\"", "1");
+    BuildInfo(out, d, version);
     return out;
 }
 

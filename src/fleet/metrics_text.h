@@ -18,6 +18,21 @@ struct TubeCounters {
     uint64_t delayed = 0;
 };
 
+// A gamma probe's spectrum (`--spectrum`) since the program started: its pulses by what became
+// of them, its times, and the rate of its last closed minute.
+struct SpectrumCounters {
+    uint64_t accepted = 0;
+    uint64_t pileUp = 0;
+    uint64_t merged = 0;
+    uint64_t badShape = 0;
+    uint64_t clipped = 0;
+    uint64_t outOfRange = 0;
+    double realSeconds = 0.0;
+    double liveSeconds = 0.0;
+    double cps1m = 0.0;
+    uint64_t samplesLost = 0;  // on the way from the card
+};
+
 // The numbers the metrics endpoint serves, as the counting thread last left them.
 struct MetricsSnapshot {
     uint64_t pulsesTotal = 0;
@@ -32,6 +47,8 @@ struct MetricsSnapshot {
     std::array<bool, kAlarmLevelCount> alarm{};
     bool countingSuspect = false;       // the live check sees the counting go wrong
     std::optional<TubeCounters> tubes;  // none: one tube, nothing more is served
+    // A spectrum run serves its probe's families instead of the meter's.
+    std::optional<SpectrumCounters> spectrum;
 };
 
 // The Prometheus text exposition format (version 0.0.4), every series labelled with `device`.

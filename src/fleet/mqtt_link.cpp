@@ -57,8 +57,10 @@ std::string ErrorText(int rc) {
 MqttLink::MqttLink(MqttOptions options, std::function<void(const std::string&)> note)
     : options_(std::move(options)),
       topics_(TopicsFor(options_.id)),
-      configs_(
-          DiscoveryConfigs(options_.id, options_.deviceName, options_.version, options_.twoTubes)),
+      configs_(options_.spectrum
+                   ? SpectrumDiscoveryConfigs(options_.id, options_.deviceName, options_.version)
+                   : DiscoveryConfigs(options_.id, options_.deviceName, options_.version,
+                                      options_.twoTubes)),
       note_(std::move(note)),
       states_(options_.stateCapacity),
       events_(options_.eventCapacity),
@@ -374,7 +376,10 @@ void MqttLink::AnnounceSoon() {
 
 // An empty retained message removes the one the broker keeps (and Home Assistant the entity).
 void MqttLink::ClearRetained() {
-    for (const std::string& topic : RetainedTopics(options_.id, options_.twoTubes)) {
+    const std::vector<std::string> retained = options_.spectrum
+                                                  ? SpectrumRetainedTopics(options_.id)
+                                                  : RetainedTopics(options_.id, options_.twoTubes);
+    for (const std::string& topic : retained) {
         int mid = 0;
         const int rc =
             Mosquitto().mosquitto_publish(mosq_, &mid, topic.c_str(), 0, nullptr, kQos, true);

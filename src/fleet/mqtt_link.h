@@ -34,6 +34,7 @@ struct MqttOptions {
     // Only clears the retained messages of this id (`--mqtt-forget`), then waits to be finished.
     bool forget = false;
     bool twoTubes = false;  // --coincidence: the tubes' sensors are announced too
+    bool spectrum = false;  // a gamma probe's spectrum: its own sensors instead of the meter's
     // A day of minutes is 1440 states; three days of them, and the events beside them.
     size_t stateCapacity = 3 * 1440;
     size_t eventCapacity = 20000;

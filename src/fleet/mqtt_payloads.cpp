@@ -2,10 +2,16 @@
 
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <span>
 
 #include "outputs/number_text.h"
 
 namespace vx {
+
+FleetTopics TopicsFor(const std::string& id) {
+    const std::string base = "vextrion/" + id + "/";
+    return {base + "state", base + "events", base + "availability"};
+}
 
 namespace {
 
@@ -82,15 +88,19 @@ std::string ConfigTopic(const std::string& component, const std::string& node,
     return "homeassistant/" + component + "/" + node + "/" + key + "/config";
 }
 
-}  // namespace
+// A gamma probe's own sensors (the spectrum's count rate), on a node of their own.
+constexpr SensorSpec kSpectrumSensors[] = {
+    {"sensor", "cps", "Gamma count rate", "{{ value_json.cps }}", "cps", "measurement", nullptr,
+     "{{ {'low_95': value_json.cps_low, 'high_95': value_json.cps_high, 'live_s': "
+     "value_json.live_s} | tojson }}"},
+    {"sensor", "rejected_share", "Rejected pulses", "{{ value_json.rejected_share }}", "%",
+     "measurement", nullptr, nullptr},
+    {"sensor", "spectrum_counts", "Spectrum counts", "{{ value_json.counts_total }}", "counts",
+     "total_increasing", nullptr, nullptr},
+};
 
-FleetTopics TopicsFor(const std::string& id) {
-    const std::string base = "vextrion/" + id + "/";
-    return {base + "state", base + "events", base + "availability"};
-}
-
-std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
-                                          const std::string& version, bool twoTubes) {
+std::vector<MqttMessage> ConfigsOf(std::span<const SensorSpec> sensors, const std::string& id,
+                                   const std::string& deviceName, const std::string& version) {
     const FleetTopics topics = TopicsFor(id);
     const std::string node = "vextrion_" + id;
     const json device = {{"identifiers", json::array({node})},
@@ -99,8 +109,6 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
                          {"manufacturer", "Vextrion"},
                          {"sw_version", version}};
     std::vector<MqttMessage> configs;
-    std::vector<SensorSpec> sensors(std::begin(kSensors), std::end(kSensors));
-    if (twoTubes) sensors.insert(sensors.end(), std::begin(kTubeSensors), std::end(kTubeSensors));
     for (const SensorSpec& s : sensors) {
         const std::string entity = node + "_" + s.key;
         json config = {{"name", s.name},
@@ -130,6 +138,21 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
     return configs;
 }
 
+}  // namespace
+
+std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::string& deviceName,
+                                          const std::string& version, bool twoTubes) {
+    std::vector<SensorSpec> sensors(std::begin(kSensors), std::end(kSensors));
+    if (twoTubes) sensors.insert(sensors.end(), std::begin(kTubeSensors), std::end(kTubeSensors));
+    return ConfigsOf(sensors, id, deviceName, version);
+}
+
+std::vector<MqttMessage> SpectrumDiscoveryConfigs(const std::string& id,
+                                                  const std::string& deviceName,
+                                                  const std::string& version) {
+    return ConfigsOf(kSpectrumSensors, id, deviceName, version);
+}
+
 std::vector<std::string> RetainedTopics(const std::string& id, bool twoTubes) {
     const std::string node = "vextrion_" + id;
     std::vector<std::string> topics;
@@ -142,6 +165,32 @@ std::vector<std::string> RetainedTopics(const std::string& id, bool twoTubes) {
         for (const SensorSpec& s : kTubeSensors)
             topics.push_back(ConfigTopic(s.component, node, s.key));
     return topics;
+}
+
+std::vector<std::string> SpectrumRetainedTopics(const std::string& id) {
+    const std::string node = "vextrion_" + id;
+    std::vector<std::string> topics;
+    for (const SensorSpec& s : kSpectrumSensors)
+        topics.push_back(ConfigTopic(s.component, node, s.key));
+    const FleetTopics fleet = TopicsFor(id);
+    topics.push_back(fleet.state);
+    topics.push_back(fleet.availability);
+    return topics;
+}
+
+std::string SpectrumStatePayload(const SpectrumState& s) {
+    const json state = {{"time", s.time},
+                        {"minute", s.minute},
+                        {"counts", s.counts},
+                        {"real_s", Number(s.realSeconds)},
+                        {"live_s", Number(s.liveSeconds)},
+                        {"cps", Number(s.cps)},
+                        {"cps_low", Number(s.cpsLow)},
+                        {"cps_high", Number(s.cpsHigh)},
+                        {"rejected", s.rejected},
+                        {"rejected_share", Number(s.rejectedShare)},
+                        {"counts_total", s.countsTotal}};
+    return Dump(state);
 }
 
 std::string StatePayload(const MinuteState& s) {

@@ -48,6 +48,21 @@ struct MinuteState {
     std::vector<UploadBacklog> uploads;  // with --uploads: each service's outbox
 };
 
+// What goes on a gamma probe's state topic for one closed minute of its spectrum.
+struct SpectrumState {
+    std::string time;  // ISO 8601 with offset, the minute's close
+    int64_t minute = 0;
+    int64_t counts = 0;  // the pulses the spectrum took in the minute
+    double realSeconds = 0.0;
+    double liveSeconds = 0.0;
+    double cps = 0.0;  // counts over live time, with the exact 95 % interval of the count
+    double cpsLow = 0.0;
+    double cpsHigh = 0.0;
+    int64_t rejected = 0;
+    double rejectedShare = 0.0;  // in % of the minute's pulses
+    int64_t countsTotal = 0;     // closed minutes' counts since the program started
+};
+
 struct MqttMessage {
     std::string topic;
     std::string payload;
@@ -80,5 +95,12 @@ std::vector<MqttMessage> DiscoveryConfigs(const std::string& id, const std::stri
 std::vector<std::string> RetainedTopics(const std::string& id, bool twoTubes = false);
 
 std::string StatePayload(const MinuteState& state);
+
+// The same for a gamma probe (`--spectrum`): its rate, the rejected share and its counts.
+std::vector<MqttMessage> SpectrumDiscoveryConfigs(const std::string& id,
+                                                  const std::string& deviceName,
+                                                  const std::string& version);
+std::vector<std::string> SpectrumRetainedTopics(const std::string& id);
+std::string SpectrumStatePayload(const SpectrumState& state);
 
 }  // namespace vx

@@ -17,9 +17,11 @@
 #include "cli/stop_signals.h"
 #include "headless/headless_run.h"
 #include "headless/progress_bar.h"
+#include "headless/spectrum_outputs.h"
 #include "spectrum/background.h"
 #include "spectrum/peak_search.h"
 #include "spectrum/pulse_processor.h"
+#include "spectrum/rate_minutes.h"
 #include "spectrum/spectrum_file.h"
 
 namespace vx {
@@ -35,31 +37,32 @@ std::string UtcNow() {
     return buffer;
 }
 
-void Report(const PulseProcessor& p, const SpectrumRecord& r) {
+void Report(std::FILE* out, const PulseProcessor& p, const SpectrumRecord& r) {
     const PulseTally& t = p.Tally();
     const Spectrum& s = r.foreground;
-    std::printf("spectrum: %zu channels at %d Hz, real %.3f s, live %.3f s\n", s.counts.size(),
-                p.Settings().sampleRate, s.realSeconds, s.liveSeconds);
-    std::printf(
-        "pulses: %lld accepted, %lld rejected (pile-up %lld, merged %lld, shape %lld, "
-        "clipped %lld, out of range %lld); window %.1f us\n",
-        static_cast<long long>(t.accepted), static_cast<long long>(t.Rejected()),
-        static_cast<long long>(t.pileUp), static_cast<long long>(t.merged),
-        static_cast<long long>(t.badShape), static_cast<long long>(t.clipped),
-        static_cast<long long>(t.outOfRange), p.WindowSeconds() * 1e6);
+    std::fprintf(out, "spectrum: %zu channels at %d Hz, real %.3f s, live %.3f s\n",
+                 s.counts.size(), p.Settings().sampleRate, s.realSeconds, s.liveSeconds);
+    std::fprintf(out,
+                 "pulses: %lld accepted, %lld rejected (pile-up %lld, merged %lld, shape %lld, "
+                 "clipped %lld, out of range %lld); window %.1f us\n",
+                 static_cast<long long>(t.accepted), static_cast<long long>(t.Rejected()),
+                 static_cast<long long>(t.pileUp), static_cast<long long>(t.merged),
+                 static_cast<long long>(t.badShape), static_cast<long long>(t.clipped),
+                 static_cast<long long>(t.outOfRange), p.WindowSeconds() * 1e6);
     if (s.liveSeconds > 0)
-        std::printf("count rate: %.3f cps\n", static_cast<double>(s.Total()) / s.liveSeconds);
+        std::fprintf(out, "count rate: %.3f cps\n", static_cast<double>(s.Total()) / s.liveSeconds);
     for (const Peak& k : FindPeaks(s))
-        std::printf("peak: channel %.2f, %.1f keV, FWHM %.1f keV (%.2f %%), %.0f counts%s%s\n",
-                    k.centroid, k.energyKeV, k.fwhmKeV, k.resolutionPercent, k.area,
-                    k.line ? ", near " : "", k.line ? k.line->nuclide : "");
+        std::fprintf(out,
+                     "peak: channel %.2f, %.1f keV, FWHM %.1f keV (%.2f %%), %.0f counts%s%s\n",
+                     k.centroid, k.energyKeV, k.fwhmKeV, k.resolutionPercent, k.area,
+                     k.line ? ", near " : "", k.line ? k.line->nuclide : "");
     if (r.hasBackground) {
         NetSpectrum net;
         std::string error;
         if (SubtractBackground(s, r.background, &net, &error)) {
             const RoiCounts all = CountRoi(net, 0, static_cast<int>(s.counts.size()) - 1);
-            std::printf("net of background: %.1f +- %.1f counts, %.3f +- %.3f cps\n", all.counts,
-                        all.sigma, all.cps, all.cpsSigma);
+            std::fprintf(out, "net of background: %.1f +- %.1f counts, %.3f +- %.3f cps\n",
+                         all.counts, all.sigma, all.cps, all.cpsSigma);
         } else {
             std::fprintf(stderr, "vextrion: background not subtracted: %s\n", error.c_str());
         }
@@ -127,6 +130,15 @@ int RunSpectrum(const CommandLine& cl) {
         rate = input->SampleRate();
         record.deviceName = names[static_cast<size_t>(index)];
     }
+    // A broker, metrics address or file that cannot be used ends the run before it measures.
+    SpectrumOutputs outputs([](const OutputNotice& n) {
+        if (!n.message.empty()) std::fprintf(stderr, "vextrion: %s\n", n.message.c_str());
+    });
+    if (!outputs.Start(cl, record.deviceName, recording != nullptr, &error)) {
+        if (input) input->Stop();
+        std::fprintf(stderr, "vextrion: %s\n", error.c_str());
+        return kExitFailure;
+    }
 
     PulseSettings settings;
     settings.sampleRate = rate;
@@ -141,23 +153,38 @@ int RunSpectrum(const CommandLine& cl) {
     ProgressBar progress(stderr, ::isatty(STDERR_FILENO) == 1 && total > 0, total / tenth);
     std::vector<float> buffer(static_cast<size_t>(tenth));
     const std::string startTime = UtcNow();
+    const int64_t startEpoch = std::time(nullptr);
+    SystemClock wallClock;
+    // A live minute closes at the wall clock's time; a recording's, at its sound's.
+    const auto minuteTime = [&] {
+        if (input) return wallClock.Now();
+        return LocalTimeAt(startEpoch + processor.SamplesSeen() / rate).value_or(LocalTime{});
+    };
+    RateMinutes minutes(int64_t{60} * rate);
+    bool began = false;
     int exitCode = kExitDone;
     while (!StopSignals::Requested() && (limit < 0 || processor.SamplesSeen() < limit)) {
-        size_t want = buffer.size();
-        if (limit > 0)
-            want = static_cast<size_t>(
-                std::min<int64_t>(static_cast<int64_t>(want), limit - processor.SamplesSeen()));
+        int64_t want =
+            std::min(static_cast<int64_t>(buffer.size()), minutes.SamplesLeft(processor));
+        if (limit > 0) want = std::min(want, limit - processor.SamplesSeen());
         size_t got = 0;
         if (recording) {
-            got = recording->Read(std::span(buffer.data(), want));
+            got = recording->Read(std::span(buffer.data(), static_cast<size_t>(want)));
             if (got == 0) break;
         } else {
             pollfd fds[2] = {{input->Ring().Fd(), POLLIN, 0}, {signals.Fd(), POLLIN, 0}};
             if (::poll(fds, 2, 1000) < 0 && errno != EINTR) break;
             input->Ring().ClearWake();
-            got = input->Ring().Pop(std::span(buffer.data(), want));
+            got = input->Ring().Pop(std::span(buffer.data(), static_cast<size_t>(want)));
         }
         processor.Feed(std::span<const float>(buffer.data(), got));
+        if (!began && processor.Stage() == PulseStage::Measuring) {
+            began = true;
+            outputs.Began(minuteTime(), rate, o.channels);
+        }
+        outputs.Fed(processor, input ? input->Ring().Lost() : 0);
+        if (const auto minute = minutes.Close(processor))
+            outputs.MinuteClosed(*minute, minuteTime());
         progress.Update(processor.SamplesSeen() / tenth);
     }
     if (input) input->Stop();
@@ -171,6 +198,7 @@ int RunSpectrum(const CommandLine& cl) {
         std::fprintf(stderr, "vextrion: %llu samples were lost on the way from the card\n",
                      static_cast<unsigned long long>(input->Ring().Lost()));
     }
+    if (!outputs.Finish(processor, minuteTime())) exitCode = kExitFailure;
     if (processor.Stage() != PulseStage::Measuring) {
         // Nothing was measured: a file of an earlier run at that name is left as it is.
         std::fprintf(stderr, "vextrion: the pulse shape was not learnt (%s); %s not written\n",
@@ -189,7 +217,7 @@ int RunSpectrum(const CommandLine& cl) {
         std::fprintf(stderr, "vextrion: %s\n", error.c_str());
         return kExitFailure;
     }
-    Report(processor, record);
+    Report(cl.eventsFile == "-" ? stderr : stdout, processor, record);
     if (const int signal = StopSignals::Requested())
         std::fprintf(stderr, "vextrion: stopped by signal %d\n", signal);
     return exitCode;

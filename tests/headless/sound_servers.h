@@ -60,9 +60,11 @@ inline bool Running(pid_t pid) {
 
 class PulseServer {
   public:
-    // `pcms`: ALSA PCM names, each the null sink's monitor through the pulse plugin.
-    PulseServer(const std::string& folder, const std::vector<std::string>& pcms)
-        : folder_(folder), socket_(folder + "/run/native") {
+    // `pcms`: ALSA PCM names, each the null sink's monitor through the pulse plugin; `sink`:
+    // the null sink's rate, channels and format.
+    PulseServer(const std::string& folder, const std::vector<std::string>& pcms,
+                std::string sink = "rate=11025 channels=2 format=s16le")
+        : folder_(folder), socket_(folder + "/run/native"), sink_(std::move(sink)) {
         std::filesystem::create_directories(folder + "/run");
         std::filesystem::create_directories(folder + "/home");
         std::ofstream conf(folder + "/asound.conf");
@@ -82,7 +84,7 @@ class PulseServer {
             LoggedTo(folder_ + "/pulseaudio.log",
                      {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                       "--use-pid-file=no", "--disable-shm=yes", "-L",
-                      "module-null-sink sink_name=vxnull rate=11025 channels=2 format=s16le", "-L",
+                      "module-null-sink sink_name=vxnull " + sink_, "-L",
                       "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1"}),
             env_);
         return server_->started() &&
@@ -98,7 +100,7 @@ class PulseServer {
     const std::vector<std::string>& env() const { return env_; }
 
   private:
-    std::string folder_, socket_;
+    std::string folder_, socket_, sink_;
     std::vector<std::string> env_;
     std::unique_ptr<ChildProcess> server_;
 };

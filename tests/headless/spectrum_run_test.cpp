@@ -90,6 +90,8 @@ TEST(SpectrumRun, AnInputItCannotUseEndsWithItsReason) {
         {{"--input", wav, "--probe-channel", "3"}, "has 2 channel(s), not a channel 3"},
         {{"--input", dir / "none.wav"}, "none.wav"},
         {{"--input", wav, "--background", dir / "none.n42"}, "--background"},
+        // An output it cannot write: refused before any sound is measured.
+        {{"--input", wav, "--events", dir.path()}, "--events"},
         // A second of sound holds too few pulses alone to learn their shape from.
         {{"--input", wav}, "the pulse shape was not learnt"},
     };
