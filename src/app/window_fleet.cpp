@@ -108,6 +108,12 @@ bool WindowFleet::Start(const FleetOptions& options, const std::string& uploadsF
                         std::chrono::milliseconds(0), error))
         return false;
     if (!StartUploads(uploadsFile, options.id, version, error)) return false;
+    // The address as bound (with port 0, the one the system chose), where a user sees it.
+    if (const MetricsServer* metrics = outputs_.metrics()) {
+        const std::string line = "Metrics at " + metrics->Url();
+        std::fprintf(stderr, "vextrion: metrics at %s\n", metrics->Url().c_str());
+        ops_.ShowStatus(StatusField::Metrics, line);
+    }
     meter_.events.AttachAddition(this);
     attached_ = true;
     return true;

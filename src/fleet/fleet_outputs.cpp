@@ -167,7 +167,6 @@ bool FleetOutputs::Start(const FleetOptions& o, const AlarmLevels& stored,
         }
         metricsServer_ = std::make_unique<MetricsServer>(deviceName, version);
         if (!metricsServer_->Start(*where, error)) return false;
-        if (note_) note_("metrics at " + metricsServer_->Url());
     }
 
     if (!o.mqttUrl.empty()) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace vx {
@@ -56,7 +57,9 @@ MHD_Result Answer(void* self, MHD_Connection* connection, const char* url, const
 }
 
 // A listening socket of our own, so a failure can say why (MHD only says that it failed).
-int Listen(const HostPort& where, int* port, std::string* error) {
+// `host` and `port` get the address it is bound to: the one a name resolved to, the port the
+// system chose for port 0.
+int Listen(const HostPort& where, std::string* host, int* port, std::string* error) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
@@ -94,8 +97,16 @@ int Listen(const HostPort& where, int* port, std::string* error) {
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
-    *port = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
-                                        : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    char numeric[NI_MAXHOST] = {};
+    char boundPort[NI_MAXSERV] = {};
+    if (::getnameinfo(reinterpret_cast<sockaddr*>(&bound), length, numeric, sizeof numeric,
+                      boundPort, sizeof boundPort, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+        *host = numeric;
+        *port = std::atoi(boundPort);
+    } else {
+        *host = where.host;
+        *port = where.port;
+    }
     return fd;
 }
 
@@ -113,7 +124,7 @@ bool MetricsServer::Start(const HostPort& where, std::string* error) {
         *error = "--metrics: " + *error;
         return false;
     }
-    const int fd = Listen(where, &port_, error);
+    const int fd = Listen(where, &host_, &port_, error);
     if (fd < 0) return false;
     daemon_ = Microhttpd().MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_POLL, 0, nullptr, nullptr, &Answer, this,
@@ -126,7 +137,6 @@ bool MetricsServer::Start(const HostPort& where, std::string* error) {
                  ": the HTTP server could not start";
         return false;
     }
-    host_ = where.host;
     return true;
 }
 

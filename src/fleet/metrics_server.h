@@ -23,6 +23,7 @@ class MetricsServer {
     // Binds HOST:PORT (port 0: one the system chooses) and starts serving. False, with `error`
     // saying why (unknown host, address in use, no permission), when it cannot.
     bool Start(const HostPort& where, std::string* error);
+    // After Start: the port and the page's address as bound (numeric, the system's port for 0).
     int port() const { return port_; }
     std::string Url() const;
 

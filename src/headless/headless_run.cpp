@@ -278,6 +278,8 @@ bool HeadlessRunner::StartFleet() {
         Note(error);
         return false;
     }
+    // The address as bound: with port 0, the one the system chose.
+    if (fleet_.metrics()) Note("metrics at " + fleet_.metrics()->Url());
     if (coincidence_) fleet_.AttachTwoTubes(coincidence_->counter.listeners);
     if (!StartUploads()) return false;
     AfterBlocks();

@@ -36,6 +36,8 @@ const char* StatusWord(StatusField field) {
             return "counting";
         case StatusField::Tubes:
             return "tubes";
+        case StatusField::Metrics:
+            return "metrics";
         case StatusField::Settings:
         case StatusField::Count:
             break;

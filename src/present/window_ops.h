@@ -53,6 +53,7 @@ enum class StatusField {
     Broker,
     Counting,
     Tubes,  // --coincidence: the two tubes' last minute and net rate
+    Metrics,
     Count
 };
 

@@ -151,6 +151,24 @@ TEST_F(WindowAlarms, TheMetricsCountCaptureOverrunsAndLogWriteFailures) {
     EXPECT_EQ(value("vextrion_log_write_failures_total"), "1") << page;
 }
 
+// The address as bound, with the port the system chose, stays in the status line.
+TEST_F(WindowAlarms, TheMetricsAddressIsInTheStatusLine) {
+    StartWith({"--metrics", "127.0.0.1:0"});
+    const MetricsServer* server = window->fleet()->outputs().metrics();
+    ASSERT_NE(server, nullptr);
+    const QString url =
+        QStringLiteral("Metrics at http://127.0.0.1:%1/metrics").arg(server->port());
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->statusLine().text().contains(url) && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(window->statusLine().text().contains(url))
+        << window->statusLine().text().toStdString();
+    Click(Control::StartButton);
+    Minute(10);
+    EXPECT_TRUE(window->statusLine().text().contains(url)) << "a minute later";
+}
+
 // The window opens without waiting for the broker; one that turns out unusable is told in the
 // status line when the link knows it, and the measurement goes on.
 TEST_F(WindowAlarms, AnUnusableBrokerIsToldInTheStatusLineAfterTheWindowOpens) {

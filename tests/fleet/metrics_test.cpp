@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "headless/temp_folder.h"
 #include "servers.h"
@@ -114,6 +115,30 @@ TEST(MetricsServerStart, SaysWhyItCannotBind) {
     MetricsServer fourth("d", "1");
     EXPECT_FALSE(fourth.Start({"192.0.2.1", 9100}, &error));  // not an address of this machine
     EXPECT_NE(error.find("192.0.2.1"), std::string::npos) << error;
+}
+
+// The page's address is the one bound: numeric, with the port the system chose for port 0.
+TEST(MetricsServerStart, TheUrlIsTheAddressAsBound) {
+    struct Case {
+        const char* host;
+        std::vector<std::string> urls;  // before ":PORT/metrics"; any of them
+    };
+    const Case kCases[] = {
+        {"127.0.0.1", {"http://127.0.0.1"}},
+        {"localhost", {"http://127.0.0.1", "http://[::1]"}},
+        {"0.0.0.0", {"http://0.0.0.0"}},
+    };
+    for (const Case& c : kCases) {
+        MetricsServer server("a", "1");
+        std::string error;
+        ASSERT_TRUE(server.Start({c.host, 0}, &error)) << c.host << ": " << error;
+        ASSERT_GT(server.port(), 0) << c.host;
+        const std::string tail = ":" + std::to_string(server.port()) + "/metrics";
+        bool matched = false;
+        for (const std::string& url : c.urls) matched = matched || server.Url() == url + tail;
+        EXPECT_TRUE(matched) << c.host << ": " << server.Url();
+        EXPECT_EQ(HttpGet(server.port(), "/metrics").status, 200) << c.host;
+    }
 }
 
 }  // namespace

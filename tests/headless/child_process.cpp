@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string_view>
 
@@ -96,24 +97,36 @@ std::string ChildProcess::Maps() const {
     return text.str();
 }
 
+bool ChildProcess::ReadOutput(std::chrono::steady_clock::time_point deadline,
+                              const std::function<bool()>& done) {
+    while ((outOpen_ || errOpen_) && !done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd fds[2] = {{outOpen_ ? outFd_ : -1, POLLIN, 0}, {errOpen_ ? errFd_ : -1, POLLIN, 0}};
+        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
+        if (outOpen_ && (fds[0].revents & (POLLIN | POLLHUP))) outOpen_ = Drain(outFd_, out_);
+        if (errOpen_ && (fds[1].revents & (POLLIN | POLLHUP))) errOpen_ = Drain(errFd_, err_);
+    }
+    return true;
+}
+
+std::string ChildProcess::ErrUntil(const std::string& text, std::chrono::milliseconds timeout) {
+    if (pid_ > 0)
+        ReadOutput(std::chrono::steady_clock::now() + timeout,
+                   [&] { return err_.find(text) != std::string::npos; });
+    return err_;
+}
+
 ChildResult ChildProcess::Wait(std::chrono::milliseconds timeout) {
     ChildResult result;
     if (pid_ <= 0) return result;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool outOpen = true, errOpen = true;
-    while (outOpen || errOpen) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            result.timedOut = true;
-            ::kill(pid_, SIGKILL);
-            break;
-        }
-        pollfd fds[2] = {{outOpen ? outFd_ : -1, POLLIN, 0}, {errOpen ? errFd_ : -1, POLLIN, 0}};
-        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-        if (outOpen && (fds[0].revents & (POLLIN | POLLHUP))) outOpen = Drain(outFd_, result.out);
-        if (errOpen && (fds[1].revents & (POLLIN | POLLHUP))) errOpen = Drain(errFd_, result.err);
+    if (!ReadOutput(std::chrono::steady_clock::now() + timeout, [] { return false; })) {
+        result.timedOut = true;
+        ::kill(pid_, SIGKILL);
     }
+    result.out = std::move(out_);
+    result.err = std::move(err_);
     int status = 0;
     if (::waitpid(pid_, &status, 0) == pid_) {
         reaped_ = true;

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,14 +33,25 @@ class ChildProcess {
     void Signal(int signal) const;
     // The child's memory map, while it runs.
     std::string Maps() const;
+    // Reads the output until the child's stderr holds `text`, it ends, or `timeout` passes;
+    // returns its stderr so far. What is read here is in Wait's result too.
+    std::string ErrUntil(const std::string& text, std::chrono::milliseconds timeout);
     // Reads the output until the child ends; kills it with SIGKILL after `timeout`.
     ChildResult Wait(std::chrono::milliseconds timeout);
 
   private:
+    // Reads both streams until `done`, their end (true) or `deadline` (false).
+    bool ReadOutput(std::chrono::steady_clock::time_point deadline,
+                    const std::function<bool()>& done);
+
     pid_t pid_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
     bool reaped_ = false;
+    bool outOpen_ = true;
+    bool errOpen_ = true;
+    std::string out_;
+    std::string err_;
 };
 
 ChildResult RunChild(const std::vector<std::string>& argv,

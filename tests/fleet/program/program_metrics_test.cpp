@@ -65,6 +65,58 @@ TEST(ProgramMetrics, AScrapeOfARunningProgramPassesPromtool) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
 }
 
+struct ChosenPortCase {
+    const char* name;
+    std::vector<std::string> front;  // before the common options
+    std::vector<std::string> environment;
+    bool counts;  // measuring from the start (the window waits for Start)
+};
+
+// With port 0 the system chooses: the run says which on stderr, and a scrape there is answered.
+TEST(ProgramMetrics, APortTheSystemChoseIsPrintedAndServes) {
+    const ChosenPortCase kCases[] = {
+        {"headless", {"--headless"}, {}, true},
+        {"window", {}, {"QT_QPA_PLATFORM=offscreen"}, false},
+    };
+    const std::string said = "vextrion: metrics at http://127.0.0.1:";
+    for (const ChosenPortCase& c : kCases) {
+        TempFolder folder;
+        std::vector<std::string> argv{kVextrion};
+        argv.insert(argv.end(), c.front.begin(), c.front.end());
+        for (const std::string& a :
+             {std::string("--data-dir"), folder / "data", std::string("--metrics"),
+              std::string("127.0.0.1:0"), std::to_string(SimulatorNumber())})
+            argv.push_back(a);
+        std::vector<std::string> environment{"TZ=UTC", "VX_SIM_CPM=3000"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        ChildProcess run(argv, environment);
+        const std::string err = run.ErrUntil(said, 20s);
+        const size_t at = err.find(said);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << err;
+        const size_t digits = at + said.size();
+        const size_t end = err.find("/metrics\n", digits);
+        ASSERT_NE(end, std::string::npos) << c.name << ": " << err;
+        const int port = std::stoi(err.substr(digits, end - digits));
+        ASSERT_GT(port, 0) << c.name;
+        HttpReply reply = HttpGet(port, "/metrics");
+        for (int i = 0; i < 100 && c.counts && PulsesIn(reply.body) == 0; ++i) {
+            std::this_thread::sleep_for(50ms);
+            reply = HttpGet(port, "/metrics");
+        }
+        EXPECT_EQ(reply.status, 200) << c.name;
+        EXPECT_NE(reply.body.find("vextrion_build_info{device=\"Simulated GM tube\""),
+                  std::string::npos)
+            << c.name << ": " << reply.body;
+        if (c.counts) {
+            EXPECT_GT(PulsesIn(reply.body), 0u) << c.name << ": " << reply.body;
+        }
+        run.Signal(SIGTERM);
+        const ChildResult result = run.Wait(20s);
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.find(said), at) << "what was read first is kept";
+    }
+}
+
 // A connection to 127.0.0.1:port from the loopback address `from`, holding what it sent; -1
 // when it cannot be made.
 int IdleConnection(const std::string& from, int port, const std::string& sent) {
