@@ -33,6 +33,8 @@ class HistoryWindow;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
+class TubesWindow;
+class TubesWindowFeed;
 
 // What a window is started with. Every service left empty gets the real one.
 struct WindowSetup {
@@ -113,6 +115,7 @@ class MainWindow final : public QMainWindow {
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
     WindowFleet* fleet() { return fleet_.get(); }
+    TubesWindow* tubes() { return tubes_.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -139,6 +142,8 @@ class MainWindow final : public QMainWindow {
     void ShowReadmeFile();
     void ShowLogFolder();
     void ShowHistory();
+    // --coincidence: the two tubes' window, beside the main window the first time.
+    void ShowTubes();
     // The Setting menu's signal analysis: listen, then report and propose.
     void StartSignalAnalysis();
     void FinishSignalAnalysis();
@@ -171,7 +176,10 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;  // made when first asked for
-    // --coincidence: before the fleet, which hears it too and goes first.
+    // --coincidence: the two tubes' window and what it hears of the pass outlive the pass;
+    // the pass goes before the fleet, which hears it too and goes first.
+    std::unique_ptr<TubesWindow> tubes_;
+    std::unique_ptr<TubesWindowFeed> tubesFeed_;
     std::unique_ptr<CoincidenceStation> coincidence_;
     std::unique_ptr<WindowFleet> fleet_;
     bool listening_ = false;   // the signal analysis is collecting sound

@@ -210,8 +210,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return cl;
     }
     if (!cl.spectrum.out.empty() || !cl.spectrum.calibration.empty() ||
-        !cl.spectrum.background.empty())
-        return usage("--spectrum-out, --calibration and --background go with --spectrum");
+        !cl.spectrum.background.empty() || !cl.spectrum.shape.empty())
+        return usage(
+            "--spectrum-out, --calibration, --background and --spectrum-shape go with "
+            "--spectrum");
     if (cl.analyzeSeconds > 0) return usage("--seconds goes with --analyze or --spectrum");
     if (!cl.headless && (cl.fast || cl.minutes > 0 || cl.hasStartTime))
         return usage("--fast, --minutes and --start-time need --headless");

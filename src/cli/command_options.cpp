@@ -415,6 +415,13 @@ const OptionRow kOptions[] = {
          cl.spectrum.background = v;
          return true;
      }},
+    {"spectrum-shape", "FILE",
+     "with --spectrum: measure from the first pulse with the\n"
+     "shape an earlier run learnt (its FILE-shape.json)",
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.spectrum.shape = v;
+         return true;
+     }},
     {"probe-channel", "N", "with --spectrum: the input's channel the probe is on (1, 2, ...)",
      [](CommandLine& cl, const std::string& v, std::string& error) {
          const auto n = ParseWholeNumber(v, 1, 64);

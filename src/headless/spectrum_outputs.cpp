@@ -46,10 +46,10 @@ nlohmann::ordered_json TallyJson(const PulseTally& t) {
 
 }  // namespace
 
-std::string SpectrumRatePath(const std::string& spectrumOut) {
+std::string BesideSpectrum(const std::string& spectrumOut, const char* tail) {
     std::filesystem::path p(spectrumOut);
     p.replace_extension();
-    return p.string() + "-rate.csv";
+    return p.string() + tail;
 }
 
 std::string SpectrumRateRow(const SpectrumMinute& m, const LocalTime& time) {
@@ -96,7 +96,7 @@ bool SpectrumOutputs::Start(const CommandLine& cl, const std::string& deviceName
         }
     }
     if (!cl.noDataFile) {
-        const std::string path = SpectrumRatePath(cl.spectrum.out);
+        const std::string path = BesideSpectrum(cl.spectrum.out, "-rate.csv");
         if (!rates_.Open(path, true, error)) {
             *error = path + ": " + *error;
             return false;

@@ -18,8 +18,9 @@ namespace vx {
 inline constexpr std::string_view kSpectrumRateHeader =
     "time,minute,counts,real_s,live_s,cps,cps_low,cps_high,rejected";
 
-// Where the rate file of `--spectrum-out FILE.ext` goes: FILE-rate.csv beside it.
-std::string SpectrumRatePath(const std::string& spectrumOut);
+// A file beside `--spectrum-out FILE.ext`: FILE<tail>, as "FILE-rate.csv" for the rate file and
+// "FILE-shape.json" for the shape the run learnt.
+std::string BesideSpectrum(const std::string& spectrumOut, const char* tail);
 
 // One closed minute as a row of the rate file, and as a "spectrum_minute" event line.
 std::string SpectrumRateRow(const SpectrumMinute& m, const LocalTime& time);

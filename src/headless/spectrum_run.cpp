@@ -22,6 +22,7 @@
 #include "spectrum/peak_search.h"
 #include "spectrum/pulse_processor.h"
 #include "spectrum/rate_minutes.h"
+#include "spectrum/shape_file.h"
 #include "spectrum/spectrum_file.h"
 
 namespace vx {
@@ -95,6 +96,16 @@ int RunSpectrum(const CommandLine& cl) {
         }
     }
 
+    PulseTemplate shape;
+    int32_t shapeRate = 0;
+    if (!o.shape.empty()) {
+        std::string error;
+        if (!ReadShapeFile(o.shape, &shape, &shapeRate, &error)) {
+            std::fprintf(stderr, "vextrion: --spectrum-shape %s\n", error.c_str());
+            return kExitFailure;
+        }
+    }
+
     std::unique_ptr<NativeRecording> recording;
     std::unique_ptr<PortAudioHost> host;
     std::unique_ptr<NativeInput> input;
@@ -130,6 +141,14 @@ int RunSpectrum(const CommandLine& cl) {
         rate = input->SampleRate();
         record.deviceName = names[static_cast<size_t>(index)];
     }
+    if (shape.Ready() && shapeRate != rate) {
+        if (input) input->Stop();
+        std::fprintf(stderr,
+                     "vextrion: --spectrum-shape %s was learnt at %d Hz, the input is at %d Hz: "
+                     "a shape fits only its own rate (--rate)\n",
+                     o.shape.c_str(), shapeRate, rate);
+        return kExitFailure;
+    }
     // A broker, metrics address or file that cannot be used ends the run before it measures.
     SpectrumOutputs outputs([](const OutputNotice& n) {
         if (!n.message.empty()) std::fprintf(stderr, "vextrion: %s\n", n.message.c_str());
@@ -143,6 +162,7 @@ int RunSpectrum(const CommandLine& cl) {
     PulseSettings settings;
     settings.sampleRate = rate;
     settings.channels = o.channels;
+    settings.shape = shape;
     PulseProcessor processor(settings);
     const int64_t limit = cl.analyzeSeconds > 0 ? int64_t{cl.analyzeSeconds} * rate : -1;
     const int64_t total =
@@ -181,6 +201,12 @@ int RunSpectrum(const CommandLine& cl) {
         if (!began && processor.Stage() == PulseStage::Measuring) {
             began = true;
             outputs.Began(minuteTime(), rate, o.channels);
+            // Kept at once, for a run at a higher rate to start from (--spectrum-shape).
+            const std::string kept = BesideSpectrum(o.out, "-shape.json");
+            if (!shape.Ready() && !WriteShapeFile(kept, processor.Shape(), rate, &error)) {
+                std::fprintf(stderr, "vextrion: the learnt shape is not kept: %s\n", error.c_str());
+                exitCode = kExitFailure;
+            }
         }
         outputs.Fed(processor, input ? input->Ring().Lost() : 0);
         if (const auto minute = minutes.Close(processor))
@@ -217,7 +243,13 @@ int RunSpectrum(const CommandLine& cl) {
         std::fprintf(stderr, "vextrion: %s\n", error.c_str());
         return kExitFailure;
     }
-    Report(cl.eventsFile == "-" ? stderr : stdout, processor, record);
+    std::FILE* out = cl.eventsFile == "-" ? stderr : stdout;
+    Report(out, processor, record);
+    if (shape.Ready())
+        std::fprintf(out, "shape: given, from %s\n", o.shape.c_str());
+    else
+        std::fprintf(out, "shape: learnt from %d pulses, kept in %s\n",
+                     processor.Shape().pulsesLearnt, BesideSpectrum(o.out, "-shape.json").c_str());
     if (const int signal = StopSignals::Requested())
         std::fprintf(stderr, "vextrion: stopped by signal %d\n", signal);
     return exitCode;

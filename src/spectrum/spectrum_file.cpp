@@ -66,6 +66,10 @@ bool WriteSpectrumFile(const std::string& path, const SpectrumRecord& record, st
             *error = path + ": the name must end in .n42, .json, .spe or .csv";
             return false;
     }
+    return ReplaceFile(path, text, error);
+}
+
+bool ReplaceFile(const std::string& path, const std::string& text, std::string* error) {
     std::random_device seed;
     const std::string temp = path + ".part" + std::to_string(seed() % 1000000);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
@@ -86,12 +90,8 @@ bool WriteSpectrumFile(const std::string& path, const SpectrumRecord& record, st
     return true;
 }
 
-bool ReadSpectrumFile(const std::string& path, SpectrumRecord* record, std::string* error) {
-    const SpectrumFormat format = FormatOfPath(path);
-    if (format == SpectrumFormat::Unknown) {
-        *error = path + ": the name must end in .n42, .json, .spe or .csv";
-        return false;
-    }
+bool ReadWholeFile(const std::string& path, int64_t largest, std::string* text,
+                   std::string* error) {
     // Non-blocking: a FIFO at the path must not hang the program.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -99,21 +99,34 @@ bool ReadSpectrumFile(const std::string& path, SpectrumRecord* record, std::stri
         return false;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestFile) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > largest) {
         ::close(fd);
-        *error = path + ": not a regular file of at most 64 MB";
+        *error = path + ": not a regular file of at most " +
+                 (largest >= (1 << 20) ? std::to_string(largest >> 20) + " MB"
+                                       : std::to_string(largest >> 10) + " kB");
         return false;
     }
-    std::string text(static_cast<size_t>(st.st_size), '\0');
+    text->assign(static_cast<size_t>(st.st_size), '\0');
     size_t at = 0;
-    while (at < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + at, text.size() - at);
+    while (at < text->size()) {
+        const ssize_t n = ::read(fd, text->data() + at, text->size() - at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         at += static_cast<size_t>(n);
     }
     ::close(fd);
-    text.resize(at);
+    text->resize(at);
+    return true;
+}
+
+bool ReadSpectrumFile(const std::string& path, SpectrumRecord* record, std::string* error) {
+    const SpectrumFormat format = FormatOfPath(path);
+    if (format == SpectrumFormat::Unknown) {
+        *error = path + ": the name must end in .n42, .json, .spe or .csv";
+        return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(path, kLargestFile, &text, error)) return false;
     std::string why;
     bool ok = false;
     switch (format) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "spectrum/spectrum.h"
@@ -29,6 +30,12 @@ bool ReadCsv(const std::string& text, SpectrumRecord* record, std::string* error
 // replaced, not followed. False with `error` naming the file.
 bool WriteSpectrumFile(const std::string& path, const SpectrumRecord& record, std::string* error);
 bool ReadSpectrumFile(const std::string& path, SpectrumRecord* record, std::string* error);
+
+// The two ways every file of this layer goes: `text` into a new file beside `path`, renamed over
+// it when complete; and a regular file of at most `largest` bytes read whole (a FIFO or a
+// device at the path is refused, never waited on). False with `error` naming the file.
+bool ReplaceFile(const std::string& path, const std::string& text, std::string* error);
+bool ReadWholeFile(const std::string& path, int64_t largest, std::string* text, std::string* error);
 
 // "PT12.345S", as N42 gives a duration, and back (-1 when it is not one).
 std::string DurationText(double seconds);

@@ -7,6 +7,8 @@
 
 #include "child_process.h"
 #include "spectrum/probe_model.h"
+#include "spectrum/pulse_processor.h"
+#include "spectrum/shape_file.h"
 #include "spectrum/spectrum_file.h"
 #include "temp_folder.h"
 
@@ -16,10 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Stereo: mains hum alone on the left, the probe on the right.
-void WriteProbeRecording(const std::string& path, double seconds) {
+void WriteProbeRecording(const std::string& path, double seconds, int32_t rate = 192000,
+                         double cps = 600) {
     ProbeModel model;
-    model.sampleRate = 192000;
-    model.countRate = 600;
+    model.sampleRate = rate;
+    model.countRate = cps;
     ProbeStream stream(model);
     stream.KeepPulses(false);
     SF_INFO info{};
@@ -28,7 +31,7 @@ void WriteProbeRecording(const std::string& path, double seconds) {
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(f, nullptr);
-    std::vector<float> mono(19200), frames(2 * mono.size());
+    std::vector<float> mono(static_cast<size_t>(rate / 10)), frames(2 * mono.size());
     for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
         stream.Fill(mono);
         for (size_t k = 0; k < mono.size(); ++k) {
@@ -78,10 +81,55 @@ TEST(SpectrumRun, ARecordingAtItsOwnRateGivesTheFileAndTheReport) {
     EXPECT_LT(record.background.realSeconds, 6.0);
 }
 
+// At 4000 cps too few pulses stand alone to learn the shape from in 8 s; the shape a run at a
+// low rate kept beside its spectrum measures them from the first.
+TEST(SpectrumRun, AHighRateRunStartsFromTheShapeALowRateRunKept) {
+    test::TempFolder dir;
+    WriteProbeRecording(dir / "low.wav", 8, 48000, 300);
+    WriteProbeRecording(dir / "high.wav", 8, 48000, 4000);
+    const test::ChildResult low =
+        RunVextrion({"--headless", "--spectrum", "--input", dir / "low.wav", "--probe-channel", "2",
+                     "--spectrum-out", dir / "low.n42"});
+    ASSERT_TRUE(low.exited && low.exitCode == 0) << low.err;
+    EXPECT_NE(low.out.find("shape: learnt from 500 pulses, kept in " + dir / "low-shape.json"),
+              std::string::npos)
+        << low.out;
+    ASSERT_TRUE(std::filesystem::exists(dir / "low-shape.json"));
+    const std::vector<std::string> high = {"--headless",     "--spectrum",      "--input",
+                                           dir / "high.wav", "--probe-channel", "2",
+                                           "--spectrum-out", dir / "high.n42"};
+    const test::ChildResult alone = RunVextrion(high);
+    EXPECT_EQ(alone.exitCode, 1) << alone.err;
+    EXPECT_NE(alone.err.find("the pulse shape was not learnt"), std::string::npos) << alone.err;
+    std::vector<std::string> given = high;
+    given.insert(given.end(), {"--spectrum-shape", dir / "low-shape.json"});
+    const test::ChildResult r = RunVextrion(given);
+    ASSERT_TRUE(r.exited && r.exitCode == 0) << r.err;
+    EXPECT_NE(r.out.find("shape: given, from " + dir / "low-shape.json"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "high-shape.json"));
+    SpectrumRecord record;
+    std::string error;
+    ASSERT_TRUE(ReadSpectrumFile(dir / "high.n42", &record, &error)) << error;
+    EXPECT_DOUBLE_EQ(record.foreground.realSeconds, 8.0);
+    const double cps =
+        static_cast<double>(record.foreground.Total()) / record.foreground.liveSeconds;
+    EXPECT_NEAR(cps, 4000, 200);
+}
+
 TEST(SpectrumRun, AnInputItCannotUseEndsWithItsReason) {
     test::TempFolder dir;
     const std::string wav = dir / "probe.wav";
     WriteProbeRecording(wav, 1);
+    ProbeModel model;
+    ProbeStream stream(model);
+    PulseProcessor learner(PulseSettings{});
+    std::vector<float> tenth(4800);
+    while (learner.Stage() != PulseStage::Measuring && stream.SamplesMade() < 48000 * 10) {
+        stream.Fill(tenth);
+        learner.Feed(tenth);
+    }
+    std::string error;
+    ASSERT_TRUE(WriteShapeFile(dir / "shape48.json", learner.Shape(), 48000, &error)) << error;
     struct Case {
         std::vector<std::string> args;
         const char* says;
@@ -92,6 +140,11 @@ TEST(SpectrumRun, AnInputItCannotUseEndsWithItsReason) {
         {{"--input", wav, "--background", dir / "none.n42"}, "--background"},
         // An output it cannot write: refused before any sound is measured.
         {{"--input", wav, "--events", dir.path()}, "--events"},
+        // A shape that is no shape, or is of another rate.
+        {{"--input", wav, "--spectrum-shape", dir / "none.json"}, "--spectrum-shape"},
+        {{"--input", wav, "--spectrum-shape", wav}, "not JSON"},
+        {{"--input", wav, "--spectrum-shape", dir / "shape48.json"},
+         "was learnt at 48000 Hz, the input is at 192000 Hz"},
         // A second of sound holds too few pulses alone to learn their shape from.
         {{"--input", wav}, "the pulse shape was not learnt"},
     };
