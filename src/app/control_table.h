@@ -71,6 +71,7 @@ enum CommandId : int {
     kIdMenuOpenLogFolder = 40011,
     kIdMenuAnalyze = 40012,
     kIdMenuAlarmLevels = 40013,
+    kIdMenuSpectrum = 40014,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -79,10 +80,12 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-// The History window and the log folder are additions to the File menu, before Exit.
+// The History window, the Spectrum window and the log folder are additions to the File menu,
+// before Exit.
 // The signal analysis and the alarm levels follow Setting in its menu.
-inline constexpr std::array<MenuItemDef, 8> kMenuTable = {{
+inline constexpr std::array<MenuItemDef, 9> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
+    {"File", "Spectrum...", kIdMenuSpectrum},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},

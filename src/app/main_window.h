@@ -30,6 +30,7 @@ namespace vx {
 class ClientArea;
 class DialogHost;
 class HistoryWindow;
+class SpectrumWindow;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
@@ -112,6 +113,7 @@ class MainWindow final : public QMainWindow {
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
+    SpectrumWindow* spectrum() { return spectrum_.get(); }
     WindowFleet* fleet() { return fleet_.get(); }
 
   protected:
@@ -139,6 +141,7 @@ class MainWindow final : public QMainWindow {
     void ShowReadmeFile();
     void ShowLogFolder();
     void ShowHistory();
+    void ShowSpectrum();
     // The Setting menu's signal analysis: listen, then report and propose.
     void StartSignalAnalysis();
     void FinishSignalAnalysis();
@@ -170,7 +173,8 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<QTimer> stallTimer_;
-    std::unique_ptr<HistoryWindow> history_;  // made when first asked for
+    std::unique_ptr<HistoryWindow> history_;    // made when first asked for
+    std::unique_ptr<SpectrumWindow> spectrum_;  // its own input and thread, beside the meter
     // --coincidence: before the fleet, which hears it too and goes first.
     std::unique_ptr<CoincidenceStation> coincidence_;
     std::unique_ptr<WindowFleet> fleet_;
