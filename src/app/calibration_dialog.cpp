@@ -40,8 +40,7 @@ CalibrationDialog::CalibrationDialog(double channel, const std::vector<Calibrati
         given += QStringLiteral("ch %1 = %2 keV\n").arg(p.channel, 0, 'f', 2).arg(p.energyKeV);
     form->addRow(QStringLiteral("Points so far"),
                  new QLabel(given.isEmpty() ? QStringLiteral("none") : given.trimmed(), this));
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     QPushButton* forget =
         buttons->addButton(QStringLiteral("Forget the points"), QDialogButtonBox::ResetRole);
     forget->setObjectName(QStringLiteral("ForgetPoints"));

@@ -13,8 +13,7 @@ namespace vx {
 // OK adds the point to those given; "Forget the points" (Reset) empties them.
 class CalibrationDialog final : public QDialog {
   public:
-    CalibrationDialog(double channel, const std::vector<CalibrationPoint>& points,
-                      QWidget* owner);
+    CalibrationDialog(double channel, const std::vector<CalibrationPoint>& points, QWidget* owner);
 
     CalibrationPoint Point() const;
     bool ForgetAll() const { return forget_; }

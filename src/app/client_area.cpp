@@ -125,7 +125,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
     }
     if (scope_) {
         const QRect marker = ToQRect(kScopeMarkerRect);
-        if (dirty.intersects(marker)) scope_->DrawMarker(meter_.state.scopeMarkerLevel);
+        if (dirty.intersects(marker)) scope_->DrawMarker(scope_->markerLevel());
         const ImageCopy whole{&scope_->image(),
                               scope_->image().Bounds(),
                               {ScopeView::kOrigin.x, ScopeView::kOrigin.y}};
@@ -140,7 +140,10 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
     if (childAt(p)) return;
     std::optional<MeterAccess::Hold> hold;
     if (access_) hold.emplace(*access_);
-    OnScopeMouseMove(meter_, {p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0});
+    // Before the scope is there no block has given a scale: the figures start at zero.
+    ScopeFigures none;
+    OnScopeMouseMove(meter_, scope_ ? scope_->figures() : none,
+                     {p.x(), p.y(), (event->buttons() & Qt::LeftButton) != 0});
 }
 
 void ClientArea::mousePressEvent(QMouseEvent* event) {

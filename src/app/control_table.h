@@ -72,6 +72,7 @@ enum CommandId : int {
     kIdMenuAnalyze = 40012,
     kIdMenuAlarmLevels = 40013,
     kIdMenuSpectrum = 40014,
+    kIdMenuTubes = 40015,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -80,13 +81,14 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-// The History window, the Spectrum window and the log folder are additions to the File menu,
-// before Exit.
-// The signal analysis and the alarm levels follow Setting in its menu.
-inline constexpr std::array<MenuItemDef, 9> kMenuTable = {{
+// The History window, the Spectrum window, the log folder and the two tubes (only with
+// --coincidence) are additions to the File menu, before Exit. The signal analysis and the alarm
+// levels follow Setting in its menu.
+inline constexpr std::array<MenuItemDef, 10> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
     {"File", "Spectrum...", kIdMenuSpectrum},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
+    {"File", "Two tubes", kIdMenuTubes},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
     {"Setting", "信号を解析...", kIdMenuAnalyze},

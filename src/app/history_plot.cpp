@@ -17,11 +17,24 @@ constexpr int kValueTicks = 6, kTimeTicks = 7;
 constexpr double kEdgeSeconds = 60;
 
 QString UnitName(PlotUnit unit) {
-    return unit == PlotUnit::Cpm ? QStringLiteral("CPM") : QStringLiteral("μSv/h");
+    switch (unit) {
+        case PlotUnit::Cpm:
+            return QStringLiteral("CPM");
+        case PlotUnit::DoseRate:
+            return QStringLiteral("μSv/h");
+        case PlotUnit::PerHour:
+            break;
+    }
+    return QStringLiteral("/h");
+}
+
+// The least span of the value axis: counts need no finer steps than whole ones.
+double ValueFloor(PlotUnit unit) {
+    return unit == PlotUnit::DoseRate ? 0.05 : 10;
 }
 
 QString ValueText(double v, PlotUnit unit, double step) {
-    if (unit == PlotUnit::Cpm && step >= 1) return QString::number(v, 'f', 0);
+    if (unit != PlotUnit::DoseRate && step >= 1) return QString::number(v, 'f', 0);
     const int decimals = std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 1, 4);
     return QString::number(v, 'f', decimals);
 }
@@ -89,11 +102,17 @@ AxisRange TimeLimits(const std::vector<PlotSeries>& series) {
 }
 
 AxisRange ValueRangeIn(const std::vector<PlotSeries>& series, AxisRange x, PlotUnit unit) {
-    double top = 0;
+    double top = 0, bottom = 0;
     for (const PlotSeries& s : series)
         for (const PlotPoint& p : s.points)
-            if (p.t >= x.lo && p.t <= x.hi) top = std::max(top, std::max(p.high, p.value));
-    return ValueRangeFor(top, unit == PlotUnit::Cpm ? 10 : 0.05);
+            if (p.t >= x.lo && p.t <= x.hi) {
+                top = std::max(top, std::max(p.high, p.value));
+                bottom = std::min(bottom, std::min(p.low, p.value));
+            }
+    AxisRange range = ValueRangeFor(top, ValueFloor(unit));
+    // A net rate (coincidences less the chance ones) can fall below 0; rates and doses cannot.
+    if (bottom < 0) range.lo = -ValueRangeFor(-bottom, ValueFloor(unit)).hi;
+    return range;
 }
 
 PlotView FitView(const std::vector<PlotSeries>& series, PlotUnit unit, bool elapsed) {
@@ -143,7 +162,7 @@ std::optional<PlotHit> NearestPoint(const std::vector<PlotSeries>& series, const
 }
 
 QString ReadoutText(const PlotSeries& series, const PlotPoint& p, PlotUnit unit) {
-    const double step = unit == PlotUnit::Cpm ? 0.1 : 0.0001;
+    const double step = unit == PlotUnit::DoseRate ? 0.0001 : 0.1;
     FileTime ft;
     ft.utcSeconds = static_cast<int64_t>(std::llround(p.t + series.shift));
     ft.offsetMinutes = series.offsetSeconds / 60;

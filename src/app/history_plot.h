@@ -14,7 +14,8 @@ class QPainter;
 
 namespace vx {
 
-enum class PlotUnit { Cpm, DoseRate };
+// PerHour: the two tubes' net coincidence rate, which may be below 0.
+enum class PlotUnit { Cpm, DoseRate, PerHour };
 
 // One minute as plotted: its close (UTC seconds) and its value with the 95 % interval.
 struct PlotPoint {
@@ -52,7 +53,7 @@ QColor SeriesColor(size_t n);
 PlotView FitView(const std::vector<PlotSeries>& series, PlotUnit unit, bool elapsed = false);
 // The time span of all series (a little room at both ends); {0, 1} when there is no point.
 AxisRange TimeLimits(const std::vector<PlotSeries>& series);
-// The value range for the points inside `x`.
+// The value range for the points inside `x`: from 0, or from below the lowest when one is below 0.
 AxisRange ValueRangeIn(const std::vector<PlotSeries>& series, AxisRange x, PlotUnit unit);
 
 // The rectangle the data is drawn in, inside `bounds` (room for the axes and the legend).

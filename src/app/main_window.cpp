@@ -12,6 +12,7 @@
 #include "app/panel_fit.h"
 #include "app/signal_bridge.h"
 #include "app/spectrum_window.h"
+#include "app/tubes_window.h"
 #include "app/window_icon.h"
 #include "app/window_panel_texts.h"
 #include "app/window_place.h"
@@ -89,6 +90,11 @@ MainWindow::MainWindow(WindowSetup setup) : setup_(std::move(setup)) {
             *station_, SettingsOf(setup_.commandLine.coincidence), true,
             !setup_.commandLine.eventsFile.empty(),
             [this](const OutputNotice& n) { PostOutputNotice(n); }, engineOps_.get());
+    if (coincidence_) {
+        tubes_ = std::make_unique<TubesWindow>();
+        tubesFeed_ = std::make_unique<TubesWindowFeed>(*tubes_, guiQueue_);
+        coincidence_->counter.listeners.Attach(tubesFeed_.get());
+    }
 
     if (setup_.watchSignals)
         signals_ = std::make_unique<SignalBridge>([this](int signal) { OnSignal(signal); });
@@ -135,6 +141,7 @@ void MainWindow::BuildMenu() {
     QMenu* menu = nullptr;
     std::string_view current;
     for (const MenuItemDef& item : kMenuTable) {
+        if (item.id == kIdMenuTubes && !setup_.commandLine.coincidence.enabled) continue;
         if (!menu || item.menu != current) {
             menu = menuBar()->addMenu(UiText(item.menu));
             current = item.menu;
@@ -170,6 +177,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuSpectrum:
             ShowSpectrum();
+            break;
+        case kIdMenuTubes:
+            ShowTubes();
             break;
         case kIdMenuAnalyze:
             StartSignalAnalysis();

@@ -34,6 +34,8 @@ class SpectrumWindow;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
+class TubesWindow;
+class TubesWindowFeed;
 
 // What a window is started with. Every service left empty gets the real one.
 struct WindowSetup {
@@ -115,6 +117,7 @@ class MainWindow final : public QMainWindow {
     HistoryWindow* history() { return history_.get(); }
     SpectrumWindow* spectrum() { return spectrum_.get(); }
     WindowFleet* fleet() { return fleet_.get(); }
+    TubesWindow* tubes() { return tubes_.get(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -142,6 +145,8 @@ class MainWindow final : public QMainWindow {
     void ShowLogFolder();
     void ShowHistory();
     void ShowSpectrum();
+    // --coincidence: the two tubes' window, beside the main window the first time.
+    void ShowTubes();
     // The Setting menu's signal analysis: listen, then report and propose.
     void StartSignalAnalysis();
     void FinishSignalAnalysis();
@@ -175,7 +180,10 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<QTimer> stallTimer_;
     std::unique_ptr<HistoryWindow> history_;    // made when first asked for
     std::unique_ptr<SpectrumWindow> spectrum_;  // its own input and thread, beside the meter
-    // --coincidence: before the fleet, which hears it too and goes first.
+    // --coincidence: the two tubes' window and what it hears of the pass outlive the pass;
+    // the pass goes before the fleet, which hears it too and goes first.
+    std::unique_ptr<TubesWindow> tubes_;
+    std::unique_ptr<TubesWindowFeed> tubesFeed_;
     std::unique_ptr<CoincidenceStation> coincidence_;
     std::unique_ptr<WindowFleet> fleet_;
     bool listening_ = false;   // the signal analysis is collecting sound

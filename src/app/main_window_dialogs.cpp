@@ -4,6 +4,7 @@
 
 #include "app/history_window.h"
 #include "app/main_window.h"
+#include "app/tubes_window.h"
 #include "app/window_icon.h"
 #include "capture/capture_device.h"
 #include "settings/dialog/about_box.h"
@@ -88,6 +89,10 @@ void MainWindow::ShowHistory() {
     history_->show();
     history_->raise();
     history_->activateWindow();
+}
+
+void MainWindow::ShowTubes() {
+    if (tubes_) tubes_->ShowBeside(*this);
 }
 
 void MainWindow::ShowLogFolder() {

@@ -7,6 +7,7 @@
 #include "app/history_window.h"
 #include "app/main_window.h"
 #include "app/signal_bridge.h"
+#include "app/tubes_window.h"
 #include "capture/capture_device.h"
 #include "cli/device_choice.h"
 #include "display/scope_view.h"
@@ -39,9 +40,8 @@ class MainWindow::Front final : public StartupFront {
         // The controls show the settings before the window does.
         w_.guiQueue_.Flush();
         w_.show();
-        Meter& m = w_.meter_;
-        m.state.scopeMarkerLevel =
-            w_.scope_->DrawScope(nullptr, -1, 0, 0, 0, m.settings.amplitudeZoom, 0, 0);
+        w_.ShowTubes();
+        w_.scope_->DrawScope(nullptr, -1, 0, 0, 0, w_.meter_.settings.amplitudeZoom, 0, 0);
         return true;
     }
     bool OpenInput(int32_t index, std::string*) override {
@@ -219,6 +219,7 @@ void MainWindow::RunClosing() {
     if (signals_) signals_->Disarm();
     hide();
     if (history_) history_->hide();
+    if (tubes_) tubes_->hide();
     if (setup_.onClosed) setup_.onClosed();
 }
 

@@ -85,12 +85,12 @@ void SpectrumPlot::HoverAt(double px) {
     cursor_ = ch;
     const int c = static_cast<int>(ch);
     const double e = EnergyAt(picture_.calibration, c + 0.5);
-    readout_ = QStringLiteral("ch %1   %2   %3 counts")
-                   .arg(c)
-                   .arg(picture_.calibration.Calibrated()
-                            ? QStringLiteral("%1 keV").arg(e, 0, 'f', 1)
-                            : QStringLiteral("(uncalibrated)"))
-                   .arg(picture_.counts[static_cast<size_t>(c)], 0, 'f', 0);
+    readout_ =
+        QStringLiteral("ch %1   %2   %3 counts")
+            .arg(c)
+            .arg(picture_.calibration.Calibrated() ? QStringLiteral("%1 keV").arg(e, 0, 'f', 1)
+                                                   : QStringLiteral("(uncalibrated)"))
+            .arg(picture_.counts[static_cast<size_t>(c)], 0, 'f', 0);
     update();
 }
 
@@ -144,9 +144,8 @@ void SpectrumPlot::paintEvent(QPaintEvent*) {
     for (const Peak& k : picture_.peaks) {
         const double x = ColumnOf(k.centroid + 0.5);
         p.drawLine(QPointF(x, a.top()), QPointF(x, a.bottom()));
-        p.drawText(QPointF(x + 3, a.top() + 12),
-                   k.line ? QString::fromUtf8(k.line->nuclide)
-                          : QString::number(k.energyKeV, 'f', 0));
+        p.drawText(QPointF(x + 3, a.top() + 12), k.line ? QString::fromUtf8(k.line->nuclide)
+                                                        : QString::number(k.energyKeV, 'f', 0));
     }
     if (cursor_) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
@@ -176,8 +175,7 @@ void SpectrumPlot::wheelEvent(QWheelEvent* event) {
 void SpectrumPlot::mousePressEvent(QMouseEvent* event) {
     const double ch = ChannelAt(event->position().x());
     if (event->button() == Qt::RightButton) roiFrom_ = ch;
-    if (event->button() == Qt::LeftButton && onPick && ch >= first_ && ch < last_ + 1)
-        onPick(ch);
+    if (event->button() == Qt::LeftButton && onPick && ch >= first_ && ch < last_ + 1) onPick(ch);
 }
 
 void SpectrumPlot::mouseMoveEvent(QMouseEvent* event) {

@@ -40,7 +40,9 @@ class CardSource final : public SampleSource {
 class RecordingSource final : public SampleSource {
   public:
     RecordingSource(std::unique_ptr<NativeRecording> file, std::string name, double speed)
-        : file_(std::move(file)), name_(std::move(name)), speed_(speed),
+        : file_(std::move(file)),
+          name_(std::move(name)),
+          speed_(speed),
           start_(std::chrono::steady_clock::now()) {}
     int32_t SampleRate() const override { return file_->SampleRate(); }
     std::string Name() const override { return name_; }
@@ -48,10 +50,9 @@ class RecordingSource final : public SampleSource {
         if (speed_ > 0) {
             // Not ahead of the sound's own time by more than what is asked for.
             using Clock = std::chrono::steady_clock;
-            const auto due = start_ + std::chrono::duration_cast<Clock::duration>(
-                                          std::chrono::duration<double>(
-                                              static_cast<double>(file_->FramesRead()) /
-                                              (SampleRate() * speed_)));
+            const auto due =
+                start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                             static_cast<double>(file_->FramesRead()) / (SampleRate() * speed_)));
             const Clock::duration wait = due - Clock::now();
             if (wait > Clock::duration::zero())
                 std::this_thread::sleep_for(

@@ -68,9 +68,9 @@ void SpectrumWindow::BuildLayout() {
     button("Show all", "ShowAll", [this] { plot_->ShowAll(); });
     button("Calibrate...", "Calibrate", [this] { Calibrate(); });
     button("Background...", "Background", [this] {
-        const QString path = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Background spectrum"), {},
-            QStringLiteral("Spectra (*.n42 *.json *.spe *.csv)"));
+        const QString path =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Background spectrum"), {},
+                                         QStringLiteral("Spectra (*.n42 *.json *.spe *.csv)"));
         std::string error;
         if (!path.isEmpty() && !LoadBackground(path.toStdString(), &error))
             Tell(QString::fromStdString(error));
@@ -84,13 +84,13 @@ void SpectrumWindow::BuildLayout() {
         Refresh();
     });
     button("Save...", "Save", [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Save the spectrum"), {},
-            QStringLiteral("Spectra (*.n42 *.json *.spe *.csv)"));
+        const QString path =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Save the spectrum"), {},
+                                         QStringLiteral("Spectra (*.n42 *.json *.spe *.csv)"));
         std::string error;
-        if (!path.isEmpty()) Tell(Save(path.toStdString(), &error)
-                                      ? QStringLiteral("saved ") + path
-                                      : QString::fromStdString(error));
+        if (!path.isEmpty())
+            Tell(Save(path.toStdString(), &error) ? QStringLiteral("saved ") + path
+                                                  : QString::fromStdString(error));
     });
     tools->addStretch();
     column->addLayout(tools);
@@ -173,7 +173,8 @@ QString SpectrumWindow::InfoText() const {
                 .arg(v.tally.Rejected())
                 .arg(cps, 0, 'f', 2);
     if (calibration_.Calibrated()) {
-        text += QStringLiteral("E = %1 + %2 ch").arg(calibration_.coefficients[0], 0, 'g', 5)
+        text += QStringLiteral("E = %1 + %2 ch")
+                    .arg(calibration_.coefficients[0], 0, 'g', 5)
                     .arg(calibration_.coefficients[1], 0, 'g', 5);
         if (calibration_.coefficients.size() > 2)
             text += QStringLiteral(" + %1 ch^2").arg(calibration_.coefficients[2], 0, 'g', 4);
@@ -196,7 +197,8 @@ QString SpectrumWindow::InfoText() const {
                     .arg(netted ? QStringLiteral(" net") : QString());
     }
     for (const Peak& k : plot_->picture().peaks) {
-        text += QStringLiteral("peak ch %1, FWHM %2 %").arg(k.centroid, 0, 'f', 1)
+        text += QStringLiteral("peak ch %1, FWHM %2 %")
+                    .arg(k.centroid, 0, 'f', 1)
                     .arg(k.resolutionPercent, 0, 'f', 2);
         if (calibration_.Calibrated())
             text += QStringLiteral(", %1 keV%2")

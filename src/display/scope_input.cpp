@@ -44,10 +44,9 @@ double DeadTimeMs(int x, int32_t delayPx, double pixelsPerMs) {
 
 }  // namespace
 
-void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer) {
+void OnScopeMouseMove(Meter& meter, ScopeFigures& figures, const ScopePointer& pointer) {
     if (!pointer.leftButton) return;
     CounterSettings& s = meter.settings;
-    MeasurementState& st = meter.state;
     const int x = Packed(pointer.x);
     const int y = Packed(pointer.y);
     const double zoom = EffectiveZoom(s.amplitudeZoom);
@@ -59,15 +58,13 @@ void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer) {
         const int32_t v = std::clamp(TruncToInt(d / zoom * kUnitsPerRow), -32766, 32767);
         s.dcOffset = static_cast<int16_t>(v);
     } else if (InDeadTimeRegion(x, y)) {
+        figures.pixelsPerMs = ScopePixelsPerMs(s.pulseShape, meter.block.byteCount);
+        double ms = DeadTimeMs(x, figures.triggerDelayPx, figures.pixelsPerMs);
         if (s.pulseShape == PulseShape::Tone) {
-            st.scopePixelsPerMs = kScopeWidth * 0.01;
-            double ms = DeadTimeMs(x, st.triggerDelayPx, st.scopePixelsPerMs);
             if (ms > 80.0) ms = 80.0;
             if (ms < 10.0) ms = 10.0;
             s.toneDeadTimeMs = ms;
         } else {
-            st.scopePixelsPerMs = meter.block.byteCount * kScopeWidth * 1.4204545454545455e-05;
-            double ms = DeadTimeMs(x, st.triggerDelayPx, st.scopePixelsPerMs);
             if (ms > 1.0) ms = 1.0;
             if (ms < 0.1) ms = 0.1;
             s.pulseDeadTimeMs = ms;

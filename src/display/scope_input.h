@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/scope_figures.h"
 #include "present/meter.h"
 
 namespace vx {
@@ -14,8 +15,9 @@ struct ScopePointer {
 // A pointer move: with the left button held, sets the trigger threshold (upper half of the
 // scope), the DC offset (marker column) or the current shape's dead time (lower half) from the
 // pointer's position, then brings the condition controls in step whether or not a region
-// matched. Draws nothing: the next block shows the change.
-void OnScopeMouseMove(Meter& meter, const ScopePointer& pointer);
+// matched. The dead time is read against the scale the last block left in `figures` (its
+// pixels per ms follow the shape at once). Draws nothing: the next block shows the change.
+void OnScopeMouseMove(Meter& meter, ScopeFigures& figures, const ScopePointer& pointer);
 
 // A right-button press in the marker column flips the input polarity.
 void OnScopeRightButton(Meter& meter, const ScopePointer& pointer);

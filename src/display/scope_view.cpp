@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/scope_scale.h"
+#include "engine/capture_format.h"
 #include "engine/sample_history.h"
 
 namespace vx {
@@ -29,6 +30,15 @@ ScopeView::ScopeView(const CounterSettings& settings, WindowOps* window, Rgb bac
 
 Rect ScopeView::SourceRect(Rect client) {
     return {X(client.left), Y(client.top), X(client.right), Y(client.bottom)};
+}
+
+void ScopeView::Snapshot(const SampleHistory& history, int32_t at, int32_t blockBytes) {
+    UpdateScopeFigures(settings_, blockBytes, figures_);
+    const ScopeShot shot = PlanScopeShot(settings_, at, blockBytes);
+    if (!shot.fits) return;
+    DrawScope(&history, shot.start, shot.spanBytes, kBlockAlign, kChannelCount,
+              settings_.amplitudeZoom, DeadTimeBandPx(settings_, figures_),
+              figures_.triggerDelayPx);
 }
 
 int32_t ScopeView::DrawScope(const SampleHistory* history, int32_t start, int32_t spanBytes,
@@ -73,7 +83,8 @@ int32_t ScopeView::DrawScope(const SampleHistory* history, int32_t start, int32_
                   channelCount, scale, level);
     }
 
-    // The retained image stays whole: the marker follows the level the caller will keep.
+    // The retained image stays whole: the marker follows the level kept for the next paint.
+    markerLevel_ = level;
     DrawMarker(level);
     if (window_) {
         window_->RequestRepaint(RepaintArea::Scope);

@@ -5,6 +5,7 @@
 #include "display/canvas.h"
 #include "display/layout.h"
 #include "display/palette.h"
+#include "display/scope_figures.h"
 #include "engine/counter_settings.h"
 #include "engine/scope_sink.h"
 #include "present/window_ops.h"
@@ -27,18 +28,26 @@ class ScopeView : public ScopeSink {
     ScopeView(const CounterSettings& settings, WindowOps* window,
               Rgb background = kWindowBackground);
 
+    // The detector's snapshot: the figures for this block, then, if the stretch it asks for lies
+    // inside the history, the drawing of it.
+    void Snapshot(const SampleHistory& history, int32_t at, int32_t blockBytes) override;
+
     // Background, dead-time band, threshold line, zero line, trace, then the marker at the
-    // returned level; asks for the scope and the marker column to be repainted. Returns the
-    // level of the last trace point, or, with no trace, max(0, 48 - thresholdPx).
+    // returned level, which is kept; asks for the scope and the marker column to be repainted.
+    // Returns the level of the last trace point, or, with no trace, max(0, 48 - thresholdPx).
     int32_t DrawScope(const SampleHistory* history, int32_t start, int32_t spanBytes,
                       int32_t frameBytes, int32_t channelCount, double zoom, int32_t deadTimePx,
-                      int32_t delayPx) override;
+                      int32_t delayPx);
 
     // Redraws the marker column: its background, the level line at 68 - level and the
     // triangle pointing onto it (down, or up when the polarity is inverted). DrawScope ends
-    // with it; the window may call it with `scopeMarkerLevel` when painting the marker column,
+    // with it; the window may call it with `markerLevel()` when painting the marker column,
     // so a polarity flip shows at once.
     void DrawMarker(int32_t scopeMarkerLevel);
+    int32_t markerLevel() const { return markerLevel_; }
+
+    // The scale the last snapshot drew with, for the mouse handlers.
+    ScopeFigures& figures() { return figures_; }
 
     // The two areas of a paint, each one drawImage for the window.
     ImageCopy AreaCopy() const {
@@ -64,6 +73,8 @@ class ScopeView : public ScopeSink {
     WindowOps* window_;
     Rgb background_;
     Canvas image_;
+    ScopeFigures figures_;
+    int32_t markerLevel_ = 0;
 };
 
 }  // namespace vx

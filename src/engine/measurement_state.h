@@ -8,8 +8,8 @@
 
 namespace vx {
 
-// Every counter, sum, clock reading and flag of the measurement, and the scope scale values the
-// detector leaves for the mouse handlers. The panels' texts are the presenter's.
+// Every counter, sum, clock reading and flag of the measurement. The panels' texts are the
+// presenter's, the scope's figures the scope's.
 struct MeasurementState {
     bool measuring = false;
     int32_t blocksThisMinute = 0;
@@ -42,12 +42,6 @@ struct MeasurementState {
     // Blocks closed since Start (a summary does not reset them): the events' numbers.
     int32_t minuteBlocksClosed = 0;
     int32_t runBlocksClosed = 0;
-
-    double scopePixelsPerMs = 0.0;
-    int32_t triggerDelayPx = 0;
-    int32_t pulseDeadTimePx = 0;
-    int32_t toneDeadTimePx = 0;
-    int32_t scopeMarkerLevel = 0;
 
     // Frames still to skip after a pulse; carried from one block into the next, so a click that
     // straddles a block boundary is counted once.

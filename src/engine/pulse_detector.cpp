@@ -13,21 +13,6 @@ namespace vx {
 
 namespace {
 
-constexpr int32_t kScopeWidth = 176;
-constexpr int32_t kPulseSnapshotBytes = kScopeWidth * kBlockAlign;
-
-int32_t Snapshot(MeterCore& m, int32_t start, const DetectorSpans& spans) {
-    const MeasurementState& st = m.state;
-    const int32_t band =
-        m.settings.pulseShape == PulseShape::Tone ? st.toneDeadTimePx : st.pulseDeadTimePx;
-    return m.scope->DrawScope(&m.history, start, spans.snapshotBytes, kBlockAlign, kChannelCount,
-                              m.settings.amplitudeZoom, band, st.triggerDelayPx);
-}
-
-bool SnapshotFits(int32_t start, int32_t length) {
-    return start >= 0 && start + length <= kHistoryBytes;
-}
-
 bool FrameAbove(const uint8_t* frame, int32_t threshold) {
     return ReadSample(frame) > threshold || ReadSample(frame + kBlockAlign / 2) > threshold;
 }
@@ -72,34 +57,15 @@ int32_t TruncToInt(double value) {
 DetectorSpans ComputeSpans(const CounterSettings& s, int32_t byteCount) {
     DetectorSpans spans;
     spans.frames = byteCount / kBlockAlign;
-    spans.preTriggerBytes = kBlockAlign * TruncToInt(s.triggerDelayMs / kMsPerSample);
     spans.deadFrames = TruncToInt(CurrentDeadTimeMs(s) / kMsPerSample);
-    spans.snapshotBytes = s.pulseShape == PulseShape::Tone ? byteCount : kPulseSnapshotBytes;
     return spans;
-}
-
-void UpdateScopeScale(const CounterSettings& s, int32_t byteCount, MeasurementState& st) {
-    if (s.pulseShape == PulseShape::Tone) {
-        st.scopePixelsPerMs = kScopeWidth * 0.01;
-        st.triggerDelayPx = TruncToInt(s.triggerDelayMs * st.scopePixelsPerMs);
-        st.toneDeadTimePx = TruncToInt(s.toneDeadTimeMs * st.scopePixelsPerMs);
-    } else {
-        st.scopePixelsPerMs = byteCount * kScopeWidth * 1.4204545454545455e-05;
-        st.triggerDelayPx = TruncToInt(s.triggerDelayMs * st.scopePixelsPerMs);
-        st.pulseDeadTimePx = TruncToInt(s.pulseDeadTimeMs * st.scopePixelsPerMs);
-    }
 }
 
 void DetectPulses(MeterCore& m, int32_t threshold) {
     MeasurementState& st = m.state;
     const int32_t n = m.block.byteCount;
     const DetectorSpans spans = ComputeSpans(m.settings, n);
-    UpdateScopeScale(m.settings, n, st);
-
-    // A block shorter than the pre-trigger span (a reset's partial block) gets no snapshot.
-    const int32_t freeStart = n - spans.preTriggerBytes;
-    if (m.scope && SnapshotFits(freeStart, spans.snapshotBytes))
-        st.scopeMarkerLevel = Snapshot(m, freeStart, spans);
+    if (m.scope) m.scope->Snapshot(m.history, n, n);
 
     const uint8_t* h = m.history.storage.data();
     int32_t pulsesInBlock = 0;
@@ -120,9 +86,7 @@ void DetectPulses(MeterCore& m, int32_t threshold) {
         st.pulseInterval = ElapsedMs(now, st.lastPulseTime) * 0.001;
         st.lastPulseTime = now;
         if (pulsesInBlock == 0) {
-            const int32_t start = o - spans.preTriggerBytes;
-            if (m.scope && SnapshotFits(start, spans.snapshotBytes))
-                st.scopeMarkerLevel = Snapshot(m, start, spans);
+            if (m.scope) m.scope->Snapshot(m.history, o, n);
             scanned.firstPulseInterval = st.pulseInterval;
             scanned.firstPulseRunPosition = st.runCount + 1;
         }

@@ -8,16 +8,11 @@ namespace vx {
 
 // Per-block quantities of the detector, from the settings and the block length.
 struct DetectorSpans {
-    int32_t preTriggerBytes = 0;
     int32_t deadFrames = 0;
     int32_t frames = 0;
-    int32_t snapshotBytes = 0;
 };
 
 DetectorSpans ComputeSpans(const CounterSettings& settings, int32_t byteCount);
-
-// Scope scale values for the current shape, left in the state for the mouse handlers.
-void UpdateScopeScale(const CounterSettings& settings, int32_t byteCount, MeasurementState& state);
 
 // Scans the middle block of the history for pulses above `threshold` (strictly, either channel),
 // with the dead time after each; drives the scope and, while measuring, the fixed-count and

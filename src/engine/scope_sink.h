@@ -6,14 +6,13 @@ namespace vx {
 
 struct SampleHistory;
 
-// The scope snapshot the detector takes of the history. `start` is a byte offset into the
-// history (-1 for none); returns the level of the last trace point in pixels above the zero line.
+// Where the detector would have the scope look: `at` is the byte offset into the history of the
+// trigger point (the scanned block's start, then its first pulse), `blockBytes` that block's
+// length. What the scope shows around it, and in how many pixels, is the scope's own business.
 class ScopeSink {
   public:
     virtual ~ScopeSink() = default;
-    virtual int32_t DrawScope(const SampleHistory* history, int32_t start, int32_t spanBytes,
-                              int32_t frameBytes, int32_t channelCount, double zoom,
-                              int32_t deadTimePx, int32_t delayPx) = 0;
+    virtual void Snapshot(const SampleHistory& history, int32_t at, int32_t blockBytes) = 0;
 };
 
 }  // namespace vx

@@ -15,10 +15,10 @@
 #include <chrono>
 #include <thread>
 
+#include "app/control_table.h"
 #include "app/curve_plot.h"
 #include "app/spectrum_plot.h"
 #include "app/spectrum_window.h"
-#include "app/control_table.h"
 #include "spectrum/probe_model.h"
 #include "spectrum/spectrum_file.h"
 #include "window_fixture.h"
@@ -40,8 +40,8 @@ class ProbeSource final : public SampleSource {
     int32_t SampleRate() const override { return model_.sampleRate; }
     std::string Name() const override { return "modelled probe"; }
     size_t Read(std::span<float> out) override {
-        std::this_thread::sleep_for(std::chrono::duration<double>(
-            static_cast<double>(out.size()) / model_.sampleRate / kSpeed));
+        std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(out.size()) /
+                                                                  model_.sampleRate / kSpeed));
         stream_.Fill(out);
         return out.size();
     }
@@ -98,7 +98,7 @@ TEST_F(SpectrumWindowTest, DrawsTheSpectrumItsShapeAndItsRateTrend) {
     const auto& shape = window->shapePlot().points();
     ASSERT_GT(shape.size(), 10u);
     const auto top = std::max_element(shape.begin(), shape.end(),
-                                       [](QPointF a, QPointF b) { return a.y() < b.y(); });
+                                      [](QPointF a, QPointF b) { return a.y() < b.y(); });
     EXPECT_NEAR(top->y(), 1.0, 1e-9);
     EXPECT_NEAR(top->x(), 0.0, 25.0);  // microseconds
     EXPECT_LT(shape.front().x(), 0.0);
@@ -229,7 +229,8 @@ TEST_F(WindowTest, TheFileMenuOpensTheSpectrumWindowBesideTheMeter) {
     ASSERT_NE(spectrum, nullptr);
     EXPECT_EQ(spectrum->text(), "Spectrum...");
     spectrum->trigger();
-    ASSERT_NE(window->spectrum(), nullptr) << (messages.shown.empty() ? "" : messages.shown[0].text);
+    ASSERT_NE(window->spectrum(), nullptr)
+        << (messages.shown.empty() ? "" : messages.shown[0].text);
     EXPECT_TRUE(window->spectrum()->isVisible());
     EXPECT_EQ(window->spectrum()->worker().SampleRate(), 48000);
     EXPECT_EQ(window->spectrum()->worker().SourceName(), wav);

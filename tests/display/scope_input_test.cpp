@@ -11,9 +11,11 @@ namespace {
 class ScopeInputTest : public test::MeterTest {
   protected:
     ScopeInputTest() { meter.block.byteCount = kBlockBytes; }
-    void Drag(int x, int y) { OnScopeMouseMove(meter, {x, y, true}); }
+    void Drag(int x, int y) { OnScopeMouseMove(meter, figures, {x, y, true}); }
     // Every sync of the condition controls sets FactorEdit's text once.
     int Syncs() const { return window.at(Control::FactorEdit).textSets; }
+
+    ScopeFigures figures;
 };
 
 TEST_F(ScopeInputTest, ThresholdFromTheUpperHalf) {
@@ -65,7 +67,7 @@ class DeadTimeDrag : public ScopeInputTest, public ::testing::WithParamInterface
 TEST_P(DeadTimeDrag, MeasuresFromTheTriggerColumnAndClamps) {
     const DeadTimeCase c = GetParam();
     meter.settings.pulseShape = c.shape;
-    meter.state.triggerDelayPx = c.delayPx;
+    figures.triggerDelayPx = c.delayPx;
     meter.block.byteCount = c.byteCount;
     const double tone = meter.settings.toneDeadTimeMs;
     const double pulse = meter.settings.pulseDeadTimeMs;
@@ -73,11 +75,11 @@ TEST_P(DeadTimeDrag, MeasuresFromTheTriggerColumnAndClamps) {
     if (c.shape == PulseShape::Tone) {
         EXPECT_NEAR(meter.settings.toneDeadTimeMs, c.ms, 1e-4);
         EXPECT_EQ(meter.settings.pulseDeadTimeMs, pulse);
-        EXPECT_DOUBLE_EQ(meter.state.scopePixelsPerMs, 1.76);
+        EXPECT_DOUBLE_EQ(figures.pixelsPerMs, 1.76);
     } else {
         EXPECT_NEAR(meter.settings.pulseDeadTimeMs, c.ms, 1e-4);
         EXPECT_EQ(meter.settings.toneDeadTimeMs, tone);
-        EXPECT_DOUBLE_EQ(meter.state.scopePixelsPerMs, c.byteCount * 176 / 70400.0);
+        EXPECT_DOUBLE_EQ(figures.pixelsPerMs, c.byteCount * 176 / 70400.0);
     }
 }
 
@@ -123,7 +125,7 @@ TEST_F(ScopeInputTest, BoundsAreStrictAndEveryMoveSyncs) {
 
 TEST_F(ScopeInputTest, MoveWithoutTheLeftButtonDoesNothing) {
     const CounterSettings before = meter.settings;
-    OnScopeMouseMove(meter, {100, 45, false});
+    OnScopeMouseMove(meter, figures, {100, 45, false});
     EXPECT_EQ(meter.settings, before);
     EXPECT_EQ(Syncs(), 0);
 }

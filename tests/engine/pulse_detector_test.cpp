@@ -62,27 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ClickLength,
 
 TEST_F(DetectorTest, SpansAtStartupSettings) {
     auto pulse = ComputeSpans(meter.settings, kBlockBytes);
-    EXPECT_EQ(pulse.preTriggerBytes, 220);
     EXPECT_EQ(pulse.deadFrames, 5);
     EXPECT_EQ(pulse.frames, 1102);
-    EXPECT_EQ(pulse.snapshotBytes, 704);
     meter.settings.pulseShape = PulseShape::Tone;
     auto tone = ComputeSpans(meter.settings, kBlockBytes);
     EXPECT_EQ(tone.deadFrames, 330);
-    EXPECT_EQ(tone.snapshotBytes, kBlockBytes);
-}
-
-TEST_F(DetectorTest, ScopeScaleForEitherShape) {
-    UpdateScopeScale(meter.settings, kBlockBytes, meter.state);
-    EXPECT_DOUBLE_EQ(meter.state.scopePixelsPerMs, 11.025);
-    EXPECT_EQ(meter.state.triggerDelayPx, 55);
-    EXPECT_EQ(meter.state.pulseDeadTimePx, 5);
-    meter.settings.pulseShape = PulseShape::Tone;
-    UpdateScopeScale(meter.settings, kBlockBytes, meter.state);
-    EXPECT_DOUBLE_EQ(meter.state.scopePixelsPerMs, 1.76);
-    EXPECT_EQ(meter.state.triggerDelayPx, 8);
-    EXPECT_EQ(meter.state.toneDeadTimePx, 52);
-    EXPECT_EQ(meter.state.pulseDeadTimePx, 5);  // kept while the shape is Tone
 }
 
 struct ThresholdCase {
@@ -127,47 +111,38 @@ TEST_F(DetectorTest, ClickAcrossBlockBoundaryCountsOnce) {
     EXPECT_EQ(meter.state.minuteCount, 1);
 }
 
+// The scope is shown the scanned block's start, then its first pulse; what it draws of them is
+// the scope's (tests/display/scope_figures_test.cpp).
 TEST_F(DetectorTest, SnapshotsOncePerQuietBlockTwiceWithPulses) {
     CaptureBlock quiet;
     quiet.byteCount = kBlockBytes;
     Feed(quiet);
     ASSERT_EQ(scope.calls.size(), 1u);
-    EXPECT_EQ(scope.calls[0].start, kBlockBytes - 220);
-    EXPECT_EQ(scope.calls[0].spanBytes, 704);
-    EXPECT_EQ(scope.calls[0].frameBytes, 4);
-    EXPECT_EQ(scope.calls[0].channelCount, 2);
-    EXPECT_EQ(scope.calls[0].deadTimePx, 5);
-    EXPECT_EQ(scope.calls[0].delayPx, 55);
+    EXPECT_EQ(scope.calls[0].at, kBlockBytes);
+    EXPECT_EQ(scope.calls[0].blockBytes, kBlockBytes);
 
     SignalBuilder s(kFramesPerBlock);
     s.Click(300, 1, 9000).Click(600, 1, 9000).Click(900, 1, 9000);
     Feed(CutBlocks(s.Bytes())[0]);
     scope.calls.clear();
-    scope.level = -12;
     FeedSilence();  // scans the block with the three clicks
     ASSERT_EQ(scope.calls.size(), 2u);
-    EXPECT_EQ(scope.calls[1].start, kBlockBytes + 300 * 4 - 220);
-    EXPECT_EQ(meter.state.scopeMarkerLevel, -12);
+    EXPECT_EQ(scope.calls[0].at, kBlockBytes);
+    EXPECT_EQ(scope.calls[1].at, kBlockBytes + 300 * 4);
+    EXPECT_EQ(scope.calls[1].blockBytes, kBlockBytes);
     EXPECT_EQ(meter.state.minuteCount, 3);
 }
 
-TEST_F(DetectorTest, ToneSnapshotSpansTheBlock) {
-    meter.settings.pulseShape = PulseShape::Tone;
-    FeedSilence();
-    ASSERT_EQ(scope.calls.size(), 1u);
-    EXPECT_EQ(scope.calls[0].spanBytes, kBlockBytes);
-    EXPECT_EQ(scope.calls[0].deadTimePx, 52);
-    EXPECT_EQ(scope.calls[0].delayPx, 8);
-}
-
-TEST_F(DetectorTest, BlockShorterThanPreTriggerGetsNoSnapshot) {
-    CaptureBlock tiny;
-    tiny.byteCount = 100;
-    Feed(tiny);
-    EXPECT_TRUE(scope.calls.empty());
-    CaptureBlock empty;
-    Feed(empty);
-    EXPECT_TRUE(scope.calls.empty());
+TEST_F(DetectorTest, ShortBlocksAreShownWithTheirLength) {
+    for (int32_t bytes : {100, 0}) {
+        CaptureBlock partial;
+        partial.byteCount = bytes;
+        scope.calls.clear();
+        Feed(partial);
+        ASSERT_EQ(scope.calls.size(), 1u) << bytes;
+        EXPECT_EQ(scope.calls[0].at, bytes);
+        EXPECT_EQ(scope.calls[0].blockBytes, bytes);
+    }
 }
 
 TEST_F(DetectorTest, LinesWhileIdleShowIntervalAndGrowingCount) {

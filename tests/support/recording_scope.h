@@ -8,22 +8,16 @@
 namespace vx::test {
 
 struct ScopeCall {
-    int32_t start, spanBytes, frameBytes, channelCount;
-    double zoom;
-    int32_t deadTimePx, delayPx;
+    int32_t at, blockBytes;
 };
 
-// Records the detector's scope snapshots; returns `level` from each.
+// Records where the detector asks the scope to look.
 class RecordingScope : public ScopeSink {
   public:
-    int32_t DrawScope(const SampleHistory*, int32_t start, int32_t spanBytes, int32_t frameBytes,
-                      int32_t channelCount, double zoom, int32_t deadTimePx,
-                      int32_t delayPx) override {
-        calls.push_back({start, spanBytes, frameBytes, channelCount, zoom, deadTimePx, delayPx});
-        return level;
+    void Snapshot(const SampleHistory&, int32_t at, int32_t blockBytes) override {
+        calls.push_back({at, blockBytes});
     }
     std::vector<ScopeCall> calls;
-    int32_t level = 7;
 };
 
 }  // namespace vx::test
