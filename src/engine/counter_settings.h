@@ -8,50 +8,77 @@ namespace vx {
 enum class PulseShape : int32_t { Tone = 0, Pulse = 1 };
 enum class GraphUnit : int32_t { Cpm = 0, DoseRate = 1 };
 
-// The user's settings: one record, read directly by every subsystem. A change applies from the
-// next captured block. A new record is all zero except `pulseShape`.
-struct CounterSettings {
+// What the detector reads: how a click looks on the input, where it counts and how long after it
+// nothing does.
+struct DetectorSettings {
     PulseShape pulseShape = PulseShape::Pulse;
     int32_t polarityInverted = 0;
-    double amplitudeZoom = 0.0;
     int32_t triggerThreshold = 0;
     double toneDeadTimeMs = 0.0;
     double pulseDeadTimeMs = 0.0;
-    double triggerDelayMs = 0.0;
     int16_t dcOffset = 0;
+
+    bool operator==(const DetectorSettings&) const = default;
+};
+
+// What a run does with its counts (the dose factor, the fixed-count target, the log after Stop),
+// and the device it counts from.
+struct RunSettings {
     int32_t conversionFactor = 0;
     int32_t fixedCountTarget = 0;
     int32_t openLogAfterStop = 0;
     int32_t deviceIndex = 0;
+
+    bool operator==(const RunSettings&) const = default;
+};
+
+// What only the views read: the scope's zoom and where its trigger column sits, the graph's unit,
+// full scales and traces. No count depends on them.
+struct ViewSettings {
+    double amplitudeZoom = 0.0;
+    double triggerDelayMs = 0.0;
     GraphUnit graphUnit = GraphUnit::Cpm;
     int32_t cpmFullScaleIndex = 0;
     int32_t doseFullScaleIndex = 0;
     int32_t plotMinuteTrace = 0;
     int32_t plotFixedCountTrace = 0;
 
+    bool operator==(const ViewSettings&) const = default;
+};
+
+// The user's settings: one record of the three, read directly by every subsystem (each part
+// hands on only its own). A change applies from the next captured block. A new record is all
+// zero except `pulseShape`.
+struct CounterSettings : DetectorSettings, RunSettings, ViewSettings {
     bool operator==(const CounterSettings&) const = default;
 };
 
 // The settings' defaults, in one table: the values at startup (the graph's fields once the
 // device opened), for a key missing from the settings file and for the dialog's Default button.
 inline constexpr CounterSettings kDefaultSettings{
-    .pulseShape = PulseShape::Pulse,
-    .polarityInverted = 0,
-    .amplitudeZoom = 2.0,
-    .triggerThreshold = 8000,
-    .toneDeadTimeMs = 30.0,
-    .pulseDeadTimeMs = 0.5,
-    .triggerDelayMs = 5.0,
-    .dcOffset = 0,
-    .conversionFactor = 150,
-    .fixedCountTarget = 100,
-    .openLogAfterStop = 1,
-    .deviceIndex = 0,
-    .graphUnit = GraphUnit::DoseRate,
-    .cpmFullScaleIndex = 2,
-    .doseFullScaleIndex = 1,
-    .plotMinuteTrace = 1,
-    .plotFixedCountTrace = 1,
+    DetectorSettings{
+        .pulseShape = PulseShape::Pulse,
+        .polarityInverted = 0,
+        .triggerThreshold = 8000,
+        .toneDeadTimeMs = 30.0,
+        .pulseDeadTimeMs = 0.5,
+        .dcOffset = 0,
+    },
+    RunSettings{
+        .conversionFactor = 150,
+        .fixedCountTarget = 100,
+        .openLogAfterStop = 1,
+        .deviceIndex = 0,
+    },
+    ViewSettings{
+        .amplitudeZoom = 2.0,
+        .triggerDelayMs = 5.0,
+        .graphUnit = GraphUnit::DoseRate,
+        .cpmFullScaleIndex = 2,
+        .doseFullScaleIndex = 1,
+        .plotMinuteTrace = 1,
+        .plotFixedCountTrace = 1,
+    },
 };
 // The Default button alone sets a lower threshold (and leaves the shape and the device alone).
 inline constexpr int32_t kDefaultButtonThreshold = 5000;
@@ -72,7 +99,7 @@ void ApplyStartupSettings(CounterSettings& settings);
 void ApplyStartupGraphSettings(CounterSettings& settings);
 
 // The dead time that belongs to the current pulse shape.
-inline double CurrentDeadTimeMs(const CounterSettings& s) {
+inline double CurrentDeadTimeMs(const DetectorSettings& s) {
     return s.pulseShape == PulseShape::Tone ? s.toneDeadTimeMs : s.pulseDeadTimeMs;
 }
 

@@ -54,7 +54,7 @@ int32_t TruncToInt(double value) {
     return static_cast<int32_t>(value);
 }
 
-DetectorSpans ComputeSpans(const CounterSettings& s, int32_t byteCount) {
+DetectorSpans ComputeSpans(const DetectorSettings& s, int32_t byteCount) {
     DetectorSpans spans;
     spans.frames = byteCount / kBlockAlign;
     spans.deadFrames = TruncToInt(CurrentDeadTimeMs(s) / kMsPerSample);

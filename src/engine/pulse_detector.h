@@ -12,7 +12,7 @@ struct DetectorSpans {
     int32_t frames = 0;
 };
 
-DetectorSpans ComputeSpans(const CounterSettings& settings, int32_t byteCount);
+DetectorSpans ComputeSpans(const DetectorSettings& settings, int32_t byteCount);
 
 // Scans the middle block of the history for pulses above `threshold` (strictly, either channel),
 // with the dead time after each; drives the scope and, while measuring, the fixed-count and

@@ -6,7 +6,7 @@ namespace {
 
 void RecordRun(MeterCore& m, double seconds, RunEnded& e) {
     MeasurementState& st = m.state;
-    const CounterSettings& s = m.settings;
+    const RunSettings& s = m.settings;
     st.runSecondsSum += seconds;
     st.runsTotal += 1;
     st.runDurations[static_cast<size_t>(st.runIndex)] = seconds;
@@ -18,7 +18,7 @@ void RecordRun(MeterCore& m, double seconds, RunEnded& e) {
 
 void CloseRunBlock(MeterCore& m) {
     MeasurementState& st = m.state;
-    const CounterSettings& s = m.settings;
+    const RunSettings& s = m.settings;
     RunBlockClosed e;
     e.recorded = !st.scaleOver;
     e.start = st.runBlockStart;
@@ -62,7 +62,7 @@ void CountRunPulse(MeterCore& m) {
 
 void CloseRun(MeterCore& m, uint32_t elapsedMs) {
     MeasurementState& st = m.state;
-    const CounterSettings& s = m.settings;
+    const RunSettings& s = m.settings;
     RunEnded e;
     e.seconds = elapsedMs * 0.001;
     e.target = s.fixedCountTarget;

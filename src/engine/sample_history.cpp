@@ -28,7 +28,7 @@ void Condition(uint8_t* bytes, int32_t samples, uint16_t offset, bool invert) {
 
 }  // namespace
 
-void ConditionBlock(CaptureBlock& block, SampleHistory& history, const CounterSettings& settings) {
+void ConditionBlock(CaptureBlock& block, SampleHistory& history, const DetectorSettings& settings) {
     const int32_t n = block.byteCount;
     if (n <= 0) return;
     uint8_t* h = history.storage.data();

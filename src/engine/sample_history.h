@@ -27,6 +27,6 @@ inline int16_t ConditionedSample(int16_t sample, int16_t dcOffset, bool inverted
 
 // Applies the DC offset and the polarity to the block in place and makes it the newest block of
 // the history.
-void ConditionBlock(CaptureBlock& block, SampleHistory& history, const CounterSettings& settings);
+void ConditionBlock(CaptureBlock& block, SampleHistory& history, const DetectorSettings& settings);
 
 }  // namespace vx

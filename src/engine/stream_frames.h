@@ -13,7 +13,7 @@ struct Conditioning {
     bool inverted = false;
 };
 
-inline Conditioning ConditioningOf(const CounterSettings& s) {
+inline Conditioning ConditioningOf(const DetectorSettings& s) {
     return {s.dcOffset, s.polarityInverted == 1};
 }
 

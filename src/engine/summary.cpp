@@ -24,7 +24,7 @@ void ComputeMinutes(const MeasurementState& st, double factor, SummaryWritten& e
         e.totalMinuteDose = static_cast<double>(st.minuteCountSum) / (factor * st.minutesTotal);
 }
 
-void ComputeRuns(const MeasurementState& st, const CounterSettings& s, SummaryWritten& e) {
+void ComputeRuns(const MeasurementState& st, const RunSettings& s, SummaryWritten& e) {
     const double factor = s.conversionFactor;
     e.partialRuns = st.runIndex;
     e.runBlockStart = st.runBlockStart;
