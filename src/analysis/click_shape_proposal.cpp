@@ -54,50 +54,14 @@ int64_t DeadFramesFor(std::span<const int16_t> view, int32_t baseline, int32_t l
     return Quantile(spans, 0.95) + kDeadMarginFrames;
 }
 
-// Median click height for one polarity, with its noise: which way the clicks go.
-struct PolarityLook {
-    double medianPeak = 0.0;
-    size_t clicks = 0;
-};
-
-PolarityLook LookAt(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset) {
-    CounterSettings s;
-    s.polarityInverted = inverted ? 1 : 0;
-    s.dcOffset = dcOffset;
-    const std::vector<int16_t> view = DetectorView(stream, s);
-    const ViewNoise noise = MeasureViewNoise(view);
-    std::vector<int32_t> peaks;
-    for (const Click& c : FindClicks(view, noise.baseline, 3 * noise.ceiling))
-        if (c.peak >= 4 * noise.ceiling) peaks.push_back(c.peak);
-    return {static_cast<double>(Quantile(peaks, 0.5)), peaks.size()};
-}
-
 }  // namespace
 
-SignalAnalysis ClickShapeAnalysis(std::span<const uint8_t> stream) {
-    SignalAnalysis a;
-    int32_t lowest = 0, highest = 0;
-    Hum hum;
-    if (!MeasureStream(stream, a, lowest, highest, hum)) return a;
-
-    // Which way the clicks go: the polarity whose clicks stand higher above their noise.
-    const int16_t normalOffset = ChooseOffset(a.channels, false, lowest, highest);
-    const int16_t invertedOffset = ChooseOffset(a.channels, true, lowest, highest);
-    const PolarityLook up = LookAt(stream, false, normalOffset);
-    const PolarityLook down = LookAt(stream, true, invertedOffset);
-    a.positivePeak = up.medianPeak;
-    a.negativePeak = down.medianPeak;
-    const bool inverted = (down.clicks >= 3 && up.clicks < 3) ||
-                          (down.clicks >= 3 && down.medianPeak > 1.1 * up.medianPeak);
+SignalAnalysis ClickShapeAnalysis(std::span<const uint8_t> stream, SignalAnalysis a,
+                                  std::span<const int16_t> view, const ViewNoise& noise,
+                                  bool inverted, int16_t dcOffset) {
     ProposedSettings& p = a.proposal;
     p.inverted = inverted;
-    p.dcOffset = inverted ? invertedOffset : normalOffset;
-
-    CounterSettings conditioning;
-    conditioning.polarityInverted = inverted ? 1 : 0;
-    conditioning.dcOffset = p.dcOffset;
-    const std::vector<int16_t> view = DetectorView(stream, conditioning);
-    const ViewNoise noise = MeasureViewNoise(view);
+    p.dcOffset = dcOffset;
     a.baseline = noise.baseline;
     a.noiseCeiling = noise.ceiling;
     const std::vector<Click> all = FindClicks(view, noise.baseline, 3 * noise.ceiling);

@@ -26,6 +26,8 @@ constexpr int kLevels = 48;
 constexpr double kDeadMargin = 1.1;
 // Close pairs that come more often than chance, as a busy tube's speaker shows, are still clicks.
 constexpr double kShapesTrusted = 8.0;
+constexpr double kFarFewer = 0.85;
+constexpr double kTallerWay = 1.5;
 
 }  // namespace
 
@@ -84,6 +86,10 @@ struct PolarityTrial {
     std::vector<int32_t> heights;
     CountPlateau plateau;
 
+    // The view the clicks are found in: without the hum, where there is one.
+    std::span<const int16_t> CleanView() const {
+        return noise.withoutHum.empty() ? std::span<const int16_t>(view) : noise.withoutHum;
+    }
     bool Counts() const {
         return !plateau.ladder.empty() && plateau.ladder[plateau.chosen].corrected >= 3.0;
     }
@@ -94,8 +100,8 @@ struct PolarityTrial {
     }
 };
 
-PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset,
-                  const Hum& hum) {
+PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset, const Hum& hum,
+                  bool quietWithoutHum) {
     PolarityTrial t;
     t.inverted = inverted;
     t.dcOffset = dcOffset;
@@ -103,21 +109,26 @@ PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffs
     conditioning.polarityInverted = inverted ? 1 : 0;
     conditioning.dcOffset = dcOffset;
     t.view = DetectorView(stream, conditioning);
-    t.noise = MeasureViewNoise(t.view, hum);
+    t.noise = MeasureViewNoise(t.view, hum, quietWithoutHum);
+    // A hum is no click: the clicks are told from the noise without it, where it is taken out.
+    const std::span<const int16_t> clean = t.CleanView();
+    const int32_t ceiling = t.noise.humlessCeiling;
     int32_t highest = 0;
-    for (const Click& c : FindClicks(t.view, t.noise.baseline, 3 * t.noise.ceiling)) {
+    for (const Click& c : FindClicks(clean, t.noise.baseline, 3 * ceiling)) {
         t.heights.push_back(c.peak);
-        if (c.peak < 4 * t.noise.ceiling) continue;
+        if (c.peak < 4 * ceiling) continue;
         t.clicks.push_back(c);
         highest = std::max(highest, c.peak);
     }
     if (t.clicks.size() < 3) return t;
     // From the noise (and a hum's crests, which the detector sees as they are) up to the
-    // tallest click: the count falls off both ends, the plateau lies between.
+    // tallest click on them: the count falls off both ends, the plateau lies between.
+    const int32_t crest =
+        t.noise.withoutHum.empty() ? 0 : static_cast<int32_t>(std::ceil(hum.amplitude));
     const double low = std::max({static_cast<double>(t.noise.ceiling), 1.1 * hum.amplitude,
-                                 0.7 * HeightValley(t.view, t.noise.baseline, t.noise.ceiling)});
-    t.plateau =
-        FindCountPlateau(t.view, t.noise.baseline, LevelLadder(low, 0.95 * highest, kLevels));
+                                 0.7 * HeightValley(clean, t.noise.baseline, ceiling) + crest});
+    const double high = 0.95 * std::min(highest + crest, 32767 - t.noise.baseline);
+    t.plateau = FindCountPlateau(t.view, t.noise.baseline, LevelLadder(low, high, kLevels));
     return t;
 }
 
@@ -185,7 +196,7 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
     if (!t.Counts()) {
         a.noPulsesReason = t.clicks.size() < 3
                                ? "no clicks stand out of the noise (it reaches " +
-                                     std::to_string(noise.ceiling) + "; " +
+                                     std::to_string(noise.humlessCeiling) + "; " +
                                      std::to_string(t.clicks.size()) +
                                      " excursions go beyond four times that)"
                                : std::string("no threshold counts the clicks steadily");
@@ -193,13 +204,14 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
     }
     a.pulsesFound = true;
 
+    const std::span<const int16_t> clean = t.CleanView();
     std::vector<double> halfWidths;
     for (const Click& c : t.clicks) {
         a.clickFrames.push_back(c.start);
         int64_t first = -1, last = -1;
         const int64_t stop = c.Single() ? c.end + 1 : c.later.front();
         for (int64_t k = c.start; k < stop; ++k) {
-            if (view[static_cast<size_t>(k)] - noise.baseline < c.peak / 2) continue;
+            if (clean[static_cast<size_t>(k)] - noise.baseline < c.peak / 2) continue;
             if (first < 0) first = k;
             last = k;
         }
@@ -237,7 +249,17 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
     // The clicks' own shapes tell a close second click from ringing, which the count alone
     // cannot: their proposal wins where it needs a shorter dead time, counts as randomly and
     // misses none of the clicks the plateau counts.
-    const SignalAnalysis shapes = ClickShapeAnalysis(stream);
+    SignalAnalysis measured;
+    measured.seconds = a.seconds;
+    std::copy(std::begin(a.channels), std::end(a.channels), std::begin(measured.channels));
+    // The clicks' shapes are read above the noise as it stands, hum and all, where they stand
+    // out of that; a hum far above the noise leaves them only the noise without it.
+    ViewNoise asItStands = MeasureViewNoise(view);
+    asItStands.ceiling = std::max(asItStands.ceiling, noise.ceiling);
+    SignalAnalysis shapes =
+        ClickShapeAnalysis(stream, measured, view, asItStands, t.inverted, t.dcOffset);
+    if (!shapes.pulsesFound && !noise.withoutHum.empty())
+        shapes = ClickShapeAnalysis(stream, measured, view, noise, t.inverted, t.dcOffset);
     if (shapes.pulsesFound) {
         SignalAnalysis b = a;
         b.proposal = shapes.proposal;
@@ -262,10 +284,16 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     if (!MeasureStream(stream, a, lowest, highest, hum)) return a;
 
     a.departures = VoteFirstDeparture(stream, a.channels);
-    const PolarityTrial up =
-        Try(stream, false, ChooseOffset(a.channels, false, lowest, highest), hum);
-    const PolarityTrial down =
-        Try(stream, true, ChooseOffset(a.channels, true, lowest, highest), hum);
+    // A hum far above the noise hides the quiet between the clicks: where no click stands out
+    // of the noise measured with it, the quiet is looked for with the hum taken out.
+    auto tryPolarity = [&](bool inverted) {
+        const int16_t offset = ChooseOffset(a.channels, inverted, lowest, highest);
+        PolarityTrial t = Try(stream, inverted, offset, hum, false);
+        if (!t.Counts() && hum.hz > 0) t = Try(stream, inverted, offset, hum, true);
+        return t;
+    };
+    const PolarityTrial up = tryPolarity(false);
+    const PolarityTrial down = tryPolarity(true);
     auto medianPeak = [](const PolarityTrial& t) {
         std::vector<int32_t> peaks;
         for (const Click& c : t.clicks) peaks.push_back(c.peak);
@@ -282,10 +310,25 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
         const PolarityTrial& chosen = ChooseInverted(a.departures, up, down) ? down : up;
         return FromTrial(stream, std::move(a), chosen);
     }
+    // Pulses far taller one way than their ringing swings back the other are counted that way.
+    if (std::max(a.positivePeak, a.negativePeak) >=
+        kTallerWay * std::min(a.positivePeak, a.negativePeak))
+        return FromTrial(stream, std::move(a), a.negativePeak > a.positivePeak ? down : up);
     SignalAnalysis asCome = FromTrial(stream, a, up);
     SignalAnalysis inverted = FromTrial(stream, std::move(a), down);
-    const double comeExcess = asCome.intervals.shortExcessSigma;
-    const double invertedExcess = inverted.intervals.shortExcessSigma;
+    // Fewer short intervals than chance is no better than as many.
+    const double comeExcess = std::max(0.0, asCome.intervals.shortExcessSigma);
+    const double invertedExcess = std::max(0.0, inverted.intervals.shortExcessSigma);
+    // A polarity that counts far fewer clicks, and no more randomly, misses clicks the other
+    // finds: its threshold stands above some of them (a hum's troughs carry them down).
+    // Within two sigma, short intervals are as chance gives them.
+    auto missesClicks = [](const SignalAnalysis& x, double xExcess, const SignalAnalysis& y,
+                           double yExcess) {
+        return static_cast<double>(x.counted) < kFarFewer * static_cast<double>(y.counted) &&
+               yExcess < std::max(2.0, xExcess + 1.0);
+    };
+    if (missesClicks(inverted, invertedExcess, asCome, comeExcess)) return asCome;
+    if (missesClicks(asCome, comeExcess, inverted, invertedExcess)) return inverted;
     if (std::abs(comeExcess - invertedExcess) >= 1.0)
         return invertedExcess < comeExcess ? inverted : asCome;
     // As random either way: the polarity that counts more steadily.

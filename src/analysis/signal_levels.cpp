@@ -168,7 +168,7 @@ Hum MeasureHum(std::span<const uint8_t> stream, const ChannelLevels (&channels)[
     return hum;
 }
 
-ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum) {
+ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum, bool quietWithoutHum) {
     ViewNoise n;
     const auto count = static_cast<int64_t>(view.size());
     auto get = [&](int64_t i) -> int32_t { return view[static_cast<size_t>(i)]; };
@@ -183,11 +183,26 @@ ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum) {
         auto restAt = [&](int64_t i) -> int32_t {
             return static_cast<int32_t>(std::lround(rest[static_cast<size_t>(i)]));
         };
-        rms = QuietRms(QuietWindows(Windows(count, 0, restAt)));
+        const std::vector<Window> restQuiet = QuietWindows(Windows(count, 0, restAt));
+        rms = QuietRms(restQuiet);
         crest = hum.amplitude;
+        if (quietWithoutHum) {
+            highest = 0;
+            for (const Window& w : restQuiet) highest = std::max(highest, w.rise);
+            n.withoutHum.resize(view.size());
+            for (size_t i = 0; i < view.size(); ++i)
+                n.withoutHum[i] = static_cast<int16_t>(
+                    std::clamp<long>(std::lround(rest[i]) + n.baseline, -32768L, 32767L));
+        }
     }
     // Gaussian noise passes 5.5 sigma about once in fifty million frames.
-    n.ceiling = std::max({highest, static_cast<int32_t>(std::ceil(5.5 * rms + crest)), 4});
+    if (!n.withoutHum.empty()) {
+        n.humlessCeiling = std::max({highest, static_cast<int32_t>(std::ceil(5.5 * rms)), 4});
+        n.ceiling = n.humlessCeiling + static_cast<int32_t>(std::ceil(crest));
+    } else {
+        n.ceiling = std::max({highest, static_cast<int32_t>(std::ceil(5.5 * rms + crest)), 4});
+        n.humlessCeiling = n.ceiling;
+    }
     return n;
 }
 

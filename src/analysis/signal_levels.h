@@ -28,11 +28,18 @@ Hum MeasureHum(std::span<const uint8_t> stream, const ChannelLevels (&channels)[
 struct ViewNoise {
     int32_t baseline = 0;  // median of the view
     int32_t ceiling = 0;   // how far above it the noise and hum reach between the clicks
+    // With a hum: the view without it (about the same baseline), and how far the noise alone
+    // reaches in that; otherwise empty and `ceiling`.
+    std::vector<int16_t> withoutHum;
+    int32_t humlessCeiling = 0;
 };
 
 // The noise of the detector's view, from its quietest hundredths of a second. A hum is no
 // Gaussian noise: it is taken out before the noise's spread is measured, and its crests added.
-ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum = {});
+// `quietWithoutHum`: the quiet stretches are told with the hum out too (a hum far above the
+// noise makes a stretch holding a small click as loud as any), and the view without it kept.
+ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum = {},
+                           bool quietWithoutHum = false);
 
 // Runs of frames more than `level` above `baseline`; gaps of up to 8 frames (0.7 ms, half a
 // period of ringing at 700 Hz and up) are bridged.

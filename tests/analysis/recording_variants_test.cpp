@@ -28,12 +28,13 @@ std::vector<RecordingVariant> Variants() {
         Variant("quieter_12db", [](RecordingVariant& v) { v.gainDb = -12; }),
         Variant("at_44100", [](RecordingVariant& v) { v.sampleRate = 44100; }),
         Variant("flac", [](RecordingVariant& v) { v.format = VariantFormat::Flac; }),
+        // The other way up counts the same clicks: the choice of polarity is symmetric.
+        Variant("flipped", [](RecordingVariant& v) { v.flipped = true; }),
     };
     if (!std::getenv("VX_ANALYSIS_SWEEP")) return variants;
     for (const RecordingVariant& v : {
              Variant("eight_bit",
                      [](RecordingVariant& v) { v.format = VariantFormat::WavUnsigned8; }),
-             Variant("flipped", [](RecordingVariant& v) { v.flipped = true; }),
              Variant("flipped_at_44100",
                      [](RecordingVariant& v) {
                          v.flipped = true;

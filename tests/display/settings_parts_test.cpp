@@ -77,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PartCase{"zoom", [](CounterSettings& s) { s.amplitudeZoom = 10.0; }, false},
         PartCase{"trigger_delay", [](CounterSettings& s) { s.triggerDelayMs = 0.0; }, false},
-        PartCase{"long_trigger_delay", [](CounterSettings& s) { s.triggerDelayMs = 90.0; },
-                 false},
+        PartCase{"long_trigger_delay", [](CounterSettings& s) { s.triggerDelayMs = 90.0; }, false},
         PartCase{"graph",
                  [](CounterSettings& s) {
                      static_cast<ViewSettings&>(s) = ViewSettings{.amplitudeZoom = 0.5};
