@@ -71,6 +71,7 @@ enum CommandId : int {
     kIdMenuOpenLogFolder = 40011,
     kIdMenuAnalyze = 40012,
     kIdMenuAlarmLevels = 40013,
+    kIdMenuUploads = 40014,
     kIdMenuTubes = 40015,
 };
 
@@ -81,9 +82,9 @@ struct MenuItemDef {
     int id;
 };
 // The History window, the log folder and the two tubes (only with --coincidence) are additions
-// to the File menu, before Exit. The signal analysis and the alarm levels follow Setting in its
-// menu.
-inline constexpr std::array<MenuItemDef, 9> kMenuTable = {{
+// to the File menu, before Exit. The signal analysis, the alarm levels and the uploads follow
+// Setting in its menu.
+inline constexpr std::array<MenuItemDef, 10> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Two tubes", kIdMenuTubes},
@@ -91,6 +92,7 @@ inline constexpr std::array<MenuItemDef, 9> kMenuTable = {{
     {"Setting", "Setting", kIdMenuSetting},
     {"Setting", "信号を解析...", kIdMenuAnalyze},
     {"Setting", "Alarm levels", kIdMenuAlarmLevels},
+    {"Setting", "Uploads", kIdMenuUploads},
     {"Help", "Readme", kIdMenuReadme},
     {"Help", "About", kIdMenuAbout},
 }};

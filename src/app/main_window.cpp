@@ -183,6 +183,9 @@ void MainWindow::OnCommand(int id, int code) {
         case kIdMenuAlarmLevels:
             if (fleet_) fleet_->EditLevels(*setup_.dialogs);
             break;
+        case kIdMenuUploads:
+            if (fleet_) fleet_->ShowUploads(*setup_.dialogs);
+            break;
         default:
             break;
     }

@@ -155,6 +155,7 @@ TEST_F(WindowTest, MenuHoldsFileSettingHelpWithTheirCommandIds) {
                                              "File/Exit=40001 Setting/Setting=40002 "
                                              "Setting/信号を解析...=40012 "
                                              "Setting/Alarm levels=40013 "
+                                             "Setting/Uploads=40014 "
                                              "Help/Readme=40005 Help/About=40003"));
 }
 
