@@ -11,6 +11,7 @@
 #include "app/history_window.h"
 #include "app/panel_fit.h"
 #include "app/signal_bridge.h"
+#include "app/spectrum_window.h"
 #include "app/tubes_window.h"
 #include "app/window_icon.h"
 #include "app/window_panel_texts.h"
@@ -173,6 +174,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuHistory:
             ShowHistory();
+            break;
+        case kIdMenuSpectrum:
+            ShowSpectrum();
             break;
         case kIdMenuTubes:
             ShowTubes();
