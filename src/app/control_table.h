@@ -71,7 +71,9 @@ enum CommandId : int {
     kIdMenuOpenLogFolder = 40011,
     kIdMenuAnalyze = 40012,
     kIdMenuAlarmLevels = 40013,
+    kIdMenuUploads = 40014,
     kIdMenuTubes = 40015,
+    kIdMenuSpectrum = 40016,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -80,17 +82,19 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-// The History window, the log folder and the two tubes (only with --coincidence) are additions
-// to the File menu, before Exit. The signal analysis and the alarm levels follow Setting in its
-// menu.
-inline constexpr std::array<MenuItemDef, 9> kMenuTable = {{
+// The History window, the Spectrum window, the log folder and the two tubes (only with
+// --coincidence) are additions to the File menu, before Exit. The signal analysis, the alarm
+// levels and the uploads follow Setting in its menu.
+inline constexpr std::array<MenuItemDef, 11> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
+    {"File", "Spectrum...", kIdMenuSpectrum},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Two tubes", kIdMenuTubes},
     {"File", "Exit", kIdMenuExit},
     {"Setting", "Setting", kIdMenuSetting},
     {"Setting", "信号を解析...", kIdMenuAnalyze},
     {"Setting", "Alarm levels", kIdMenuAlarmLevels},
+    {"Setting", "Uploads", kIdMenuUploads},
     {"Help", "Readme", kIdMenuReadme},
     {"Help", "About", kIdMenuAbout},
 }};

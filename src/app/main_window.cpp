@@ -11,6 +11,7 @@
 #include "app/history_window.h"
 #include "app/panel_fit.h"
 #include "app/signal_bridge.h"
+#include "app/spectrum_window.h"
 #include "app/tubes_window.h"
 #include "app/window_icon.h"
 #include "app/window_panel_texts.h"
@@ -174,6 +175,9 @@ void MainWindow::OnCommand(int id, int code) {
         case kIdMenuHistory:
             ShowHistory();
             break;
+        case kIdMenuSpectrum:
+            ShowSpectrum();
+            break;
         case kIdMenuTubes:
             ShowTubes();
             break;
@@ -182,6 +186,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuAlarmLevels:
             if (fleet_) fleet_->EditLevels(*setup_.dialogs);
+            break;
+        case kIdMenuUploads:
+            if (fleet_) fleet_->ShowUploads(*setup_.dialogs);
             break;
         default:
             break;

@@ -16,6 +16,7 @@
 
 #include "app/counting_thread.h"
 #include "app/gui_queue.h"
+#include "app/uploads_dialog.h"
 #include "app/window_services.h"
 #include "fleet/alarm_file.h"
 #include "present/meter.h"
@@ -198,6 +199,11 @@ void WindowFleet::EditLevels(DialogRunner& dialogs) {
     std::string error;
     if (!outputs_.KeepLevels(alarmFile_, &error))
         ops_.ShowStatus(StatusField::Settings, "Alarm levels not saved: " + error);
+}
+
+void WindowFleet::ShowUploads(DialogRunner& dialogs) {
+    UploadsDialog dialog(uploads_, window_);
+    dialogs.Run(dialog);
 }
 
 }  // namespace vx

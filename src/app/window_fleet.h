@@ -60,6 +60,8 @@ class WindowFleet final : public QObject, private MeasurementListener {
 
     // Setting - Alarm levels: a small dialog; OK applies and stores the levels.
     void EditLevels(DialogRunner& dialogs);
+    // Setting - Uploads: each service's state and a Test.
+    void ShowUploads(DialogRunner& dialogs);
     const AlarmLevels& levels() const { return outputs_.alarms().levels(); }
     const std::string& alarmFilePath() const { return alarmFile_; }
     const FleetOutputs& outputs() const { return outputs_; }

@@ -1,7 +1,5 @@
 #include "capture/native_input.h"
 
-#include <portaudio.h>
-#include <sndfile.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "capture/portaudio_host.h"
+#include "capture/sound_libraries.h"
 
 namespace vx {
 
@@ -88,17 +87,18 @@ std::unique_ptr<NativeInput> NativeInput::Open(PortAudioHost& host, int32_t n, i
         *error = "no such sound input";
         return nullptr;
     }
+    if (!LoadPortAudio(error)) return nullptr;
     // The host lists the inputs in PortAudio's order: the n-th device that records.
     int paIndex = -1;
-    for (int i = 0, seen = 0; i < Pa_GetDeviceCount(); ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+    for (int i = 0, seen = 0; i < PortAudioApi().Pa_GetDeviceCount(); ++i) {
+        const PaDeviceInfo* info = PortAudioApi().Pa_GetDeviceInfo(i);
         if (info == nullptr || info->maxInputChannels <= 0) continue;
         if (seen++ == n) {
             paIndex = i;
             break;
         }
     }
-    const PaDeviceInfo* info = paIndex >= 0 ? Pa_GetDeviceInfo(paIndex) : nullptr;
+    const PaDeviceInfo* info = paIndex >= 0 ? PortAudioApi().Pa_GetDeviceInfo(paIndex) : nullptr;
     if (info == nullptr) {
         *error = "the sound devices changed since they were listed";
         return nullptr;
@@ -119,12 +119,13 @@ std::unique_ptr<NativeInput> NativeInput::Open(PortAudioHost& host, int32_t n, i
     else
         rates = {192000, 96000, 48000, 44100};
     for (int32_t r : rates) {
-        if (Pa_IsFormatSupported(&params, nullptr, r) != paFormatIsSupported) continue;
+        if (PortAudioApi().Pa_IsFormatSupported(&params, nullptr, r) != paFormatIsSupported)
+            continue;
         std::unique_ptr<NativeInput> in(new NativeInput(r, channel + 1, channel));
         PaStream* stream = nullptr;
         const auto frames = static_cast<unsigned long>(r * kCallbackSeconds);
-        const PaError e = Pa_OpenStream(&stream, &params, nullptr, r, frames,
-                                        paClipOff | paDitherOff, OnNativeAudio, in.get());
+        const PaError e = PortAudioApi().Pa_OpenStream(
+            &stream, &params, nullptr, r, frames, paClipOff | paDitherOff, OnNativeAudio, in.get());
         if (e != paNoError) continue;
         in->stream_ = stream;
         return in;
@@ -135,26 +136,32 @@ std::unique_ptr<NativeInput> NativeInput::Open(PortAudioHost& host, int32_t n, i
 }
 
 bool NativeInput::Start() {
-    return stream_ != nullptr && Pa_StartStream(static_cast<PaStream*>(stream_)) == paNoError;
+    return stream_ != nullptr &&
+           PortAudioApi().Pa_StartStream(static_cast<PaStream*>(stream_)) == paNoError;
 }
 
 void NativeInput::Stop() {
     if (stream_ == nullptr) return;
-    Pa_AbortStream(static_cast<PaStream*>(stream_));
-    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    PortAudioApi().Pa_AbortStream(static_cast<PaStream*>(stream_));
+    PortAudioApi().Pa_CloseStream(static_cast<PaStream*>(stream_));
     stream_ = nullptr;
 }
 
 std::unique_ptr<NativeRecording> NativeRecording::Open(const std::string& path, int32_t channel,
                                                        std::string* error) {
+    std::string why;
+    if (!LoadSndfile(&why)) {
+        *error = path + ": " + why;
+        return nullptr;
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = SndfileApi().sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
-        *error = path + ": " + sf_strerror(nullptr);
+        *error = path + ": " + SndfileApi().sf_strerror(nullptr);
         return nullptr;
     }
     if (channel < 0 || channel >= info.channels) {
-        sf_close(file);
+        SndfileApi().sf_close(file);
         *error = path + " has " + std::to_string(info.channels) + " channel(s), not a channel " +
                  std::to_string(channel + 1);
         return nullptr;
@@ -170,17 +177,17 @@ std::unique_ptr<NativeRecording> NativeRecording::Open(const std::string& path, 
 }
 
 NativeRecording::~NativeRecording() {
-    if (file_ != nullptr) sf_close(static_cast<SNDFILE*>(file_));
+    if (file_ != nullptr) SndfileApi().sf_close(static_cast<SNDFILE*>(file_));
 }
 
 size_t NativeRecording::Read(std::span<float> out) {
     if (file_ == nullptr || !error_.empty()) return 0;
     frameBuffer_.resize(out.size() * static_cast<size_t>(channels_));
-    const sf_count_t got = sf_readf_float(static_cast<SNDFILE*>(file_), frameBuffer_.data(),
-                                          static_cast<sf_count_t>(out.size()));
+    const sf_count_t got = SndfileApi().sf_readf_float(
+        static_cast<SNDFILE*>(file_), frameBuffer_.data(), static_cast<sf_count_t>(out.size()));
     if (got <= 0) {
-        if (sf_error(static_cast<SNDFILE*>(file_)) != SF_ERR_NO_ERROR)
-            error_ = path_ + ": " + sf_strerror(static_cast<SNDFILE*>(file_));
+        if (SndfileApi().sf_error(static_cast<SNDFILE*>(file_)) != SF_ERR_NO_ERROR)
+            error_ = path_ + ": " + SndfileApi().sf_strerror(static_cast<SNDFILE*>(file_));
         return 0;
     }
     for (sf_count_t i = 0; i < got; ++i)

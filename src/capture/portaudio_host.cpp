@@ -1,8 +1,6 @@
 #include "capture/portaudio_host.h"
 
-#include <alsa/asoundlib.h>
 #include <fcntl.h>
-#include <portaudio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "capture/rate_stage.h"
+#include "capture/sound_libraries.h"
 #include "capture/stream_closer.h"
 
 namespace vx {
@@ -48,19 +47,23 @@ class QuietStderr {
 // dependencies can never be unloaded (about 3 MB resident for the whole run): PortAudio is not
 // shown it, which leaves every input as it was.
 void HidePlayOnlyCodecPcms() {
+    const AlsaLibrary* alsa = LoadAlsa(nullptr);
     snd_config_t* pcms = nullptr;
-    if (snd_config_update() < 0 || snd_config == nullptr ||
-        snd_config_search(snd_config, "pcm", &pcms) < 0) {
+    if (alsa == nullptr || alsa->snd_config_update() < 0 || *alsa->config == nullptr ||
+        alsa->snd_config_search(*alsa->config, "pcm", &pcms) < 0) {
         return;
     }
-    snd_config_iterator_t i, next;
-    snd_config_for_each(i, next, pcms) {
-        snd_config_t* node = snd_config_iterator_entry(i);
+    // snd_config_for_each, with the loaded functions.
+    for (snd_config_iterator_t i = alsa->snd_config_iterator_first(pcms),
+                               next = alsa->snd_config_iterator_next(i);
+         i != alsa->snd_config_iterator_end(pcms);
+         i = next, next = alsa->snd_config_iterator_next(i)) {
+        snd_config_t* node = alsa->snd_config_iterator_entry(i);
         snd_config_t* type = nullptr;
         const char* name = nullptr;
-        if (snd_config_search(node, "type", &type) >= 0 &&
-            snd_config_get_string(type, &name) >= 0 && std::strcmp(name, "a52") == 0) {
-            snd_config_delete(node);
+        if (alsa->snd_config_search(node, "type", &type) >= 0 &&
+            alsa->snd_config_get_string(type, &name) >= 0 && std::strcmp(name, "a52") == 0) {
+            alsa->snd_config_delete(node);
         }
     }
 }
@@ -101,9 +104,9 @@ class PortAudioSource final : public CaptureSource {
 
     bool Start() override {
         if (stream_ == nullptr) return false;
-        if (Pa_IsStreamActive(stream_) == 1) return true;
+        if (PortAudioApi().Pa_IsStreamActive(stream_) == 1) return true;
         if (stage_) stage_->Start();
-        return Pa_StartStream(stream_) == paNoError;
+        return PortAudioApi().Pa_StartStream(stream_) == paNoError;
     }
 
     void Stop() override {
@@ -121,7 +124,8 @@ class PortAudioSource final : public CaptureSource {
 
     bool StopTimedOut() const override { return stopTimedOut_; }
     uint32_t LatencyMs() const override {
-        const PaStreamInfo* info = stream_ != nullptr ? Pa_GetStreamInfo(stream_) : nullptr;
+        const PaStreamInfo* info =
+            stream_ != nullptr ? PortAudioApi().Pa_GetStreamInfo(stream_) : nullptr;
         return info != nullptr ? static_cast<uint32_t>(info->inputLatency * 1000.0) : 0;
     }
     uint64_t BytesLost() const override { return stage_ ? stage_->BytesLost() : 0; }
@@ -300,6 +304,14 @@ bool PortAudioHost::InitialisedHere(bool withJack) {
 }
 
 void PortAudioHost::Initialise(bool withJack) {
+    std::string missing;
+    if (!LoadPortAudio(&missing)) {
+        // Said once: without it there is no sound card to list.
+        static const bool told = std::fprintf(stderr, "vextrion: %s\n", missing.c_str()) > 0;
+        (void)told;
+        ready_ = false;
+        return;
+    }
     // A JACK client would otherwise try to start a JACK server of its own.
     ::setenv("JACK_NO_START_SERVER", "1", 0);
     {
@@ -309,7 +321,7 @@ void PortAudioHost::Initialise(bool withJack) {
         const char* server = std::getenv("JACK_DEFAULT_SERVER");
         const std::string userServer = server ? server : "";
         if (!withJack) ::setenv("JACK_DEFAULT_SERVER", "vextrion-no-jack-client", 1);
-        ready_ = Pa_Initialize() == paNoError;
+        ready_ = PortAudioApi().Pa_Initialize() == paNoError;
         if (!withJack) {
             if (server)
                 ::setenv("JACK_DEFAULT_SERVER", userServer.c_str(), 1);
@@ -319,23 +331,23 @@ void PortAudioHost::Initialise(bool withJack) {
     }
     if (!ready_) return;
     initialised_ = true;
-    const int count = Pa_GetDeviceCount();
+    const int count = PortAudioApi().Pa_GetDeviceCount();
     for (int i = 0; i < count; ++i) {
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        const PaDeviceInfo* info = PortAudioApi().Pa_GetDeviceInfo(i);
         if (info == nullptr || info->maxInputChannels <= 0) continue;
-        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        const PaHostApiInfo* api = PortAudioApi().Pa_GetHostApiInfo(info->hostApi);
         inputs_.push_back(
             {i, info->name != nullptr ? info->name : "", api != nullptr && api->type == paJACK});
     }
     // Listing opened every PCM the ALSA configuration names, loading its plugin and the codec
     // libraries behind some (about 10 MB resident); freeing ALSA's configuration unloads them,
     // and opening the chosen device loads only what it needs.
-    snd_config_update_free_global();
+    if (LoadAlsa(nullptr)) AlsaApi().snd_config_update_free_global();
 }
 
 void PortAudioHost::Terminate() {
     // Terminating would wait on the stream PortAudio is still stuck in.
-    if (initialised_ && !AnyStreamAbandoned()) Pa_Terminate();
+    if (initialised_ && !AnyStreamAbandoned()) PortAudioApi().Pa_Terminate();
     initialised_ = false;
     ready_ = false;
     inputs_.clear();
@@ -344,7 +356,7 @@ void PortAudioHost::Terminate() {
 void PortAudioHost::Release() {
     TakeChildListing();
     if (AnyStreamAbandoned()) return;
-    if (initialised_) Pa_Terminate();
+    if (initialised_) PortAudioApi().Pa_Terminate();
     initialised_ = false;
 }
 
@@ -375,7 +387,7 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
         if (error) *error = input.name + " is not among the sound devices now";
         return nullptr;
     }
-    const PaDeviceInfo* info = Pa_GetDeviceInfo(input.paIndex);
+    const PaDeviceInfo* info = PortAudioApi().Pa_GetDeviceInfo(input.paIndex);
     PaStreamParameters params{};
     params.device = input.paIndex;
     params.channelCount = kChannelCount;
@@ -388,11 +400,11 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
         const double seconds = kCallbackSeconds * blocks;
         params.suggestedLatency = std::max(defaultLatency, seconds * 2);
         QuietStderr quiet;
-        if (Pa_IsFormatSupported(&params, nullptr, rate) != paFormatIsSupported)
+        if (PortAudioApi().Pa_IsFormatSupported(&params, nullptr, rate) != paFormatIsSupported)
             return static_cast<PaError>(paInvalidSampleRate);
         const auto frames = static_cast<unsigned long>(rate * seconds);
-        return Pa_OpenStream(stream, &params, nullptr, rate, frames, paClipOff | paDitherOff,
-                             OnAudio, user);
+        return PortAudioApi().Pa_OpenStream(stream, &params, nullptr, rate, frames,
+                                            paClipOff | paDitherOff, OnAudio, user);
     };
     auto open = [&](double rate, void* user, PaStream** stream) {
         const PaError first = openWith(rate, user, stream, std::max(batchBlocks, 1));
@@ -427,7 +439,7 @@ std::unique_ptr<CaptureSource> PortAudioHost::Open(int32_t n, BlockRing& ring, s
                     ChannelsText(channels) + ", converted to 11025 Hz 16-bit stereo";
         return std::make_unique<PortAudioSource>(stream, std::move(stageTarget), std::move(stage));
     }
-    if (error) *error = input.name + ": " + Pa_GetErrorText(result);
+    if (error) *error = input.name + ": " + PortAudioApi().Pa_GetErrorText(result);
     return nullptr;
 }
 

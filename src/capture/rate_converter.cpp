@@ -1,10 +1,9 @@
 #include "capture/rate_converter.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "capture/sound_libraries.h"
 #include "engine/capture_format.h"
 
 namespace vx {
@@ -19,7 +18,7 @@ constexpr size_t kStepFrames = 4096;
 struct RateConverter::Soxr {
     soxr_t handle = nullptr;
     ~Soxr() {
-        if (handle) soxr_delete(handle);
+        if (handle) SoxrApi().soxr_delete(handle);
     }
 };
 
@@ -30,21 +29,23 @@ std::unique_ptr<RateConverter> RateConverter::Create(int32_t inputRate, int32_t 
         return nullptr;
     };
     if (channels < 1 || channels > 2) return fail("only one or two channels are converted");
+    std::string why;
+    if (!LoadSoxr(&why)) return fail(why);
     const double ratio = static_cast<double>(kSampleRate) / inputRate;
     // Beyond 256 times either way (43 Hz up to 2.8 MHz) a recording is no GM counter's.
     if (inputRate <= 0 || ratio > 256.0 || ratio < 1.0 / 256.0)
         return fail(std::to_string(inputRate) + " Hz is too far from 11025 Hz to be resampled");
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const soxr_io_spec_t io = SoxrApi().soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     // The quality sox's `rate` uses by default; one thread, as everything here runs on one.
-    const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-    soxr_error_t why = nullptr;
+    const soxr_quality_spec_t quality = SoxrApi().soxr_quality_spec(SOXR_HQ, 0);
+    const soxr_runtime_spec_t runtime = SoxrApi().soxr_runtime_spec(1);
+    soxr_error_t refused = nullptr;
     auto soxr = std::make_unique<Soxr>();
-    soxr->handle = soxr_create(inputRate, kSampleRate, static_cast<unsigned>(channels), &why, &io,
-                               &quality, &runtime);
-    if (soxr->handle == nullptr || why != nullptr)
+    soxr->handle = SoxrApi().soxr_create(inputRate, kSampleRate, static_cast<unsigned>(channels),
+                                         &refused, &io, &quality, &runtime);
+    if (soxr->handle == nullptr || refused != nullptr)
         return fail(std::string("the sample-rate converter cannot start (") +
-                    (why ? why : "no reason given") + ")");
+                    (refused ? refused : "no reason given") + ")");
     return std::unique_ptr<RateConverter>(new RateConverter(std::move(soxr), ratio, channels));
 }
 
@@ -59,8 +60,8 @@ void RateConverter::Run(const float* in, size_t frames, std::vector<float>& out)
         const size_t at = out.size();
         out.resize(at + kStepFrames * ch);
         size_t used = 0, made = 0;
-        soxr_process(soxr_->handle, in, in ? frames : 0, in ? &used : nullptr, out.data() + at,
-                     kStepFrames, &made);
+        SoxrApi().soxr_process(soxr_->handle, in, in ? frames : 0, in ? &used : nullptr,
+                               out.data() + at, kStepFrames, &made);
         out.resize(at + made * ch);
         if (in) {
             in += used * ch;

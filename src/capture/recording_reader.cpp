@@ -1,7 +1,6 @@
 #include "capture/recording_reader.h"
 
 #include <fcntl.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "capture/rate_converter.h"
+#include "capture/sound_libraries.h"
 #include "log/regular_file.h"
 
 namespace vx {
@@ -35,7 +35,8 @@ std::string Quoted(const std::string& path) {
 std::string FormatName(int format) {
     SF_FORMAT_INFO info{};
     info.format = format;
-    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) {
+    if (SndfileApi().sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 ||
+        info.name == nullptr) {
         return "unknown";
     }
     return info.name;
@@ -72,7 +73,7 @@ bool StoredAsStream(SNDFILE* file, const SF_INFO& info) {
         info.samplerate != kSampleRate || std::endian::native != std::endian::little) {
         return false;
     }
-    return sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE;
+    return SndfileApi().sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE;
 }
 
 // The bytes of the stream not yet taken, in one buffer that is moved up only when a refill
@@ -151,7 +152,7 @@ std::string SndfileReason(int error) {
         default:
             break;
     }
-    return std::string("its header cannot be read (") + sf_error_number(error) + ")";
+    return std::string("its header cannot be read (") + SndfileApi().sf_error_number(error) + ")";
 }
 
 }  // namespace
@@ -181,7 +182,7 @@ struct RecordingReader::Impl {
     size_t handedOut = 0;  // bytes of the block last handed out, still at the queue's front
 
     ~Impl() {
-        if (file) sf_close(file);
+        if (file) SndfileApi().sf_close(file);
     }
 
     void Emit(const short* samples, int64_t frames);
@@ -237,7 +238,8 @@ void RecordingReader::Impl::Emit(const short* samples, int64_t frames) {
 void RecordingReader::Impl::RefillRaw() {
     const auto left = static_cast<size_t>(targetFrames - framesMade) * kBlockAlign;
     const size_t want = std::min(kRawChunkBytes, left);
-    const sf_count_t got = sf_read_raw(file, pending.Room(want), static_cast<sf_count_t>(want));
+    const sf_count_t got =
+        SndfileApi().sf_read_raw(file, pending.Room(want), static_cast<sf_count_t>(want));
     const size_t frames = got > 0 ? static_cast<size_t>(got) / kBlockAlign : 0;
     pending.Added(frames * kBlockAlign);
     framesMade += static_cast<int64_t>(frames);
@@ -254,7 +256,8 @@ bool RecordingReader::Impl::ReadFloats(size_t frames) {
     const auto fileCh = static_cast<size_t>(fileChannels);
     floats.resize(frames * fileCh);
     floatsIn.resize((floatsInCount + frames) * ch);
-    const sf_count_t got = sf_readf_float(file, floats.data(), static_cast<sf_count_t>(frames));
+    const sf_count_t got =
+        SndfileApi().sf_readf_float(file, floats.data(), static_cast<sf_count_t>(frames));
     for (size_t i = 0; i < static_cast<size_t>(std::max<sf_count_t>(got, 0)); ++i) {
         for (size_t c = 0; c < ch; ++c)
             floatsIn[(floatsInCount + i) * ch + c] = floats[i * fileCh + c];
@@ -273,7 +276,7 @@ void RecordingReader::Impl::RefillDirect() {
     if (pcm16) {
         // 16-bit samples go through untouched.
         shorts.resize(chunk * static_cast<size_t>(fileChannels));
-        got = sf_readf_short(file, shorts.data(), kChunkFrames);
+        got = SndfileApi().sf_readf_short(file, shorts.data(), kChunkFrames);
         for (sf_count_t i = 0; fileChannels > 2 && i < got; ++i) {
             for (size_t c = 0; c < ch; ++c) {
                 shorts[static_cast<size_t>(i) * ch + c] =
@@ -332,6 +335,7 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     };
     if (path.empty()) return fail("no file name given");
     std::string reason;
+    if (!LoadSndfile(&reason)) return fail(reason);
     const int fd = OpenRecordingFile(path, &reason);
     if (fd < 0) return fail(reason);
 
@@ -339,8 +343,8 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     impl->path = path;
     SF_INFO info{};
     // libsndfile closes the descriptor, also when it cannot read the file.
-    impl->file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (impl->file == nullptr) return fail(SndfileReason(sf_error(nullptr)));
+    impl->file = SndfileApi().sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (impl->file == nullptr) return fail(SndfileReason(SndfileApi().sf_error(nullptr)));
     if (info.channels < 1 || info.samplerate < 1) return fail("it holds no sound channels");
     if (info.frames <= 0) return fail("it holds no sound (0 frames)");
     // libsndfile gives SF_COUNT_MAX when it cannot tell the length (an Ogg file cut short); the

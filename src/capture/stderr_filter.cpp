@@ -1,6 +1,5 @@
 #include "capture/stderr_filter.h"
 
-#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "capture/sound_libraries.h"
+
 namespace vx {
 
 namespace {
@@ -21,7 +22,8 @@ namespace {
 void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 void DropJackMessage(const char*) {}
 
-// libjack comes with PortAudio; its message hooks are set only where it is loaded already.
+// libjack comes with PortAudio, in the global scope; its message hooks are set only where it is
+// loaded.
 void QuietJack() {
     using Setter = void (*)(void (*)(const char*));
     for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
@@ -83,8 +85,10 @@ struct SoundLibraryQuiet::Parts {
 };
 
 SoundLibraryQuiet::SoundLibraryQuiet() : parts_(std::make_unique<Parts>()) {
-    snd_lib_error_set_handler(DropAlsaMessage);
-    QuietJack();
+    // Loaded now: the card about to be opened needs them.
+    if (const AlsaLibrary* alsa = LoadAlsa(nullptr))
+        alsa->snd_lib_error_set_handler(DropAlsaMessage);
+    if (LoadPortAudio(nullptr)) QuietJack();
     int fds[2];
     std::fflush(stderr);
     parts_->realStderr = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

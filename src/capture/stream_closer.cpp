@@ -1,12 +1,12 @@
 #include "capture/stream_closer.h"
 
-#include <portaudio.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "capture/sound_libraries.h"
 
 namespace vx {
 
@@ -29,8 +29,8 @@ bool CloseStreamWithin(void* stream, std::chrono::milliseconds deadline) {
     std::thread closer([stream, state] {
         auto* s = static_cast<PaStream*>(stream);
         // Abort drops what the host still buffers; after close the callback never runs.
-        Pa_AbortStream(s);
-        Pa_CloseStream(s);
+        PortAudioApi().Pa_AbortStream(s);
+        PortAudioApi().Pa_CloseStream(s);
         std::lock_guard lock(state->mutex);
         state->finished = true;
         state->done.notify_all();

@@ -17,6 +17,12 @@ size_t KeepBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// libcurl asks at least once a second, while it resolves and connects too.
+int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel->load() ? 1 : 0;
+}
+
 Transport TransportOf(CURLcode code) {
     switch (code) {
         case CURLE_UNSUPPORTED_PROTOCOL:
@@ -34,8 +40,12 @@ Transport TransportOf(CURLcode code) {
 
 }  // namespace
 
-HttpClient::HttpClient(const std::string& userAgent, long timeoutSeconds)
-    : curl_(Curl().curl_easy_init()), userAgent_(userAgent), timeoutSeconds_(timeoutSeconds) {}
+HttpClient::HttpClient(const std::string& userAgent, long timeoutSeconds,
+                       const std::atomic<bool>* cancel)
+    : curl_(Curl().curl_easy_init()),
+      userAgent_(userAgent),
+      timeoutSeconds_(timeoutSeconds),
+      cancel_(cancel) {}
 
 HttpClient::~HttpClient() {
     if (curl_) Curl().curl_easy_cleanup(static_cast<CURL*>(curl_));
@@ -67,6 +77,11 @@ HttpAnswer HttpClient::Perform(const HttpRequest& request) {
     c.curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     c.curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KeepBody);
     c.curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    if (cancel_) {
+        c.curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Progress);
+        c.curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel_));
+        c.curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    }
     if (request.method == "POST") {
         c.curl_easy_setopt(curl, CURLOPT_POST, 1L);
         c.curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
@@ -81,7 +96,9 @@ HttpAnswer HttpClient::Perform(const HttpRequest& request) {
         c.curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     } else {
         answer.transport = TransportOf(code);
-        answer.error = errorText[0] ? errorText : c.curl_easy_strerror(code);
+        answer.error = code == CURLE_ABORTED_BY_CALLBACK ? "request cancelled"
+                       : errorText[0]                    ? errorText
+                                                         : c.curl_easy_strerror(code);
     }
     c.curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     c.curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);

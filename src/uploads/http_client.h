@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "uploads/reply_class.h"
@@ -11,8 +12,9 @@ namespace vx {
 // redirects followed, bounded waits. The library must be loaded (LoadCurl).
 class HttpClient {
   public:
-    // `userAgent`: "Vextrion/<version>".
-    explicit HttpClient(const std::string& userAgent, long timeoutSeconds = 30);
+    // `userAgent`: "Vextrion/<version>". A request ends within a second of `cancel` being set.
+    explicit HttpClient(const std::string& userAgent, long timeoutSeconds = 30,
+                        const std::atomic<bool>* cancel = nullptr);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -23,6 +25,7 @@ class HttpClient {
     void* curl_ = nullptr;
     std::string userAgent_;
     long timeoutSeconds_;
+    const std::atomic<bool>* cancel_;
 };
 
 }  // namespace vx

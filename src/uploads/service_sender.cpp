@@ -76,12 +76,26 @@ void ServiceSender::BeginFinish(std::chrono::steady_clock::time_point deadline) 
 
 void ServiceSender::Join() {
     if (keeper_.joinable()) keeper_.join();
-    if (thread_.joinable()) thread_.join();
+    if (!thread_.joinable()) return;
+    {
+        std::unique_lock lock(mutex_);
+        // The thread leaves by the deadline unless a slow service holds its request.
+        if (!doneWake_.wait_until(lock, deadline_, [this] { return senderDone_; })) cancel_ = true;
+    }
+    thread_.join();
 }
 
 SenderStatus ServiceSender::Status() const {
     std::lock_guard lock(mutex_);
     return status_;
+}
+
+void ServiceSender::HoldOff() {
+    {
+        std::lock_guard lock(mutex_);
+        lastRequest_ = Steady::now();
+    }
+    wake_.notify_one();
 }
 
 void ServiceSender::Note(const std::string& text) {
@@ -157,6 +171,8 @@ void ServiceSender::Run() {
         else
             wake_.wait_until(lock, until);
     }
+    senderDone_ = true;
+    doneWake_.notify_all();
 }
 
 bool ServiceSender::TakeReadings(std::vector<OutboxEntry>& rows, std::vector<Reading>& readings,
@@ -218,7 +234,9 @@ bool ServiceSender::SendOnce(std::unique_lock<std::mutex>& lock) {
     if (!ids.empty()) {
         // One handle per thread, made on first use: libcurl keeps the connection for the next.
         static thread_local std::unique_ptr<HttpClient> client;
-        if (!client) client = std::make_unique<HttpClient>(setup_.userAgent, setup_.timeoutSeconds);
+        if (!client)
+            client =
+                std::make_unique<HttpClient>(setup_.userAgent, setup_.timeoutSeconds, &cancel_);
         verdict = ClassifyReply(config_.kind, client->Perform(request));
         const int64_t now = setup_.nowUtc();
         if (verdict.outcome == Outcome::Delivered)

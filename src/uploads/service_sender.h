@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -66,11 +67,15 @@ class ServiceSender {
         BeginFinish(std::chrono::steady_clock::now() + timeout);
         Join();
     }
-    // Finish in two halves, so several senders finish side by side.
+    // Finish in two halves, so several senders finish side by side. A request still in flight
+    // at the deadline is cut (its entries stay in the outbox).
     void BeginFinish(std::chrono::steady_clock::time_point deadline);
     void Join();
 
     SenderStatus Status() const;
+    // Another request went to the service just now (the window's Test): the pause between
+    // requests counts from it.
+    void HoldOff();
     const ServiceConfig& config() const { return config_; }
     const Redactor& redactor() const { return redactor_; }
 
@@ -104,6 +109,9 @@ class ServiceSender {
     int failures_ = 0;
     SenderStatus status_;
     bool keeperDone_ = false;
+    bool senderDone_ = false;
+    std::condition_variable doneWake_;  // Join: the sending thread has ended
+    std::atomic<bool> cancel_{false};   // the request in flight ends within a second
     std::thread keeper_;
     std::thread thread_;
 };

@@ -63,6 +63,8 @@ bool UploadOutputs::Start(const UploadConfig& config, const std::string& setting
                           std::string* error, const RetryPolicy& retry) {
     if (config.services.empty()) return true;
     if (!LoadCurl(error) || !LoadSqlite(error)) return false;
+    software_ = "Vextrion " + version;
+    counterId_ = counterId;
     for (const ServiceConfig& service : config.services) {
         SenderSetup setup;
         setup.outboxPath = OutboxPath(settingsFilePath, service.name());
@@ -76,6 +78,8 @@ bool UploadOutputs::Start(const UploadConfig& config, const std::string& setting
                 stopped_.push_back({name, text, {}, 0});
             });
         if (!sender->Start(error)) return false;
+        tests_.push_back(std::make_unique<ServiceTest>(service.kind, sender->redactor(),
+                                                       setup.userAgent, setup.timeoutSeconds));
         senders_.push_back(std::move(sender));
     }
     bus_.AttachAddition(this);
@@ -101,6 +105,10 @@ void UploadOutputs::OnMeasurementStarted(const MeasurementStarted& e) {
 
 void UploadOutputs::OnMinuteClosed(const MinuteClosed& e) {
     const UploadMinute minute = UploadMinuteOf(e);
+    {
+        std::lock_guard lock(minuteMutex_);
+        newestMinute_ = minute;
+    }
     for (auto& s : senders_) {
         if (s->config().kind == ServiceKind::Webhook) continue;
         OutboxEntry entry;
@@ -147,6 +155,8 @@ void UploadOutputs::AfterBlocks() {
 void UploadOutputs::Finish(std::chrono::milliseconds timeout) {
     if (finished_) return;
     finished_ = true;
+    // A Test in flight is cancelled: the closing window does not wait for a slow service.
+    tests_.clear();
     // Side by side: each gets the whole time, not a share of it.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (auto& s : senders_) s->BeginFinish(deadline);
@@ -163,6 +173,34 @@ std::vector<SenderStatus> UploadOutputs::Statuses() const {
     std::vector<SenderStatus> out;
     for (const auto& s : senders_) out.push_back(s->Status());
     return out;
+}
+
+void UploadOutputs::StartTest(size_t index) {
+    if (index >= tests_.size()) return;
+    ServiceSender& sender = *senders_[index];
+    std::optional<UploadMinute> minute;
+    {
+        std::lock_guard lock(minuteMutex_);
+        minute = newestMinute_;
+    }
+    const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    const std::string event =
+        TestEventJson(sender.config().name(), LocalTimeAt(now).value_or(LocalTime{1970, 1, 1}));
+    const std::optional<HttpRequest> request =
+        TestRequest(sender.config(), minute, event, software_, counterId_);
+    if (!request) {
+        tests_[index]->Refuse(
+            "nothing sent: a Test sends the newest minute, and none has closed "
+            "yet");
+        return;
+    }
+    tests_[index]->Start(*request, [&sender] { sender.HoldOff(); });
+}
+
+TestAnswer UploadOutputs::TestOf(size_t index) const {
+    return index < tests_.size() ? tests_[index]->Answer() : TestAnswer{};
 }
 
 std::vector<UploadBacklog> UploadOutputs::Backlog() const {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/measurement_events.h"
 #include "fleet/upload_backlog.h"
 #include "uploads/service_sender.h"
+#include "uploads/service_test.h"
 #include "uploads/upload_config.h"
 
 namespace vx {
@@ -53,7 +55,14 @@ class UploadOutputs final : public MeasurementListener {
     void Finish(std::chrono::milliseconds timeout);
 
     bool active() const { return !senders_.empty(); }
+    // What the window reads and asks, from its GUI thread; each returns at once. Services in
+    // the file's order; Statuses() is read under each sender's lock.
     std::vector<SenderStatus> Statuses() const;
+    // The Test of service `index`: one real request made of the newest minute (the webhook: a
+    // test event), on a thread of its own; its answer comes in TestOf. A sender that waits
+    // between requests (radmon) waits so after a Test too.
+    void StartTest(size_t index);
+    TestAnswer TestOf(size_t index) const;
     // The same for the metrics and the broker's state.
     std::vector<UploadBacklog> Backlog() const;
     // Every secret of every service, for a message that names several.
@@ -66,6 +75,11 @@ class UploadOutputs final : public MeasurementListener {
     Clock& clock_;
     std::function<void(const std::string&)> note_;
     std::vector<std::unique_ptr<ServiceSender>> senders_;
+    std::vector<std::unique_ptr<ServiceTest>> tests_;  // one a sender
+    std::string software_;
+    std::string counterId_;
+    mutable std::mutex minuteMutex_;
+    std::optional<UploadMinute> newestMinute_;  // what a Test sends
     mutable std::mutex stoppedMutex_;
     std::vector<UploadStopped> stopped_;
     bool attached_ = false;
