@@ -105,6 +105,7 @@ MainWindow::~MainWindow() {
     // The engine must not reach the window while its parts go away.
     meter_.scope = nullptr;
     station_->SetTrendGraph(nullptr);
+    if (fleet_) fleet_->DetachFrom(*station_);
 }
 
 bool MainWindow::OpenOutputs(std::string* reason) {
@@ -278,7 +279,7 @@ void MainWindow::CountWaitingBlocks() {
     const auto held = access_.Lock();
     if (closed_) return;
     const DrainResult result = setup_.input->Drain(meter_);
-    if (fleet_) fleet_->AfterBlocks();
+    station_->AfterBlocks();
     if (result.ended) {
         std::string text = "Recording ended";
         const std::string error = setup_.input->RecordingError();
