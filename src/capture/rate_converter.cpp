@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "capture/sound_libraries.h"
 #include "engine/capture_format.h"
@@ -46,11 +47,14 @@ std::unique_ptr<RateConverter> RateConverter::Create(int32_t inputRate, int32_t 
     if (soxr->handle == nullptr || refused != nullptr)
         return fail(std::string("the sample-rate converter cannot start (") +
                     (refused ? refused : "no reason given") + ")");
-    return std::unique_ptr<RateConverter>(new RateConverter(std::move(soxr), ratio, channels));
+    return std::unique_ptr<RateConverter>(new RateConverter(std::move(soxr), inputRate, channels));
 }
 
-RateConverter::RateConverter(std::unique_ptr<Soxr> soxr, double ratio, int32_t channels)
-    : soxr_(std::move(soxr)), ratio_(ratio), channels_(channels) {}
+RateConverter::RateConverter(std::unique_ptr<Soxr> soxr, int32_t inputRate, int32_t channels)
+    : soxr_(std::move(soxr)),
+      inputRate_(inputRate),
+      ratio_(static_cast<double>(kSampleRate) / inputRate),
+      channels_(channels) {}
 
 RateConverter::~RateConverter() = default;
 
@@ -73,12 +77,52 @@ void RateConverter::Run(const float* in, size_t frames, std::vector<float>& out)
     }
 }
 
+// The filter sees silence before the first frame, so a signal that does not start at zero (a
+// card's DC offset) begins with a step, and the step's ringing counts as clicks once the offset
+// is taken off. The converter is started on copies of the first frame instead, for a whole
+// number of output frames that are then dropped: the frames after them are where they were.
+void RateConverter::Prime(const float* firstFrame, std::vector<float>& out) {
+    const int64_t common = std::gcd(static_cast<int64_t>(inputRate_), int64_t{kSampleRate});
+    const int64_t inputStep = inputRate_ / common;  // input frames of a whole output step
+    // At least 50 ms: well past the filter's half length.
+    const int64_t steps = (inputRate_ / 20 + inputStep - 1) / inputStep;
+    const auto frames = static_cast<size_t>(steps * inputStep);
+    const auto drop = static_cast<size_t>(steps * (kSampleRate / common));
+    const auto ch = static_cast<size_t>(channels_);
+    std::vector<float> copies(frames * ch);
+    for (size_t i = 0; i < frames; ++i)
+        std::copy(firstFrame, firstFrame + ch, copies.begin() + static_cast<ptrdiff_t>(i * ch));
+    std::vector<float> made;
+    Run(copies.data(), frames, made);
+    // What of the dropped frames did not come out yet is held by the filter: drop it as it does.
+    pendingDrop_ = drop - std::min(drop, made.size() / ch);
+    if (made.size() / ch > drop)
+        out.insert(out.end(), made.begin() + static_cast<ptrdiff_t>(drop * ch), made.end());
+}
+
 void RateConverter::Convert(const float* in, size_t frames, std::vector<float>& out) {
-    if (frames > 0) Run(in, frames, out);
+    if (frames == 0) return;
+    if (!primed_) {
+        primed_ = true;
+        Prime(in, out);
+    }
+    const size_t at = out.size();
+    Run(in, frames, out);
+    DropPending(out, at);
 }
 
 void RateConverter::Finish(std::vector<float>& out) {
+    const size_t at = out.size();
     Run(nullptr, 0, out);
+    DropPending(out, at);
+}
+
+void RateConverter::DropPending(std::vector<float>& out, size_t from) {
+    const auto ch = static_cast<size_t>(channels_);
+    const size_t n = std::min(pendingDrop_, (out.size() - from) / ch);
+    out.erase(out.begin() + static_cast<ptrdiff_t>(from),
+              out.begin() + static_cast<ptrdiff_t>(from + n * ch));
+    pendingDrop_ -= n;
 }
 
 void FloatToShort(const float* in, int16_t* out, size_t count) {

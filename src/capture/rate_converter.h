@@ -34,12 +34,18 @@ class RateConverter {
 
   private:
     struct Soxr;
-    RateConverter(std::unique_ptr<Soxr> soxr, double ratio, int32_t channels);
+    RateConverter(std::unique_ptr<Soxr> soxr, int32_t inputRate, int32_t channels);
     void Run(const float* in, size_t frames, std::vector<float>& out);
+    void Prime(const float* firstFrame, std::vector<float>& out);
+    // Removes from what was appended at `from` on the frames of the start still to be dropped.
+    void DropPending(std::vector<float>& out, size_t from);
 
     std::unique_ptr<Soxr> soxr_;
+    int32_t inputRate_;
     double ratio_;
     int32_t channels_;
+    bool primed_ = false;
+    size_t pendingDrop_ = 0;
 };
 
 // Float samples to 16-bit, rounded, full scale and beyond clipped.

@@ -526,5 +526,34 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+class SteadyOffset : public ::testing::TestWithParam<int> {
+  protected:
+    test::ScratchFolder folder;
+};
+
+// A card's DC offset and nothing else: what comes out holds that level from its first frame on,
+// with no step from silence before the file (its ringing counted as clicks once the offset was
+// taken off), and the file keeps its length.
+TEST_P(SteadyOffset, ComesOutSteadyFromTheFirstFrame) {
+    const int rate = GetParam();
+    const int frames = rate;  // one second
+    const std::vector<float> samples(static_cast<size_t>(frames), 0.05f);
+    const std::string path = folder.File("offset.wav");
+    test::WriteSound(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, 1, samples);
+    std::string error;
+    auto reader = RecordingReader::Open(path, &error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->TotalFrames(), (int64_t{frames} * kSampleRate + rate / 2) / rate);
+    const auto bytes = Joined(ReadAll(*reader));
+    ASSERT_EQ(reader->BytesRead(), reader->TotalBytes());
+    const auto level = static_cast<int16_t>(std::lrint(0.05 * 32768));
+    // The end meets the silence after the file; the start must not meet the one before it.
+    const auto until = static_cast<size_t>(reader->TotalFrames()) - kSampleRate / 20;
+    for (size_t f = 0; f < until; ++f)
+        ASSERT_NEAR(ReadSample(&bytes[f * 4]), level, 8) << "frame " << f << " at " << rate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, SteadyOffset, ::testing::Values(8000, 22050, 44100, 48000, 96000));
+
 }  // namespace
 }  // namespace vx
