@@ -73,6 +73,7 @@ enum CommandId : int {
     kIdMenuAlarmLevels = 40013,
     kIdMenuUploads = 40014,
     kIdMenuTubes = 40015,
+    kIdMenuSpectrum = 40016,
 };
 
 // Menu 101: a bar of drop-down menus, each item with its command id.
@@ -81,11 +82,12 @@ struct MenuItemDef {
     std::string_view item;
     int id;
 };
-// The History window, the log folder and the two tubes (only with --coincidence) are additions
-// to the File menu, before Exit. The signal analysis, the alarm levels and the uploads follow
-// Setting in its menu.
-inline constexpr std::array<MenuItemDef, 10> kMenuTable = {{
+// The History window, the Spectrum window, the log folder and the two tubes (only with
+// --coincidence) are additions to the File menu, before Exit. The signal analysis, the alarm
+// levels and the uploads follow Setting in its menu.
+inline constexpr std::array<MenuItemDef, 11> kMenuTable = {{
     {"File", "履歴", kIdMenuHistory},
+    {"File", "Spectrum...", kIdMenuSpectrum},
     {"File", "ログフォルダを開く", kIdMenuOpenLogFolder},
     {"File", "Two tubes", kIdMenuTubes},
     {"File", "Exit", kIdMenuExit},

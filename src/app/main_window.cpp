@@ -11,6 +11,7 @@
 #include "app/history_window.h"
 #include "app/panel_fit.h"
 #include "app/signal_bridge.h"
+#include "app/spectrum_window.h"
 #include "app/tubes_window.h"
 #include "app/window_icon.h"
 #include "app/window_panel_texts.h"
@@ -104,6 +105,7 @@ MainWindow::~MainWindow() {
     // The engine must not reach the window while its parts go away.
     meter_.scope = nullptr;
     station_->SetTrendGraph(nullptr);
+    if (fleet_) fleet_->DetachFrom(*station_);
 }
 
 bool MainWindow::OpenOutputs(std::string* reason) {
@@ -173,6 +175,9 @@ void MainWindow::OnCommand(int id, int code) {
             break;
         case kIdMenuHistory:
             ShowHistory();
+            break;
+        case kIdMenuSpectrum:
+            ShowSpectrum();
             break;
         case kIdMenuTubes:
             ShowTubes();
@@ -274,7 +279,7 @@ void MainWindow::CountWaitingBlocks() {
     const auto held = access_.Lock();
     if (closed_) return;
     const DrainResult result = setup_.input->Drain(meter_);
-    if (fleet_) fleet_->AfterBlocks();
+    station_->AfterBlocks();
     if (result.ended) {
         std::string text = "Recording ended";
         const std::string error = setup_.input->RecordingError();

@@ -30,6 +30,7 @@ namespace vx {
 class ClientArea;
 class DialogHost;
 class HistoryWindow;
+class SpectrumWindow;
 class ScopeView;
 class SignalBridge;
 class TrendGraph;
@@ -114,6 +115,7 @@ class MainWindow final : public QMainWindow {
     ScopeView& scope() { return *scope_; }
     TrendGraph& trend() { return *trend_; }
     HistoryWindow* history() { return history_.get(); }
+    SpectrumWindow* spectrum() { return spectrum_.get(); }
     WindowFleet* fleet() { return fleet_.get(); }
     TubesWindow* tubes() { return tubes_.get(); }
 
@@ -142,6 +144,7 @@ class MainWindow final : public QMainWindow {
     void ShowReadmeFile();
     void ShowLogFolder();
     void ShowHistory();
+    void ShowSpectrum();
     // --coincidence: the two tubes' window, beside the main window the first time.
     void ShowTubes();
     // The Setting menu's signal analysis: listen, then report and propose.
@@ -175,7 +178,8 @@ class MainWindow final : public QMainWindow {
     std::unique_ptr<TrendGraph> trend_;
     std::unique_ptr<SignalBridge> signals_;
     std::unique_ptr<QTimer> stallTimer_;
-    std::unique_ptr<HistoryWindow> history_;  // made when first asked for
+    std::unique_ptr<HistoryWindow> history_;    // made when first asked for
+    std::unique_ptr<SpectrumWindow> spectrum_;  // its own input and thread, beside the meter
     // --coincidence: the two tubes' window and what it hears of the pass outlive the pass;
     // the pass goes before the fleet, which hears it too and goes first.
     std::unique_ptr<TubesWindow> tubes_;

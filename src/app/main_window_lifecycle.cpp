@@ -61,6 +61,7 @@ bool MainWindow::StartFleet() {
     std::string error;
     if (fleet_->Start(setup_.commandLine.fleet, setup_.commandLine.uploadsFile, kVersionNumber,
                       &error)) {
+        fleet_->AttachTo(*station_);
         if (coincidence_) fleet_->AttachTwoTubes(coincidence_->counter.listeners);
         // As a run without a window counts them: every block the ring dropped, every overflow.
         fleet_->CountLosses(

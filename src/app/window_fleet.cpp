@@ -21,6 +21,7 @@
 #include "fleet/alarm_file.h"
 #include "present/meter.h"
 #include "present/window_ops.h"
+#include "session/meter_station.h"
 
 namespace vx {
 
@@ -117,6 +118,16 @@ bool WindowFleet::Start(const FleetOptions& options, const std::string& uploadsF
     meter_.events.AttachAddition(this);
     attached_ = true;
     return true;
+}
+
+void WindowFleet::AttachTo(MeterStation& station) {
+    station.AddOutput(&outputs_);
+    station.AddOutput(&uploads_);
+}
+
+void WindowFleet::DetachFrom(MeterStation& station) {
+    station.RemoveOutput(&outputs_);
+    station.RemoveOutput(&uploads_);
 }
 
 // Briefly: the window is closing, and a broker that is away should not hold it open.

@@ -17,6 +17,7 @@ namespace vx {
 class DialogRunner;
 class GuiQueue;
 class MeterAccess;
+class MeterStation;
 class WindowOps;
 struct Meter;
 
@@ -43,10 +44,10 @@ class WindowFleet final : public QObject, private MeasurementListener {
     // `uploadsFile`: --uploads, or empty for uploads.ini beside the settings file when it exists.
     bool Start(const FleetOptions& options, const std::string& uploadsFile,
                const std::string& version, std::string* error);
-    void AfterBlocks() {
-        outputs_.AfterBlocks();
-        uploads_.AfterBlocks();
-    }
+    // After Start: the broker, metrics and counting check, then the uploads, in the station's
+    // list of outputs (both front ends keep theirs there); out again before these go.
+    void AttachTo(MeterStation& station);
+    void DetachFrom(MeterStation& station);
     // --coincidence: the broker and the metrics hear the two tubes too.
     void AttachTwoTubes(CoincidenceBus& bus) { outputs_.AttachTwoTubes(bus); }
     // The loss counters of the metrics, read on the counting thread at each block.

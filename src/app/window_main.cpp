@@ -12,6 +12,7 @@
 #include "app/gui_font.h"
 #include "app/main_window.h"
 #include "app/plot_command.h"
+#include "app/spectrum_window_run.h"
 #include "app/window_icon.h"
 #include "capture/capture_device.h"
 #include "cli/command_line.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     vx::InstallGuiLook();
     QApplication::setWindowIcon(vx::WindowIcon());
+    if (cl.spectrum.requested) {
+        input.reset();
+        return vx::RunSpectrumWindow(cl);
+    }
 
     vx::WindowSetup setup;
     setup.commandLine = cl;

@@ -198,11 +198,18 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         cl.hasInstanceArgument = true;
     }
     if (cl.spectrum.requested) {
-        if (!cl.headless)
-            return usage("the Spectrum window is not in this build: use --headless --spectrum");
-        if (cl.spectrum.out.empty()) return usage("--spectrum needs --spectrum-out FILE");
         if (!cl.deviceText.empty() && !cl.inputFile.empty())
             return usage("--device and --input both choose the input; give one of them");
+        if (!cl.headless) {
+            // The Spectrum window alone: it shows the spectrum and saves it when asked.
+            if (!cl.fleet.mqttUrl.empty() || !cl.fleet.metrics.empty() || !cl.eventsFile.empty())
+                return usage(
+                    "the Spectrum window logs no rate: --mqtt, --metrics and --events go with "
+                    "--headless --spectrum");
+            cl.mode = RunMode::Window;
+            return cl;
+        }
+        if (cl.spectrum.out.empty()) return usage("--spectrum needs --spectrum-out FILE");
         if (std::string fleet = FleetUsageError(cl.fleet); !fleet.empty()) return usage(fleet);
         if (cl.fleet.mqttForget)
             return usage("--mqtt-forget measures nothing: leave out --spectrum");

@@ -16,6 +16,7 @@
 #include "fleet/metrics_server.h"
 #include "fleet/mqtt_link.h"
 #include "fleet/mqtt_publisher.h"
+#include "session/station_output.h"
 
 namespace vx {
 
@@ -29,13 +30,13 @@ bool BrokerOptions(const FleetOptions& options, MqttOptions* broker, std::string
 
 // The alarms, the broker and the metrics endpoint of one program, the window's or the headless
 // run's: listeners of the measurement events, attached after every other listener.
-class FleetOutputs {
+class FleetOutputs final : public StationOutput {
   public:
     // `note` gets the lines a user should see: the broker lost and back, an alarm. It may be
     // called on the MQTT link's thread.
     FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,
                  std::function<void(const std::string&)> note);
-    ~FleetOutputs();
+    ~FleetOutputs() override;
     FleetOutputs(const FleetOutputs&) = delete;
     FleetOutputs& operator=(const FleetOutputs&) = delete;
 
@@ -60,7 +61,7 @@ class FleetOutputs {
     bool KeepLevels(const std::string& path, std::string* error);
 
     // After the engine's batch: the alarm changes it brought go out on the bus.
-    void AfterBlocks() {
+    void AfterBlocks() override {
         if (alarms_.HasPending()) alarms_.PublishPending(bus_);
         if (counting_.HasPending()) counting_.PublishPending(bus_);
     }

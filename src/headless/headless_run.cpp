@@ -104,7 +104,12 @@ class HeadlessRunner {
     }
     // Lines from the MQTT link's thread wait here until the counting thread can print them.
     void NoteLater(const std::string& text);
-    void AfterBlocks();
+    void PrintLaterNotes();
+    // After a batch of blocks (and after the Stop): the station's outputs, then their lines.
+    void AfterBlocks() {
+        station_.AfterBlocks();
+        PrintLaterNotes();
+    }
     void Fail(const std::string& text) {
         Note(text);
         exitCode_ = kExitFailure;
@@ -216,9 +221,7 @@ void HeadlessRunner::NoteLater(const std::string& text) {
     notes_.push_back(text);
 }
 
-void HeadlessRunner::AfterBlocks() {
-    fleet_.AfterBlocks();
-    uploads_.AfterBlocks();
+void HeadlessRunner::PrintLaterNotes() {
     std::vector<std::string> notes;
     {
         std::lock_guard lock(notesMutex_);
@@ -282,7 +285,9 @@ bool HeadlessRunner::StartFleet() {
     if (fleet_.metrics()) Note("metrics at " + fleet_.metrics()->Url());
     if (coincidence_) fleet_.AttachTwoTubes(coincidence_->counter.listeners);
     if (!StartUploads()) return false;
-    AfterBlocks();
+    station_.AddOutput(&fleet_);
+    station_.AddOutput(&uploads_);
+    PrintLaterNotes();
     fleet_.SetCaptureOverruns([this] {
         const CaptureStats stats = device_->Stats();
         return stats.blocksLost + stats.inputOverflows;
@@ -400,19 +405,20 @@ void HeadlessRunner::MeasureReplay() {
     while (!StopSignals::Requested()) {
         // The reader's own buffer: the engine's copy into its block is the only one.
         const std::span<const uint8_t> raw = reader_->NextBlockBytes();
-        if (raw.empty()) {
+        const bool ended = raw.empty();
+        if (ended) {
             // Only the recording's own end: a stop or the minute limit leaves the last block
             // for the next run, as a live device would.
             if (reader_->Error().empty()) ScanLastBlock(meter_);
             stopReason_ =
                 reader_->Error().empty() ? StopReason::RecordingEnd : StopReason::RecordingError;
-            AfterBlocks();
-            break;
+        } else {
+            // The block's sound has just been recorded: the clock stands at its end.
+            replayClock_.Advance(kMsPerBlock);
+            OnBlockFilled(meter_, raw, kNothingToHandBack);
         }
-        // The block's sound has just been recorded: the clock stands at its end.
-        replayClock_.Advance(kMsPerBlock);
-        OnBlockFilled(meter_, raw, kNothingToHandBack);
         AfterBlocks();
+        if (ended) break;
         ++blocks;
         if (blocks % kBlocksPerMinute == 0) {
             station_.logWriter.FlushIfDue();
@@ -450,35 +456,38 @@ void HeadlessRunner::MeasureLive() {
             break;
         }
         if (StopSignals::Requested()) break;
+        bool done = false;
         if (fds[0].revents & POLLIN) {
             const DrainResult drained = device_->Drain(meter_);
             if (drained.lossStatus)
                 window_.ShowStatus(StatusField::LostSamples, *drained.lossStatus);
             blockClock_.Undate();
-            AfterBlocks();
             blocks += drained.blocks;
-            if (MinutesDone()) break;
-            if (drained.ended) {
+            if (MinutesDone()) {
+                done = true;
+            } else if (drained.ended) {
                 const std::string error = device_->RecordingError();
                 stopReason_ = error.empty() ? StopReason::RecordingEnd : StopReason::RecordingError;
                 if (!error.empty()) Fail(error);
-                break;
+                done = true;
             }
         }
-        if (keeper && !keeper->Tend(systemClock_.NowMs())) {
+        if (!done && keeper && !keeper->Tend(systemClock_.NowMs())) {
             Fail(keeper->why());
             stopReason_ = keeper->reason();
-            break;
+            done = true;
         }
-        if (kind == DeviceKind::Simulator &&
+        if (!done && kind == DeviceKind::Simulator &&
             simulatorStall.Check(systemClock_.NowMs(), device_->Stats().blocksDelivered) ==
                 StallEvent::Lost) {
             Fail("Input device stopped: " + meter_.names.deviceName + " — no sound for " +
                  std::to_string(kStallLimitMs / 1000) + " s; the measurement ends");
             stopReason_ = StopReason::DeviceLost;
-            break;
+            done = true;
         }
+        // The one look after every wake: what the batch left goes out, the lines are printed.
         AfterBlocks();
+        if (done) break;
         progress_->Update(blocks);
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "display/trend_plotter.h"
 #include "log/log_writer.h"
 #include "log/measurement_log.h"
@@ -8,6 +10,7 @@
 #include "outputs/side_files.h"
 #include "present/meter.h"
 #include "present/panel_presenter.h"
+#include "session/station_output.h"
 
 namespace vx {
 
@@ -34,6 +37,15 @@ class MeterStation {
     // The first additions: the data file beside each log (unless `dataFile` is false) and the
     // events (when `eventsFile` is given; OpenEvents opens it). Before every other addition.
     void AttachOutputs(bool dataFile, bool events);
+    // The front end's other outputs, in one list for both front ends: each hears AfterBlocks in
+    // the order attached. Not owned; an output leaves (RemoveOutput) before it goes.
+    void AddOutput(StationOutput* output) { outputs_.push_back(output); }
+    void RemoveOutput(StationOutput* output) { std::erase(outputs_, output); }
+    // After the engine's batch of blocks: the one call of either front end.
+    void AfterBlocks() {
+        for (StationOutput* o : outputs_) o->AfterBlocks();
+    }
+
     // "-" is stdout; false, with the reason, when the file cannot be opened.
     bool OpenEvents(const std::string& path, std::string* reason) {
         return events.Open(path, reason);
@@ -48,6 +60,9 @@ class MeterStation {
     DataFileWriter dataFile;
     SideFilesWriter sideFiles;  // the blocks, the runs and the settings beside the data file
     JsonEvents events;
+
+  private:
+    std::vector<StationOutput*> outputs_;
 };
 
 }  // namespace vx

@@ -113,7 +113,11 @@ HttpRequest Influx(const ServiceConfig& c, const std::vector<Reading>& readings,
                 "&bucket=" + PercentEncode(c.bucket) + "&precision=s";
     }
     q.headers = {"Content-Type: text/plain; charset=utf-8"};
-    if (!c.secret.empty()) q.headers.push_back("Authorization: Token " + c.secret);
+    // InfluxDB 1.x takes a user's password as Basic credentials, rather than in the URL.
+    if (c.passwordFile)
+        q.headers.push_back("Authorization: Basic " + BasicCredentials(c.user, c.secret));
+    else if (!c.secret.empty())
+        q.headers.push_back("Authorization: Token " + c.secret);
     for (const Reading& r : readings) q.body += InfluxLine(r, counterId) + "\n";
     return q;
 }

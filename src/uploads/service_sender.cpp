@@ -25,6 +25,7 @@ ServiceSender::ServiceSender(ServiceConfig config, SenderSetup setup,
       stopped_(std::move(stopped)),
       random_(std::random_device{}()) {
     redactor_.Add(config_.secret);
+    if (config_.passwordFile) redactor_.Add(BasicCredentials(config_.user, config_.secret));
     status_.service = config_.name();
     if (!setup_.nowUtc)
         setup_.nowUtc = [] {

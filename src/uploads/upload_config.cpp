@@ -56,6 +56,14 @@ struct KeyRow {
     Setter set;
 };
 
+// InfluxDB takes a user's password (v1) or a token, never both.
+bool SetInfluxSecret(ServiceConfig& c, const std::string& v, std::string& why) {
+    if (!c.secretFile.empty())
+        return why = "give password-file (v1) or token-file, not both", false;
+    c.secretFile = v;
+    return true;
+}
+
 #define VX_TEXT(field) \
     [](ServiceConfig& c, const std::string& v, std::string&) { return c.field = v, true; }
 
@@ -77,7 +85,16 @@ const KeyRow kKeys[] = {
     {ServiceKind::Influx, "database", VX_TEXT(database)},
     {ServiceKind::Influx, "org", VX_TEXT(org)},
     {ServiceKind::Influx, "bucket", VX_TEXT(bucket)},
-    {ServiceKind::Influx, "token-file", VX_TEXT(secretFile)},
+    {ServiceKind::Influx, "token-file",
+     [](ServiceConfig& c, const std::string& v, std::string& why) {
+         return SetInfluxSecret(c, v, why);
+     }},
+    {ServiceKind::Influx, "user", VX_TEXT(user)},
+    {ServiceKind::Influx, "password-file",
+     [](ServiceConfig& c, const std::string& v, std::string& why) {
+         c.passwordFile = true;
+         return SetInfluxSecret(c, v, why);
+     }},
     {ServiceKind::Influx, "counter", VX_TEXT(counter)},
 };
 
@@ -163,6 +180,10 @@ std::string Missing(const ServiceConfig& c) {
             else if (c.database.empty() &&
                      (c.org.empty() || c.bucket.empty() || c.secretFile.empty()))
                 m = "v2 needs org, bucket and token-file";
+            else if (c.database.empty() && (!c.user.empty() || c.passwordFile))
+                m = "user and password-file are v1's (with database); v2 takes token-file";
+            else if (c.user.empty() != !c.passwordFile)
+                m = "user and password-file go together";
             break;
         case ServiceKind::Webhook:
             m = need(c.url, "url");

@@ -27,7 +27,7 @@ struct ServiceConfig {
     ServiceKind kind = ServiceKind::Webhook;
     std::string url;           // the service's address, without a trailing "/"
     int intervalSeconds = 60;  // at least the floor
-    std::string user;          // radmon
+    std::string user;          // radmon; influxdb v1 with password-file
     std::string account;       // gmcmap
     std::string counter;       // gmcmap: the counter's id; influxdb: the "counter" tag
     std::string latitude;      // safecast, as written (checked to be a number)
@@ -35,16 +35,17 @@ struct ServiceConfig {
     std::string deviceId;
     std::string height;
     std::string locationName;
-    bool usv = false;        // safecast, opensensemap: send µSv/h instead of CPM
-    std::string node;        // sensor.community: the hex id
-    std::string box;         // opensensemap
-    std::string sensor;      // opensensemap
-    std::string database;    // influxdb v1
-    std::string org;         // influxdb v2
-    std::string bucket;      // influxdb v2
-    bool minutes = false;    // webhook: every minute too
-    std::string secretFile;  // password-file, api-key-file or token-file, as resolved
-    std::string secret;      // its first line; never shown
+    bool usv = false;           // safecast, opensensemap: send µSv/h instead of CPM
+    std::string node;           // sensor.community: the hex id
+    std::string box;            // opensensemap
+    std::string sensor;         // opensensemap
+    std::string database;       // influxdb v1
+    std::string org;            // influxdb v2
+    std::string bucket;         // influxdb v2
+    bool minutes = false;       // webhook: every minute too
+    std::string secretFile;     // password-file, api-key-file or token-file, as resolved
+    bool passwordFile = false;  // influxdb: the secret is `user`'s password, not a token
+    std::string secret;         // its first line; never shown
 
     const ServiceTraits& traits() const { return TraitsOf(kind); }
     const char* name() const { return traits().section; }

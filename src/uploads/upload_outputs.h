@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/measurement_events.h"
 #include "fleet/upload_backlog.h"
+#include "session/station_output.h"
 #include "uploads/service_sender.h"
 #include "uploads/service_test.h"
 #include "uploads/upload_config.h"
@@ -28,7 +29,7 @@ std::string UploadCounterId(const std::string& idOption, const std::string& devi
 // The uploads of one program, the window's or the headless run's: a listener of the measurement
 // events that hands every closed minute, alarm, counting check, start and stop to the senders
 // (memory only, on the counting thread) and tells of a stopped service on the bus.
-class UploadOutputs final : public MeasurementListener {
+class UploadOutputs final : public MeasurementListener, public StationOutput {
   public:
     // `note` gets the lines a user should see (redacted); it is called on the senders' threads.
     UploadOutputs(MeasurementBus& bus, Clock& clock, std::function<void(const std::string&)> note);
@@ -49,7 +50,7 @@ class UploadOutputs final : public MeasurementListener {
     void OnCountingChecked(const CountingChecked& e) override;
 
     // After the engine's batch, on the counting thread: a stopped service's event goes out.
-    void AfterBlocks();
+    void AfterBlocks() override;
     // Senders deliver what they can within `timeout`, then end; before the program ends. What
     // still waits is told through `note`.
     void Finish(std::chrono::milliseconds timeout);

@@ -24,4 +24,8 @@ class Redactor {
 // RFC 3986 percent-encoding: everything but letters, digits and "-._~".
 std::string PercentEncode(const std::string& text);
 
+// HTTP Basic credentials (RFC 7617): base64 of "user:password", as "Authorization: Basic" takes
+// them. A form of the password: redacted as the password is.
+std::string BasicCredentials(const std::string& user, const std::string& password);
+
 }  // namespace vx

@@ -151,7 +151,8 @@ TEST_F(WindowTest, MenuHoldsFileSettingHelpWithTheirCommandIds) {
             seen << top->text() + "/" + item->text() + "=" +
                         QString::number(item->property("commandId").toInt());
     }
-    EXPECT_EQ(seen.join(' '), QStringLiteral("File/履歴=40010 File/ログフォルダを開く=40011 "
+    EXPECT_EQ(seen.join(' '), QStringLiteral("File/履歴=40010 File/Spectrum...=40016 "
+                                             "File/ログフォルダを開く=40011 "
                                              "File/Exit=40001 Setting/Setting=40002 "
                                              "Setting/信号を解析...=40012 "
                                              "Setting/Alarm levels=40013 "

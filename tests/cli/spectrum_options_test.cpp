@@ -30,6 +30,15 @@ TEST(SpectrumOptions, AHeadlessSpectrumRunTakesItsOptions) {
     EXPECT_EQ(cl.inputFile, "probe.wav");
 }
 
+TEST(SpectrumOptions, WithoutHeadlessItIsTheSpectrumWindow) {
+    const CommandLine cl = Parse({"--spectrum", "--input", "probe.wav", "--spectrum-shape",
+                                  "low-shape.json", "--calibration", "412:661.7,1620:2614.5"});
+    ASSERT_EQ(cl.mode, RunMode::Window) << cl.error;
+    EXPECT_TRUE(cl.spectrum.requested);
+    EXPECT_EQ(cl.spectrum.shape, "low-shape.json");
+    EXPECT_EQ(cl.inputFile, "probe.wav");
+}
+
 struct Refused {
     std::vector<const char*> args;
     const char* says;
@@ -37,7 +46,8 @@ struct Refused {
 
 TEST(SpectrumOptions, WhatCannotBeUsedIsSaid) {
     const std::vector<Refused> cases = {
-        {{"--spectrum", "--spectrum-out", "a.n42"}, "--headless --spectrum"},
+        {{"--spectrum", "--input", "probe.wav", "--mqtt", "mqtt://localhost"},
+         "--headless --spectrum"},
         {{"--headless", "--spectrum"}, "needs --spectrum-out"},
         {{"--headless", "--spectrum", "--spectrum-out", "a.txt"}, ".n42, .json, .spe or .csv"},
         {{"--headless", "--spectrum", "--spectrum-out", "a.n42", "--channels", "1000"},

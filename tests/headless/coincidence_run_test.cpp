@@ -1,7 +1,5 @@
 // Two tubes on a made stereo recording, replayed with and without --coincidence: the meter's
 // log, data file and report stay byte for byte; the coincidence file and lines come beside them.
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "run_support.h"
 #include "support/two_tubes.h"
 #include "temp_folder.h"
+#include "two_tube_recording.h"
 
 namespace vx::test {
 
@@ -19,30 +18,6 @@ constexpr int64_t kFramesPerMinute = 661'500;
 // The frames the first five minutes scan: the pre-history zeros, then blocks 0 … 2998, whose
 // last left sample is that of frame 3306397.
 constexpr int64_t kFiveMinutesScanned = 3'306'398;
-
-bool WriteTwoTubeRecording(const std::string& path, const TwoTubeClicks& clicks,
-                           const TwoTubePlan& plan) {
-    SF_INFO info{};
-    info.samplerate = 11025;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    TwoTubeStream stream(clicks, plan.leftHeight, plan.rightHeight);
-    CaptureBlock block;
-    constexpr int32_t kPairSamples = kBlockBytes;  // two blocks of samples: whole frames
-    std::vector<short> samples(static_cast<size_t>(kPairSamples));
-    bool ok = true;
-    while (ok && stream.Position() < plan.frames * kBlockAlign) {
-        for (size_t half = 0; half < 2; ++half) {
-            stream.Next(block);
-            for (size_t i = 0; i < kBlockBytes / 2; ++i)
-                samples[half * (kBlockBytes / 2) + i] = ReadSample(&block.bytes[2 * i]);
-        }
-        ok = sf_write_short(file, samples.data(), kPairSamples) == kPairSamples;
-    }
-    return sf_close(file) == 0 && ok;
-}
 
 std::vector<std::string> Without(const std::vector<std::string>& lines, const std::string& word) {
     std::vector<std::string> kept;

@@ -118,6 +118,18 @@ std::vector<GoldenCase> Cases() {
                      "http://db:8086/write?db=radiation&precision=s",
                      {"Content-Type: text/plain; charset=utf-8"},
                      line});
+    // InfluxDB 1.x with authentication: Basic credentials (RFC 7617's own example).
+    ServiceConfig v1auth = v1;
+    v1auth.user = "Aladdin";
+    v1auth.secret = "open sesame";
+    v1auth.passwordFile = true;
+    cases.push_back({"influxdb v1 with a user",
+                     v1auth,
+                     "POST",
+                     "http://db:8086/write?db=radiation&precision=s",
+                     {"Content-Type: text/plain; charset=utf-8",
+                      "Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
+                     line});
     ServiceConfig v2 = Service(ServiceKind::Influx, "https://cloud.example");
     v2.org = "my org";
     v2.bucket = "geiger";

@@ -1,6 +1,8 @@
 // A real InfluxDB and a real VictoriaMetrics started here, fed by the uploads listener from a
 // paced stream of closed minutes (a minute every few milliseconds): both databases stop for a
-// while and come back, and every minute arrives once, with its time.
+// while and come back, and every minute arrives once, with its time. An InfluxDB with
+// authentication takes its user's password and refuses a wrong one.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,78 @@ TEST_F(TsdbLive, ServersStoppedForAWhileThenStartedGetEveryMinuteOnce) {
     for (const std::string& n : notes) all += n + "\n";
     EXPECT_NE(all.find("influxdb: "), std::string::npos) << all;
     EXPECT_NE(all.find("delivering again"), std::string::npos) << all;
+}
+
+// What the uploads said, and their state, for a look for the password.
+std::string Said(const std::vector<std::string>& notes, const UploadOutputs& uploads) {
+    std::string all;
+    for (const std::string& n : notes) all += n + "\n";
+    for (const SenderStatus& s : uploads.Statuses()) all += s.lastError + "\n";
+    return all;
+}
+
+TEST_F(TsdbLive, AnInfluxDbWithAuthenticationTakesTheUsersPasswordAndStopsAtAWrongOne) {
+    const std::string password = "Geiger:Muller-42";
+    test::InfluxServer influx(folder_ + "/influx", "writer", password);
+    ASSERT_TRUE(influx.Start()) << influx.Log();
+    // Authentication is on: a write without credentials is refused.
+    EXPECT_NE(test::HttpPost(influx.port(), "/write?db=geiger&precision=s",
+                             "radiation counts=1i 1705312860")
+                  .find("error"),
+              std::string::npos);
+    for (const auto& [file, secret] :
+         {std::pair{"good.pw", password}, {"bad.pw", "Muller:Geiger-24"}}) {
+        std::ofstream(folder_ + "/" + file) << secret << "\n";
+        ::chmod((folder_ + "/" + file).c_str(), 0600);
+    }
+    auto config = [&](const char* file) {
+        UploadConfig c;
+        std::string error;
+        EXPECT_TRUE(ParseUploadConfig(
+            "[influxdb]\nurl = " + influx.Url() +
+                "\ndatabase = geiger\nuser = writer\npassword-file = " + file + "\n",
+            folder_ + "/uploads.ini", &c, &error))
+            << error;
+        return c;
+    };
+    ManualClock clock(0, kStart);
+    std::vector<std::string> notes;
+    std::mutex mutex;
+    auto note = [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        notes.push_back(line);
+    };
+    std::string error;
+    {
+        MeasurementBus bus;
+        UploadOutputs uploads(bus, clock, note);
+        ASSERT_TRUE(uploads.Start(config("good.pw"), folder_ + "/a.ini", "lab", "1.05", &error,
+                                  {50ms, 200ms}))
+            << error;
+        for (int i = 1; i <= 5; ++i) bus.Publish(Minute(i));
+        uploads.Finish(20s);
+        EXPECT_EQ(uploads.Statuses()[0].pending, 0u);
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(Said(notes, uploads).find("Geiger"), std::string::npos);
+    }
+    ExpectEveryMinuteOnce(influx.Points(), 5);
+
+    MeasurementBus bus;
+    UploadOutputs wrong(bus, clock, note);
+    ASSERT_TRUE(
+        wrong.Start(config("bad.pw"), folder_ + "/b.ini", "lab", "1.05", &error, {50ms, 200ms}))
+        << error;
+    for (int i = 6; i <= 7; ++i) bus.Publish(Minute(i));
+    wrong.Finish(5s);
+    const SenderStatus s = wrong.Statuses()[0];
+    EXPECT_TRUE(s.stopped);
+    EXPECT_EQ(s.pending, 2u) << "kept for after the fix";
+    EXPECT_NE(s.lastError.find("HTTP 401"), std::string::npos) << s.lastError;
+    ExpectEveryMinuteOnce(influx.Points(), 5);
+    std::lock_guard lock(mutex);
+    const std::string said = Said(notes, wrong);
+    EXPECT_EQ(said.find("Muller"), std::string::npos) << said;
+    EXPECT_EQ(said.find(BasicCredentials("writer", "Muller:Geiger-24")), std::string::npos);
 }
 
 }  // namespace

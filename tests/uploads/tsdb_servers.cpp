@@ -42,8 +42,19 @@ std::string HttpPost(int port, const std::string& target, const std::string& bod
     return head == std::string::npos ? std::string() : reply.substr(head + 4);
 }
 
-InfluxServer::InfluxServer(const std::string& folder)
-    : folder_(folder), port_(FreePort()), bindPort_(FreePort()) {}
+InfluxServer::InfluxServer(const std::string& folder, std::string user, std::string password)
+    : folder_(folder),
+      user_(std::move(user)),
+      password_(std::move(password)),
+      port_(FreePort()),
+      bindPort_(FreePort()) {}
+
+std::string InfluxServer::Query() const {
+    if (user_.empty()) return "/query";
+    std::string p = password_;
+    for (size_t at; (at = p.find(':')) != std::string::npos;) p.replace(at, 1, "%3A");
+    return "/query?u=" + user_ + "&p=" + p;
+}
 
 bool InfluxServer::Start() {
     const std::string config = folder_ + "/influxdb.conf";
@@ -54,17 +65,23 @@ bool InfluxServer::Start() {
                           << "/wal\"\n"
                           << "[http]\n  bind-address = \"127.0.0.1:" << port_
                           << "\"\n  log-enabled = false\n"
+                          << "  auth-enabled = " << (user_.empty() ? "false" : "true") << "\n"
                           << "[monitor]\n  store-enabled = false\n"
                           << "[continuous_queries]\n  enabled = false\n";
     process_ = ServerProcess({"influxd", "run", "-config", config}, folder_ + "/influxd.log");
     if (!WaitForPort(port_, 20s)) return false;
-    return HttpPost(port_, "/query", "q=CREATE%20DATABASE%20geiger").find("error") ==
+    // The first admin may be made without credentials; after a restart this is refused.
+    if (!user_.empty())
+        HttpPost(port_, "/query",
+                 "q=CREATE%20USER%20%22" + user_ + "%22%20WITH%20PASSWORD%20%27" + password_ +
+                     "%27%20WITH%20ALL%20PRIVILEGES");
+    return HttpPost(port_, Query(), "q=CREATE%20DATABASE%20geiger").find("error") ==
            std::string::npos;
 }
 
 std::vector<StoredPoint> InfluxServer::Points() const {
-    const std::string reply =
-        HttpPost(port_, "/query?db=geiger&epoch=s", "q=SELECT%20counts%20FROM%20radiation");
+    const std::string target = Query() + (user_.empty() ? "?" : "&") + "db=geiger&epoch=s";
+    const std::string reply = HttpPost(port_, target, "q=SELECT%20counts%20FROM%20radiation");
     std::vector<StoredPoint> points;
     const json j = json::parse(reply, nullptr, false);
     if (j.is_discarded()) return points;

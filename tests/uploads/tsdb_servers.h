@@ -13,19 +13,27 @@ namespace vx::test {
 using StoredPoint = std::pair<int64_t, int64_t>;
 
 // A real InfluxDB 1.x (Debian's influxd) of our own: data in `folder`, HTTP on a free loopback
-// port, a database "geiger" made at the first start. Stop and Start again keep the data.
+// port, a database "geiger" made at the first start. Stop and Start again keep the data. With a
+// `user`, authentication is on and the user is its admin (made at the first start); the
+// password is URL-safe but for ":".
 class InfluxServer {
   public:
-    explicit InfluxServer(const std::string& folder);
+    explicit InfluxServer(const std::string& folder, std::string user = {},
+                          std::string password = {});
     bool Start();
     void Stop(int signal = 15) { process_.Stop(signal); }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
     // Every point of "radiation", oldest first (empty on a failed query).
     std::vector<StoredPoint> Points() const;
     std::string Log() const { return process_.Log(); }
 
   private:
+    // "/query", with the admin's credentials when authentication is on.
+    std::string Query() const;
+
     std::string folder_;
+    std::string user_, password_;
     int port_, bindPort_;
     ServerProcess process_;
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "uploads/upload_config.h"
+#include "uploads/upload_secrets.h"
 
 namespace vx {
 namespace {
@@ -42,7 +43,8 @@ TEST_F(UploadConfigTest, EverySectionIsReadWithItsKeys) {
         "[opensensemap]\nbox = b\nsensor = s\ntoken-file = " +
         folder_ +
         "/secret.txt\n"
-        "[influxdb]\nurl = http://127.0.0.1:8086/\ndatabase = geiger\n"
+        "[influxdb]\nurl = http://127.0.0.1:8086/\ndatabase = geiger\nuser = writer\n"
+        "password-file = secret.txt\n"
         "[webhook]\n; ntfy\nurl = https://ntfy.sh/x\nminutes = yes\n";
     UploadConfig c;
     std::string error;
@@ -61,6 +63,9 @@ TEST_F(UploadConfigTest, EverySectionIsReadWithItsKeys) {
     EXPECT_EQ(c.services[4].secret, "s3cr3t-value");
     EXPECT_EQ(c.services[5].url, "http://127.0.0.1:8086");
     EXPECT_EQ(c.services[5].database, "geiger");
+    EXPECT_EQ(c.services[5].user, "writer");
+    EXPECT_TRUE(c.services[5].passwordFile);
+    EXPECT_EQ(c.services[5].secret, "s3cr3t-value");
     EXPECT_TRUE(c.services[6].minutes);
 }
 
@@ -86,6 +91,17 @@ TEST_F(UploadConfigTest, MistakesAreRefusedWithTheLineAndNeverTheValue) {
         {"[influxdb]\nurl = http://db\n", "either database (v1) or org"},
         {"[influxdb]\nurl = http://db\norg = o\nbucket = b\n",
          "v2 needs org, bucket and token-file"},
+        {"[influxdb]\nurl = http://db\ndatabase = d\nuser = ann\n",
+         "user and password-file go together"},
+        {"[influxdb]\nurl = http://db\ndatabase = d\npassword-file = secret.txt\n",
+         "user and password-file go together"},
+        {"[influxdb]\nurl = http://db\norg = o\nbucket = b\ntoken-file = secret.txt\nuser = a\n"
+         "password-file = secret.txt\n",
+         ":7: give password-file (v1) or token-file, not both"},
+        {"[influxdb]\nurl = http://db\norg = o\nbucket = b\nuser = a\npassword-file = secret.txt\n",
+         "user and password-file are v1's"},
+        {"[influxdb]\nurl = http://db\ndatabase = d\npassword = hunter2\n",
+         "name a file with password-file"},
         {"[webhook]\nminutes = yes\n", "url is missing"},
         {"[webhook]\nurl = http://x\nminutes = hunter2\n", "minutes is yes or no"},
         {"[radmon]\nuser = a\npassword-file = missing.txt\n", "No such file"},
@@ -134,6 +150,24 @@ TEST_F(UploadConfigTest, TheFileIsReadFromDisk) {
     EXPECT_EQ(c.services[0].url, "http://127.0.0.1:9/hook");
     EXPECT_FALSE(LoadUploadConfig(folder_ + "/none.ini", &c, &error));
     EXPECT_NE(error.find("none.ini"), std::string::npos);
+}
+
+TEST(Secrets, BasicCredentialsAreBase64OfUserColonPasswordAndAreRedactedAsThePassword) {
+    const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+        {{"Aladdin", "open sesame"}, "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
+        {{"a", "b"}, "YTpi"},
+        {{"ab", "c"}, "YWI6Yw=="},
+        {{"ab", "cd"}, "YWI6Y2Q="},
+        {{"w", "\xC2\xB5Sv"}, "dzrCtVN2"},
+    };
+    for (const auto& [login, base64] : cases)
+        EXPECT_EQ(BasicCredentials(login.first, login.second), base64);
+    Redactor r;
+    r.Add("open sesame");
+    r.Add(BasicCredentials("Aladdin", "open sesame"));
+    EXPECT_EQ(
+        r.Redact("Authorization: Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ== p=open%20sesame open sesame"),
+        "Authorization: Basic *** p=*** ***");
 }
 
 }  // namespace

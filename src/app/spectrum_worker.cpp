@@ -1,0 +1,83 @@
+#include "app/spectrum_worker.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vx {
+
+SpectrumWorker::SpectrumWorker(std::unique_ptr<SampleSource> source, PulseSettings settings)
+    : source_(std::move(source)),
+      name_(source_->Name()),
+      rate_(source_->SampleRate()),
+      processor_([&] {
+          settings.sampleRate = source_->SampleRate();
+          return settings;
+      }()),
+      stretches_(static_cast<int64_t>(kTrendSeconds * rate_)) {
+    thread_ = std::thread([this] { Run(); });
+}
+
+SpectrumWorker::~SpectrumWorker() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void SpectrumWorker::Run() {
+    std::vector<float> buffer(static_cast<size_t>(std::max(1, rate_ / 10)));
+    while (!stop_) {
+        // Off the lock: a view never waits for the sound.
+        const size_t got = source_->Read(buffer);
+        if (got == 0) {
+            if (!source_->Ended()) continue;
+            {
+                std::lock_guard lock(mutex_);
+                if (!ended_) processor_.Finish();
+                ended_ = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        // Each trend stretch ends on its sample, as the minutes of the outputs do.
+        size_t at = 0;
+        while (at < got) {
+            const auto n = static_cast<size_t>(std::min<int64_t>(
+                static_cast<int64_t>(got - at), stretches_.SamplesLeft(processor_)));
+            processor_.Feed(std::span<const float>(buffer.data() + at, n));
+            at += n;
+            if (const auto s = stretches_.Close(processor_)) {
+                trend_.push_back({s->number * kTrendSeconds, s->Cps()});
+                if (trend_.size() > kTrendPoints) trend_.pop_front();
+            }
+        }
+    }
+}
+
+SpectrumView SpectrumWorker::View() const {
+    std::lock_guard lock(mutex_);
+    SpectrumView v;
+    v.stage = processor_.Stage();
+    v.counts = processor_.Counts();
+    v.realSeconds = processor_.RealSeconds();
+    v.liveSeconds = processor_.LiveSeconds();
+    v.tally = processor_.Tally();
+    if (v.stage == PulseStage::Measuring) v.shape = processor_.Shape();
+    v.lastPulses.assign(processor_.LastPulses().begin(), processor_.LastPulses().end());
+    v.trend.assign(trend_.begin(), trend_.end());
+    v.samplesSeen = processor_.SamplesSeen();
+    v.sampleRate = rate_;
+    v.ended = ended_;
+    v.lost = source_->Lost();
+    return v;
+}
+
+void SpectrumWorker::Clear() {
+    std::lock_guard lock(mutex_);
+    // While the shape is learnt there is nothing to empty, and the spectrum's start is not set.
+    if (processor_.Stage() != PulseStage::Measuring) return;
+    processor_.ClearSpectrum();
+    stretches_ = RateMinutes(static_cast<int64_t>(kTrendSeconds * rate_));
+    trend_.clear();
+}
+
+}  // namespace vx
