@@ -219,8 +219,10 @@ class Harness {
                 p.x = in_.ConsumeIntegralInRange(-20, 800);
                 p.y = in_.ConsumeIntegralInRange(-20, 500);
                 p.leftButton = in_.ConsumeBool();
+                // The window hands the scope's figures, or zero ones before it has a scope.
+                vx::ScopeFigures none;
                 if (in_.ConsumeBool())
-                    vx::OnScopeMouseMove(meter_, p);
+                    vx::OnScopeMouseMove(meter_, meter_.scope ? scope_.figures() : none, p);
                 else
                     vx::OnScopeRightButton(meter_, p);
                 break;

@@ -27,7 +27,7 @@ constexpr double kDeadMargin = 1.1;
 // Close pairs that come more often than chance, as a busy tube's speaker shows, are still clicks.
 constexpr double kShapesTrusted = 8.0;
 constexpr double kFarFewer = 0.85;
-constexpr double kTallerWay = 1.5;
+constexpr double kTallerWay = 2.5;
 
 }  // namespace
 
@@ -86,6 +86,7 @@ struct PolarityTrial {
     std::vector<int32_t> heights;
     CountPlateau plateau;
 
+    bool HumTakenOut() const { return !noise.withoutHum.empty(); }
     // The view the clicks are found in: without the hum, where there is one.
     std::span<const int16_t> CleanView() const {
         return noise.withoutHum.empty() ? std::span<const int16_t>(view) : noise.withoutHum;
@@ -285,15 +286,18 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
 
     a.departures = VoteFirstDeparture(stream, a.channels);
     // A hum far above the noise hides the quiet between the clicks: where no click stands out
-    // of the noise measured with it, the quiet is looked for with the hum taken out.
-    auto tryPolarity = [&](bool inverted) {
+    // of the noise measured with it, the quiet is looked for with the hum taken out. Both
+    // polarities are looked at alike, so a flipped recording is counted as the original.
+    auto tryPolarity = [&](bool inverted, bool quietWithoutHum) {
         const int16_t offset = ChooseOffset(a.channels, inverted, lowest, highest);
-        PolarityTrial t = Try(stream, inverted, offset, hum, false);
-        if (!t.Counts() && hum.hz > 0) t = Try(stream, inverted, offset, hum, true);
+        PolarityTrial t = Try(stream, inverted, offset, hum, quietWithoutHum);
+        if (!t.Counts() && hum.hz > 0 && !t.HumTakenOut())
+            t = Try(stream, inverted, offset, hum, true);
         return t;
     };
-    const PolarityTrial up = tryPolarity(false);
-    const PolarityTrial down = tryPolarity(true);
+    PolarityTrial up = tryPolarity(false, false);
+    PolarityTrial down = tryPolarity(true, up.HumTakenOut());
+    if (down.HumTakenOut() && !up.HumTakenOut()) up = tryPolarity(false, true);
     auto medianPeak = [](const PolarityTrial& t) {
         std::vector<int32_t> peaks;
         for (const Click& c : t.clicks) peaks.push_back(c.peak);

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int64_t kWindowFrames = 110;  // 10 ms
 constexpr int64_t kBridgeFrames = 8;
+constexpr double kHumOverNoise = 10.0;
 
 int16_t Sample(std::span<const uint8_t> stream, int64_t frame, int channel) {
     return ReadSample(stream.data() + frame * kBlockAlign + channel * 2);
@@ -186,7 +187,9 @@ ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum, bool q
         const std::vector<Window> restQuiet = QuietWindows(Windows(count, 0, restAt));
         rms = QuietRms(restQuiet);
         crest = hum.amplitude;
-        if (quietWithoutHum) {
+        // A hum many times the noise left without it makes a stretch holding a small click as
+        // loud as any: then the quiet is told without the hum too.
+        if (quietWithoutHum || crest >= kHumOverNoise * rms) {
             highest = 0;
             for (const Window& w : restQuiet) highest = std::max(highest, w.rise);
             n.withoutHum.resize(view.size());

@@ -36,8 +36,9 @@ struct ViewNoise {
 
 // The noise of the detector's view, from its quietest hundredths of a second. A hum is no
 // Gaussian noise: it is taken out before the noise's spread is measured, and its crests added.
-// `quietWithoutHum`: the quiet stretches are told with the hum out too (a hum far above the
-// noise makes a stretch holding a small click as loud as any), and the view without it kept.
+// With the hum ten times the noise left without it, or `quietWithoutHum`: the quiet stretches
+// are told with the hum out too (such a hum makes a stretch holding a small click as loud as
+// any), and the view without it is kept.
 ViewNoise MeasureViewNoise(std::span<const int16_t> view, const Hum& hum = {},
                            bool quietWithoutHum = false);
 

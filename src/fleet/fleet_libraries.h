@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "fleet/library_loader.h"
+
 namespace vx {
 
 // libmosquitto and libmicrohttpd are not linked: they and what they pull in (OpenSSL, GnuTLS,
@@ -50,8 +52,6 @@ namespace vx {
     X(MHD_destroy_response)
 // clang-format on
 
-#define VX_LIBRARY_FIELD(name) decltype(&::name) name = nullptr;
-
 struct MosquittoLibrary {
     VX_MOSQUITTO_FUNCTIONS(VX_LIBRARY_FIELD)
 };
@@ -59,8 +59,6 @@ struct MosquittoLibrary {
 struct MicrohttpdLibrary {
     VX_MICROHTTPD_FUNCTIONS(VX_LIBRARY_FIELD)
 };
-
-#undef VX_LIBRARY_FIELD
 
 inline constexpr const char* kMosquittoSoname = "libmosquitto.so.1";
 inline constexpr const char* kMosquittoPackage = "libmosquitto1";
@@ -75,9 +73,5 @@ const MicrohttpdLibrary* LoadMicrohttpd(std::string* error);
 // After a successful load.
 const MosquittoLibrary& Mosquitto();
 const MicrohttpdLibrary& Microhttpd();
-
-// The shared library `soname`, from the system's library path only; null with `error` naming
-// `package` when it cannot be opened.
-void* OpenSystemLibrary(const char* soname, const char* package, std::string* error);
 
 }  // namespace vx

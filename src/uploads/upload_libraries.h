@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "fleet/library_loader.h"
+
 namespace vx {
 
 // libcurl and SQLite are loaded on the first --uploads, as the broker's library is: a run
@@ -43,8 +45,6 @@ namespace vx {
     X(sqlite3_changes)
 // clang-format on
 
-#define VX_LIBRARY_FIELD(name) decltype(&::name) name = nullptr;
-
 struct CurlLibrary {
     VX_CURL_FUNCTIONS(VX_LIBRARY_FIELD)
 };
@@ -52,8 +52,6 @@ struct CurlLibrary {
 struct SqliteLibrary {
     VX_SQLITE_FUNCTIONS(VX_LIBRARY_FIELD)
 };
-
-#undef VX_LIBRARY_FIELD
 
 inline constexpr const char* kCurlSoname = "libcurl.so.4";
 inline constexpr const char* kCurlPackage = "libcurl4";

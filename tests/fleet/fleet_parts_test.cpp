@@ -154,5 +154,45 @@ TEST(FleetLibraries, LoadByNameOrSayWhichPackageIsMissing) {
     EXPECT_NE(http->MHD_start_daemon, nullptr);
 }
 
+// The one loader of the fleet's and the uploads' libraries: a library without a function of its
+// table, or one that will not initialise, is refused with the reason, and init runs once.
+TEST(FleetLibraries, ALibraryLackingAFunctionOrItsInitIsRefusedWithTheReason) {
+    struct Table {
+        void* present = nullptr;
+        void* absent = nullptr;
+    };
+    const struct {
+        const char* absentName;
+        bool initWorks;
+        const char* says;  // empty: loaded
+    } cases[] = {
+        {"dlsym", true, ""},
+        {"vx_no_such_function", true,
+         "libc.so.6 lacks vx_no_such_function: is the package libc6 too old?"},
+        {"dlsym", false, "libc.so.6 would not initialise"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.absentName);
+        int inits = 0;
+        const auto loaded = LoadLibrary<Table>(
+            "libc.so.6", "libc6",
+            [&](void* handle, Table& table) {
+                std::string missing;
+                table.present = FindLibraryFunction(handle, "dlopen", &missing);
+                table.absent = FindLibraryFunction(handle, c.absentName, &missing);
+                return missing;
+            },
+            [&](const Table&) { return ++inits, c.initWorks; });
+        std::string error;
+        const Table* table = LoadedTable(loaded, &error);
+        EXPECT_EQ(error, c.says);
+        EXPECT_EQ(table != nullptr, *c.says == '\0');
+        EXPECT_EQ(inits, std::string(c.says).find("lacks") == std::string::npos ? 1 : 0);
+        if (table) {
+            EXPECT_NE(table->present, nullptr);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vx
