@@ -27,6 +27,15 @@ void PlotWidget::SetSeries(std::vector<PlotSeries> series, PlotUnit unit, bool e
     update();
 }
 
+void PlotWidget::UpdateSeries(std::vector<PlotSeries> series) {
+    const bool whole = view_.x == TimeLimits(series_);
+    series_ = std::move(series);
+    hover_.reset();
+    if (whole) view_.x = TimeLimits(series_);
+    FollowValues();
+    update();
+}
+
 void PlotWidget::Autoscale() {
     view_ = FitView(series_, view_.unit, view_.elapsed);
     update();

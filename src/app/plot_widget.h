@@ -16,6 +16,9 @@ class PlotWidget final : public QWidget {
     explicit PlotWidget(QWidget* parent = nullptr);
 
     void SetSeries(std::vector<PlotSeries> series, PlotUnit unit, bool elapsed = false);
+    // The same series with points added: a view of everything takes them in, a zoomed or panned
+    // one stays where it is (a live trend does not jump under the reader).
+    void UpdateSeries(std::vector<PlotSeries> series);
     void Autoscale();
     // factor < 1 zooms in, about the time at pixel column `px`.
     void ZoomAt(double px, double factor);

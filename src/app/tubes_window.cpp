@@ -77,6 +77,7 @@ TubesWindow::TubesWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     layout->addLayout(table);
     layout->addWidget(counts_);
     layout->addWidget(trend_, 1);
+    trend_->SetSeries({}, PlotUnit::PerHour);
     Show();
 }
 
@@ -92,6 +93,7 @@ void TubesWindow::ShowBeside(const QWidget& main) {
 
 void TubesWindow::Begin(const CoincidenceStarted& e) {
     BeginTubes(view_, e);
+    trend_->SetSeries(NetTrend(view_), PlotUnit::PerHour);
     Show();
 }
 
@@ -113,7 +115,7 @@ void TubesWindow::Show() {
         cells_[r][1]->setText(Q(rows[r].sinceStart));
     }
     counts_->setText(view_.started ? Q(TubesCountsLine(view_)) : QString());
-    trend_->SetSeries(NetTrend(view_), PlotUnit::PerHour);
+    trend_->UpdateSeries(NetTrend(view_));
     layout()->activate();
 }
 

@@ -167,6 +167,38 @@ TEST_F(TubesWindowTest, StartAgainBeginsANewTrendAsTheFileDoes) {
     EXPECT_EQ(window->tubes()->trend().series()[0].points.size(), 1u);
 }
 
+// A trend zoomed in stays where the reader put it as minutes come; one showing everything
+// takes them in.
+TEST(TubesTrend, AZoomedTrendStaysAndAWholeOneFollows) {
+    TubesWindow w;
+    CoincidenceStarted start;
+    start.time = {2024, 1, 15, 10, 0, 0, 0};
+    w.Begin(start);
+    ChannelCounts since;
+    const auto addMinute = [&](int n) {
+        CoincidenceMinute m;
+        m.number = n;
+        m.counts = {600, 500, 5 + n % 3, 1, 661'500};
+        since += m.counts;
+        m.sinceStart = since;
+        m.time = {2024, 1, 15, 10, n, 0, 0};
+        w.Add(m);
+    };
+    for (int n = 1; n <= 30; ++n) addMinute(n);
+    PlotWidget& trend = w.trend();
+    EXPECT_EQ(trend.view().x, TimeLimits(trend.series()));
+    trend.ZoomAt(trend.plotArea().center().x(), 0.5);
+    const AxisRange zoomed = trend.view().x;
+    ASSERT_LT(zoomed.span(), TimeLimits(trend.series()).span());
+    addMinute(31);
+    EXPECT_EQ(trend.view().x, zoomed);
+    EXPECT_EQ(trend.series()[0].points.size(), 31u);
+    trend.Autoscale();
+    addMinute(32);
+    EXPECT_EQ(trend.view().x, TimeLimits(trend.series()));
+    EXPECT_EQ(trend.view().unit, PlotUnit::PerHour);
+}
+
 // The menu has the window only where there are two tubes to show.
 TEST_F(TubesWindowTest, TheFileMenuOffersTheWindowOnlyWithCoincidence) {
     for (const bool two : {false, true}) {
