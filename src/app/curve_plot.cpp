@@ -16,10 +16,15 @@ void CurvePlot::SetPoints(std::vector<QPointF> points) {
     update();
 }
 
+void CurvePlot::SetTitle(QString title) {
+    title_ = std::move(title);
+    update();
+}
+
 void CurvePlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    const QRect a = rect().adjusted(44, 20, -8, -20);
+    const QRect a = rect().adjusted(62, 20, -8, -20);
     p.setPen(QColor(160, 160, 160));
     p.drawRect(a);
     p.setPen(Qt::black);
@@ -35,6 +40,7 @@ void CurvePlot::paintEvent(QPaintEvent*) {
         y1 = std::max(y1, q.y());
     }
     y0 = std::min(y0, 0.0);
+    y1 = std::max(y1, 0.0);
     if (y1 <= y0) y1 = y0 + 1;
     if (x1 <= x0) x1 = x0 + 1;
     const auto at = [&](const QPointF& q) {
@@ -46,8 +52,8 @@ void CurvePlot::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(20, 120, 60), 1.5));
     p.drawPath(path);
     p.setPen(Qt::black);
-    p.drawText(QRect(0, a.top(), 40, 16), Qt::AlignRight, QString::number(y1, 'g', 4));
-    p.drawText(QRect(0, a.bottom() - 16, 40, 16), Qt::AlignRight, QString::number(y0, 'g', 3));
+    p.drawText(QRect(0, a.top(), 58, 16), Qt::AlignRight, QString::number(y1, 'g', 3));
+    p.drawText(QRect(0, a.bottom() - 16, 58, 16), Qt::AlignRight, QString::number(y0, 'g', 3));
     p.drawText(QRect(a.left(), a.bottom() + 2, a.width(), 16), Qt::AlignLeft,
                QString::number(x0, 'g', 4));
     p.drawText(QRect(a.left(), a.bottom() + 2, a.width(), 16), Qt::AlignRight,

@@ -13,6 +13,8 @@ class CurvePlot final : public QWidget {
     CurvePlot(QString title, QString xUnit, QWidget* parent = nullptr);
 
     void SetPoints(std::vector<QPointF> points);
+    void SetTitle(QString title);
+    const QString& title() const { return title_; }
     const std::vector<QPointF>& points() const { return points_; }
 
   protected:

@@ -101,12 +101,14 @@ void SpectrumWindow::BuildLayout() {
     auto* below = new QHBoxLayout;
     shape_ = new CurvePlot(QStringLiteral("Mean pulse shape"), QStringLiteral("us"), this);
     trend_ = new CurvePlot(QStringLiteral("Count rate, cps per 10 s"), QStringLiteral("s"), this);
+    pulse_ = new CurvePlot(QStringLiteral("Last pulse"), QStringLiteral("us"), this);
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("SpectrumInfo"));
     info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     info_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     info_->setMinimumWidth(300);
     below->addWidget(shape_);
+    below->addWidget(pulse_);
     below->addWidget(trend_);
     below->addWidget(info_, 1);
     column->addLayout(below);
@@ -153,6 +155,15 @@ void SpectrumWindow::Refresh() {
                                std::max(1, view_.sampleRate),
                            t.negative ? -t.values[i] : t.values[i]);
     shape_->SetPoints(std::move(shape));
+    std::vector<QPointF> pulse;
+    const double us = 1e6 / std::max(1, view_.sampleRate);
+    for (size_t i = 0; i < view_.lastTrace.size(); ++i)
+        pulse.emplace_back((view_.lastTraceStart + static_cast<double>(i)) * us,
+                           view_.lastTrace[i]);
+    pulse_->SetTitle(view_.lastTrace.empty() ? QStringLiteral("Last pulse")
+                     : view_.lastAccepted    ? QStringLiteral("Last pulse: taken")
+                                             : QStringLiteral("Last pulse: rejected"));
+    pulse_->SetPoints(std::move(pulse));
     std::vector<QPointF> trend;
     for (const RatePoint& r : view_.trend) trend.emplace_back(r.endSeconds, r.cps);
     trend_->SetPoints(std::move(trend));

@@ -22,9 +22,9 @@ class SpectrumPlot;
 
 // The Spectrum window: the live spectrum of a scintillation probe (linear or logarithmic, zoom,
 // the pointer's channel and energy), its mean pulse shape, the count-rate trend, the peaks, a
-// region of interest, a background to compare with, and the calibration from peaks picked in
-// it. The pulses are processed on the worker's thread; this window only copies what it shows,
-// twice a second. The meter and its counting are not touched by it.
+// region of interest, a background to compare with, the last pulse as it came, and the calibration
+// from peaks picked in it. The pulses are processed on the worker's thread; this window only copies
+// what it shows, twice a second. The meter and its counting are not touched by it.
 class SpectrumWindow final : public QWidget {
   public:
     SpectrumWindow(std::unique_ptr<SampleSource> source, PulseSettings settings,
@@ -48,6 +48,7 @@ class SpectrumWindow final : public QWidget {
     SpectrumPlot& plot() { return *plot_; }
     CurvePlot& shapePlot() { return *shape_; }
     CurvePlot& trendPlot() { return *trend_; }
+    CurvePlot& pulsePlot() { return *pulse_; }
     const SpectrumView& view() const { return view_; }
     const EnergyCalibration& calibration() const { return calibration_; }
     std::optional<double> picked() const { return picked_; }
@@ -69,6 +70,7 @@ class SpectrumWindow final : public QWidget {
     SpectrumPlot* plot_ = nullptr;
     CurvePlot* shape_ = nullptr;
     CurvePlot* trend_ = nullptr;
+    CurvePlot* pulse_ = nullptr;
     QLabel* info_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* log_ = nullptr;

@@ -2,8 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace vx {
+
+namespace {
+
+constexpr double kTraceBefore = 0.2e-3;
+constexpr double kTraceAfter = 0.8e-3;
+constexpr double kRecentSeconds = 0.05;
+
+}  // namespace
 
 SpectrumWorker::SpectrumWorker(std::unique_ptr<SampleSource> source, PulseSettings settings)
     : source_(std::move(source)),
@@ -13,7 +22,8 @@ SpectrumWorker::SpectrumWorker(std::unique_ptr<SampleSource> source, PulseSettin
           settings.sampleRate = source_->SampleRate();
           return settings;
       }()),
-      stretches_(static_cast<int64_t>(kTrendSeconds * rate_)) {
+      stretches_(static_cast<int64_t>(kTrendSeconds * rate_)),
+      recent_(static_cast<size_t>(std::max(64.0, kRecentSeconds * rate_)), 0.0f) {
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -38,6 +48,9 @@ void SpectrumWorker::Run() {
             continue;
         }
         std::lock_guard lock(mutex_);
+        for (size_t i = 0; i < got; ++i)
+            recent_[static_cast<size_t>(processor_.SamplesSeen() + static_cast<int64_t>(i)) %
+                    recent_.size()] = buffer[i];
         // Each trend stretch ends on its sample, as the minutes of the outputs do.
         size_t at = 0;
         while (at < got) {
@@ -65,6 +78,19 @@ SpectrumView SpectrumWorker::View() const {
     v.lastPulses.assign(processor_.LastPulses().begin(), processor_.LastPulses().end());
     v.trend.assign(trend_.begin(), trend_.end());
     v.samplesSeen = processor_.SamplesSeen();
+    if (!v.lastPulses.empty()) {
+        const JudgedPulse& last = v.lastPulses.back();
+        const auto from = static_cast<int64_t>(std::floor(last.time - kTraceBefore * rate_));
+        const auto to = static_cast<int64_t>(std::ceil(last.time + kTraceAfter * rate_));
+        const auto size = static_cast<int64_t>(recent_.size());
+        // Only while the ring still holds all of it.
+        if (from >= 0 && to < v.samplesSeen && v.samplesSeen - from <= size) {
+            for (int64_t i = from; i <= to; ++i)
+                v.lastTrace.push_back(recent_[static_cast<size_t>(i % size)]);
+            v.lastTraceStart = static_cast<double>(from) - last.time;
+            v.lastAccepted = last.accepted;
+        }
+    }
     v.sampleRate = rate_;
     v.ended = ended_;
     v.lost = source_->Lost();

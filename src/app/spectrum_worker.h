@@ -30,6 +30,11 @@ struct SpectrumView {
     PulseTemplate shape;  // empty until learnt
     std::vector<JudgedPulse> lastPulses;
     std::vector<RatePoint> trend;
+    // The sound around the last pulse judged, from 0.2 ms before its peak to 0.8 ms after, and
+    // what became of it; empty before the first.
+    std::vector<float> lastTrace;
+    double lastTraceStart = 0;  // in samples from the peak
+    bool lastAccepted = false;
     int64_t samplesSeen = 0;
     int32_t sampleRate = 0;
     bool ended = false;  // a recording's end
@@ -67,6 +72,7 @@ class SpectrumWorker {
     PulseProcessor processor_;
     RateMinutes stretches_;
     std::deque<RatePoint> trend_;
+    std::vector<float> recent_;  // the last samples, as a ring: the last pulse's view
     bool ended_ = false;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -107,6 +107,15 @@ TEST_F(SpectrumWindowTest, DrawsTheSpectrumItsShapeAndItsRateTrend) {
     const auto& trend = window->trendPlot().points();
     ASSERT_GE(trend.size(), 2u);
     for (const QPointF& t : trend) EXPECT_NEAR(t.y(), kCps, 0.1 * kCps) << t.x();
+    // The last pulse as it came: 1 ms of sound around its peak, the peak where the sound is
+    // highest.
+    const auto& pulse = window->pulsePlot().points();
+    ASSERT_GT(pulse.size(), 40u);
+    EXPECT_NEAR(pulse.back().x() - pulse.front().x(), 1000.0, 50.0);
+    EXPECT_TRUE(window->pulsePlot().title().startsWith("Last pulse: "));
+    const auto high = std::max_element(pulse.begin(), pulse.end(),
+                                       [](QPointF a, QPointF b) { return a.y() < b.y(); });
+    EXPECT_NEAR(high->x(), 0.0, 45.0);
     // On screen: the counts' trace inside the plot, and the info beside it.
     const QImage shot = window->grab().toImage();
     const QRect area = window->plot().plotArea().translated(window->plot().pos());

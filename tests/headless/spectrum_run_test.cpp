@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "child_process.h"
@@ -53,15 +54,24 @@ TEST(SpectrumRun, ARecordingAtItsOwnRateGivesTheFileAndTheReport) {
     test::TempFolder dir;
     const std::string wav = dir / "probe.wav";
     WriteProbeRecording(wav, 14);
-    const test::ChildResult bg =
-        RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2",
-                     "--seconds", "6", "--channels", "2048", "--spectrum-out", dir / "room.json"});
+    const test::ChildResult bg = RunVextrion(
+        {"--headless", "--spectrum", "--input", wav, "--probe-channel", "2", "--seconds", "6",
+         "--channels", "2048", "--spectrum-out", dir / "room.json", "--no-data-file"});
     ASSERT_TRUE(bg.exited && bg.exitCode == 0) << bg.err;
+    // --no-data-file leaves the rate file out; the learnt shape is kept all the same.
+    EXPECT_FALSE(std::filesystem::exists(dir / "room-rate.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "room-shape.json"));
     const test::ChildResult r =
         RunVextrion({"--headless", "--spectrum", "--input", wav, "--probe-channel", "2",
                      "--channels", "2048", "--calibration", "415:661.7,1638:2614.5", "--background",
                      dir / "room.json", "--spectrum-out", dir / "probe.n42"});
     ASSERT_TRUE(r.exited && r.exitCode == 0) << r.err;
+    // Under a minute of spectrum: the rate file holds its header alone.
+    std::ifstream rates(dir / "probe-rate.csv");
+    std::string header, row;
+    ASSERT_TRUE(std::getline(rates, header));
+    EXPECT_EQ(header, "time,minute,counts,real_s,live_s,cps,cps_low,cps_high,rejected");
+    EXPECT_FALSE(std::getline(rates, row)) << row;
     EXPECT_NE(r.out.find("spectrum: 2048 channels at 192000 Hz"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("near Cs-137"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("net of background"), std::string::npos) << r.out;
