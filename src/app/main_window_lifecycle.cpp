@@ -12,6 +12,7 @@
 #include "cli/device_choice.h"
 #include "display/scope_view.h"
 #include "display/trend_graph.h"
+#include "session/input_stop_texts.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
 #include "settings/sync_controls.h"
@@ -185,10 +186,8 @@ void MainWindow::CheckInputStall() {
 void MainWindow::ReportInputStall() {
     const std::string name =
         meter_.names.deviceName.empty() ? std::string("(none)") : meter_.names.deviceName;
-    ops_->ShowStatus(StatusField::Input, "Input device stopped: " + name +
-                                             " — choose a device in Setting (no sound for " +
-                                             std::to_string(kStallLimitMs / 1000) +
-                                             " s: the device or its sound server stopped)");
+    ops_->ShowStatus(StatusField::Input, InputStoppedText(name, NoSoundWhy(kStallLimitMs),
+                                                          "choose a device in Setting"));
     // A measurement goes on: its log gets nothing until blocks come again, and Stop sums it up.
     ops_->ShowMessage("The input device \"" + name +
                           "\" stopped delivering sound.\nAnother device can be chosen in the "

@@ -33,6 +33,7 @@
 #include "headless/run_clock.h"
 #include "log/regular_file.h"
 #include "session/coincidence_station.h"
+#include "session/input_stop_texts.h"
 #include "session/measurement_control.h"
 #include "session/startup_sequence.h"
 #include "settings/settings_store.h"
@@ -480,8 +481,8 @@ void HeadlessRunner::MeasureLive() {
         if (!done && kind == DeviceKind::Simulator &&
             simulatorStall.Check(systemClock_.NowMs(), device_->Stats().blocksDelivered) ==
                 StallEvent::Lost) {
-            Fail("Input device stopped: " + meter_.names.deviceName + " — no sound for " +
-                 std::to_string(kStallLimitMs / 1000) + " s; the measurement ends");
+            Fail(InputStoppedText(meter_.names.deviceName, NoSoundWhy(kStallLimitMs),
+                                  "the measurement ends"));
             stopReason_ = StopReason::DeviceLost;
             done = true;
         }

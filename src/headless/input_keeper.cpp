@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 #include "capture/stream_closer.h"
+#include "session/input_stop_texts.h"
 
 namespace vx {
 
@@ -14,12 +14,6 @@ uint32_t SteadyMs() {
     using namespace std::chrono;
     return static_cast<uint32_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-std::string SecondsText(uint32_t ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
-    return text;
 }
 
 bool AllZero(std::span<const uint8_t> bytes) {
@@ -62,7 +56,7 @@ void InputKeeper::Tap(std::span<const uint8_t> block) {
 
 bool InputKeeper::Lose(uint32_t nowMs, uint32_t lostAtMs, const std::string& why) {
     lostAtMs_ = lostAtMs;
-    note_("Input device lost: " + name_ + " — " + why + "; opening it again");
+    note_(InputLostText(name_, why));
     if (!device_.CloseDevice()) {
         reason_ = StopReason::DeviceStuck;
         why_ = "the sound system did not let go of " + name_ + " within " +
@@ -120,14 +114,10 @@ bool InputKeeper::Tend(uint32_t nowMs) {
             break;
     }
     if (stall_.Check(nowMs, device_.Stats().blocksDelivered) == StallEvent::Lost)
-        return Lose(nowMs, nowMs - stall_.quietMs(),
-                    "no sound for " + SecondsText(stall_.quietMs()) +
-                        " (the device or its sound server stopped)");
+        return Lose(nowMs, nowMs - stall_.quietMs(), NoSoundWhy(stall_.quietMs()));
     if (zeroBlocks_ * 100 >= kDeadSilenceMs) {
         zeroBlocks_ = 0;
-        return Lose(nowMs, nowMs - kDeadSilenceMs,
-                    "only digital zero for " + SecondsText(kDeadSilenceMs) +
-                        " after sound (its source went away)");
+        return Lose(nowMs, nowMs - kDeadSilenceMs, DigitalZeroWhy(kDeadSilenceMs));
     }
     return true;
 }

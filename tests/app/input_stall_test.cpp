@@ -27,8 +27,8 @@ class CountingDialogs final : public DialogRunner {
 };
 
 constexpr const char* kStoppedStatus =
-    "Input device stopped: Mic A — choose a device in Setting (no sound for 3 s: the device or "
-    "its sound server stopped)";
+    "Input device stopped: Mic A — no sound for 3.0 s (the device or its sound server stopped); "
+    "choose a device in Setting";
 
 class InputStallTest : public WindowTest {
   protected:
