@@ -78,18 +78,18 @@ SpectrumView SpectrumWorker::View() const {
     v.lastPulses.assign(processor_.LastPulses().begin(), processor_.LastPulses().end());
     v.trend.assign(trend_.begin(), trend_.end());
     v.samplesSeen = processor_.SamplesSeen();
-    if (!v.lastPulses.empty()) {
-        const JudgedPulse& last = v.lastPulses.back();
-        const auto from = static_cast<int64_t>(std::floor(last.time - kTraceBefore * rate_));
-        const auto to = static_cast<int64_t>(std::ceil(last.time + kTraceAfter * rate_));
-        const auto size = static_cast<int64_t>(recent_.size());
-        // Only while the ring still holds all of it.
-        if (from >= 0 && to < v.samplesSeen && v.samplesSeen - from <= size) {
-            for (int64_t i = from; i <= to; ++i)
-                v.lastTrace.push_back(recent_[static_cast<size_t>(i % size)]);
-            v.lastTraceStart = static_cast<double>(from) - last.time;
-            v.lastAccepted = last.accepted;
-        }
+    // The newest pulse whose sound after it has come and is still in the ring.
+    const auto size = static_cast<int64_t>(recent_.size());
+    for (auto p = v.lastPulses.rbegin(); p != v.lastPulses.rend(); ++p) {
+        const auto from = static_cast<int64_t>(std::floor(p->time - kTraceBefore * rate_));
+        const auto to = static_cast<int64_t>(std::ceil(p->time + kTraceAfter * rate_));
+        if (to >= v.samplesSeen) continue;
+        if (from < 0 || v.samplesSeen - from > size) break;
+        for (int64_t i = from; i <= to; ++i)
+            v.lastTrace.push_back(recent_[static_cast<size_t>(i % size)]);
+        v.lastTraceStart = static_cast<double>(from) - p->time;
+        v.lastAccepted = p->accepted;
+        break;
     }
     v.sampleRate = rate_;
     v.ended = ended_;

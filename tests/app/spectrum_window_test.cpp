@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "app/control_table.h"
@@ -113,9 +114,14 @@ TEST_F(SpectrumWindowTest, DrawsTheSpectrumItsShapeAndItsRateTrend) {
     ASSERT_GT(pulse.size(), 40u);
     EXPECT_NEAR(pulse.back().x() - pulse.front().x(), 1000.0, 50.0);
     EXPECT_TRUE(window->pulsePlot().title().startsWith("Last pulse: "));
-    const auto high = std::max_element(pulse.begin(), pulse.end(),
-                                       [](QPointF a, QPointF b) { return a.y() < b.y(); });
-    EXPECT_NEAR(high->x(), 0.0, 45.0);
+    // Its peak at 0 stands over the sound before it by at least the lower level (another pulse
+    // may follow within the millisecond).
+    double atPeak = -1, before = 1;
+    for (const QPointF& q : pulse) {
+        if (std::fabs(q.x()) <= 25) atPeak = std::max(atPeak, q.y());
+        if (q.x() < -60) before = std::min(before, q.y());
+    }
+    EXPECT_GE(atPeak - before, PulseSettings{}.lowerLevel);
     // On screen: the counts' trace inside the plot, and the info beside it.
     const QImage shot = window->grab().toImage();
     const QRect area = window->plot().plotArea().translated(window->plot().pos());
@@ -130,7 +136,8 @@ TEST_F(SpectrumWindowTest, TheProcessingGoesOnWhileTheGuiThreadIsBusy) {
     // No event is handled meanwhile: the window's timer cannot run the processing.
     std::this_thread::sleep_for(1s);
     const int64_t after = window->worker().View().samplesSeen;
-    EXPECT_GT(after - before, static_cast<int64_t>(0.5 * 48000 * kSpeed));
+    // Seconds of sound were processed meanwhile (a loaded machine makes fewer than kSpeed).
+    EXPECT_GT(after - before, 2 * 48000);
 }
 
 TEST_F(SpectrumWindowTest, PickedPeaksCalibrateItAndTheCursorReadsEnergies) {
