@@ -270,7 +270,9 @@ std::string CaptureDevice::RecordingError() const {
 void ScanLastBlock(MeterCore& meter) {
     const int32_t lastBytes = meter.block.byteCount;
     if (lastBytes <= 0) return;
-    std::memset(meter.block.bytes.data(), 0, static_cast<size_t>(lastBytes));
+    // Silence as the detector sees it: the level the DC offset takes to zero, not a step to it.
+    const auto level = static_cast<int16_t>(-meter.settings.dcOffset);
+    for (int32_t at = 0; at + 2 <= lastBytes; at += 2) WriteSample(&meter.block.bytes[at], level);
     ProcessTrailingSilence(meter);
 }
 

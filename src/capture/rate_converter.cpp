@@ -81,6 +81,14 @@ void RateConverter::Run(const float* in, size_t frames, std::vector<float>& out)
 // card's DC offset) begins with a step, and the step's ringing counts as clicks once the offset
 // is taken off. The converter is started on copies of the first frame instead, for a whole
 // number of output frames that are then dropped: the frames after them are where they were.
+std::vector<float> RateConverter::Copies(const float* frame, size_t frames) const {
+    const auto ch = static_cast<size_t>(channels_);
+    std::vector<float> copies(frames * ch);
+    for (size_t i = 0; i < frames; ++i)
+        std::copy(frame, frame + ch, copies.begin() + static_cast<ptrdiff_t>(i * ch));
+    return copies;
+}
+
 void RateConverter::Prime(const float* firstFrame, std::vector<float>& out) {
     const int64_t common = std::gcd(static_cast<int64_t>(inputRate_), int64_t{kSampleRate});
     const int64_t inputStep = inputRate_ / common;  // input frames of a whole output step
@@ -89,9 +97,7 @@ void RateConverter::Prime(const float* firstFrame, std::vector<float>& out) {
     const auto frames = static_cast<size_t>(steps * inputStep);
     const auto drop = static_cast<size_t>(steps * (kSampleRate / common));
     const auto ch = static_cast<size_t>(channels_);
-    std::vector<float> copies(frames * ch);
-    for (size_t i = 0; i < frames; ++i)
-        std::copy(firstFrame, firstFrame + ch, copies.begin() + static_cast<ptrdiff_t>(i * ch));
+    const std::vector<float> copies = Copies(firstFrame, frames);
     std::vector<float> made;
     Run(copies.data(), frames, made);
     // What of the dropped frames did not come out yet is held by the filter: drop it as it does.
@@ -109,10 +115,19 @@ void RateConverter::Convert(const float* in, size_t frames, std::vector<float>& 
     const size_t at = out.size();
     Run(in, frames, out);
     DropPending(out, at);
+    const auto ch = static_cast<size_t>(channels_);
+    lastFrame_.assign(in + (frames - 1) * ch, in + frames * ch);
 }
 
 void RateConverter::Finish(std::vector<float>& out) {
     const size_t at = out.size();
+    // The end too meets copies of the last frame, not silence; what they add comes after the
+    // input's length, which the caller keeps to.
+    if (!lastFrame_.empty()) {
+        const auto frames = static_cast<size_t>(inputRate_ / 20 + 1);
+        const std::vector<float> copies = Copies(lastFrame_.data(), frames);
+        Run(copies.data(), frames, out);
+    }
     Run(nullptr, 0, out);
     DropPending(out, at);
 }

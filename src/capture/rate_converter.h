@@ -25,7 +25,8 @@ class RateConverter {
     // Takes all `frames` frames of `in` and appends the frames that come out to `out`. The
     // converter keeps a few milliseconds back for its filter; Finish gives them.
     void Convert(const float* in, size_t frames, std::vector<float>& out);
-    // The end of the input: appends the frames still held back.
+    // The end of the input: appends the frames still held back, and then the last frame's level
+    // for a few tens of milliseconds (the caller cuts the output to the input's length).
     void Finish(std::vector<float>& out);
 
     // Output frames per input frame.
@@ -37,6 +38,7 @@ class RateConverter {
     RateConverter(std::unique_ptr<Soxr> soxr, int32_t inputRate, int32_t channels);
     void Run(const float* in, size_t frames, std::vector<float>& out);
     void Prime(const float* firstFrame, std::vector<float>& out);
+    std::vector<float> Copies(const float* frame, size_t frames) const;
     // Removes from what was appended at `from` on the frames of the start still to be dropped.
     void DropPending(std::vector<float>& out, size_t from);
 
@@ -46,6 +48,7 @@ class RateConverter {
     int32_t channels_;
     bool primed_ = false;
     size_t pendingDrop_ = 0;
+    std::vector<float> lastFrame_;
 };
 
 // Float samples to 16-bit, rounded, full scale and beyond clipped.

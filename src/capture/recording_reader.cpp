@@ -317,10 +317,12 @@ void RecordingReader::Impl::RefillResampled() {
         EndedEarly();
         return;
     }
-    // The converter's length differs by a frame or so from the exact ratio: pad to it.
+    // The converter's length differs by a frame or so from the exact ratio: pad to it with the
+    // last level (silence there would be a step once a DC offset is taken off).
     const int64_t missing = std::max<int64_t>(targetFrames - framesMade, 0);
-    std::vector<short> silence(static_cast<size_t>(missing) * ch, 0);
-    Emit(silence.data(), missing);
+    std::vector<short> last(static_cast<size_t>(missing) * ch, 0);
+    for (size_t i = 0; made > 0 && i < last.size(); ++i) last[i] = shorts[(made - 1) * ch + i % ch];
+    Emit(last.data(), missing);
     targetFrames = framesMade;
 }
 
@@ -399,9 +401,14 @@ std::span<const uint8_t> RecordingReader::NextBlockBytes() {
     d.bytesRead += static_cast<int64_t>(n);
     ++d.blocksRead;
     if (n < kBlockBytes) {
-        // The recording's last block, cut short: made up with silence to a whole block, so
-        // that the history keeps one block length (a short block there loses or repeats clicks).
-        std::memset(d.pending.Room(kBlockBytes - n), 0, kBlockBytes - n);
+        // The recording's last block, cut short: made up to a whole block, so that the history
+        // keeps one block length (a short block there loses or repeats clicks), with its last
+        // frame: silence would be a step once a DC offset is taken off, and count as clicks.
+        uint8_t* room = d.pending.Room(kBlockBytes - n);
+        const uint8_t* lastFrame = room - kBlockAlign;
+        for (size_t at = 0; at < kBlockBytes - n; at += kBlockAlign)
+            std::memcpy(room + at, n >= kBlockAlign ? lastFrame : room, kBlockAlign);
+        if (n < kBlockAlign) std::memset(room, 0, kBlockBytes - n);
         d.pending.Added(kBlockBytes - n);
     }
     d.handedOut = kBlockBytes;

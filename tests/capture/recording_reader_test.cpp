@@ -61,14 +61,16 @@ TEST_F(Recording, NativeFormatIsUsedAsItStandsAndCutInto4410ByteBlocks) {
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[0].byteCount, kBlockBytes);
     EXPECT_EQ(blocks[1].byteCount, kBlockBytes);
-    // The last block is made up with silence to a whole one.
+    // The last block is made up to a whole one with its last frame.
     EXPECT_EQ(blocks[2].byteCount, kBlockBytes);
     // Half a frame into the stream: the second block begins on frame 1102's right sample.
     EXPECT_EQ(ReadSample(&blocks[1].bytes[0]), -1102 * 3 - 1);
     EXPECT_EQ(ReadSample(&blocks[1].bytes[2]), 1103 * 7);
 
     std::vector<uint8_t> expected(3 * kBlockBytes, 0);
-    for (size_t i = 0; i < samples.size(); ++i) WriteSample(&expected[i * 2], samples[i]);
+    for (size_t i = 0; i < expected.size() / 2; ++i)
+        WriteSample(&expected[i * 2],
+                    i < samples.size() ? samples[i] : samples[samples.size() - 2 + i % 2]);
     EXPECT_EQ(Joined(blocks), expected);
     EXPECT_EQ(reader->BlocksRead(), 3);
     EXPECT_EQ(reader->FramesRead(), kFrames);
@@ -114,12 +116,13 @@ TEST_P(NativeContainers, GiveTheFileSamplesInOrder) {
     EXPECT_TRUE(reader->AtEnd());
     EXPECT_EQ(reader->Error(), "");
     EXPECT_EQ(blocks, reader->TotalBlocks());
-    // Whole blocks, the last one made up with silence.
+    // Whole blocks, the last one made up with its last frame.
     ASSERT_EQ(bytes.size(), static_cast<size_t>(blocks * kBlockBytes));
     EXPECT_EQ(reader->BytesRead(), static_cast<int64_t>(samples.size() * 2));
     for (size_t i = 0; i < samples.size(); ++i)
         ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[i]) << "sample " << i;
-    for (size_t i = samples.size() * 2; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], 0) << i;
+    for (size_t i = samples.size(); i < bytes.size() / 2; ++i)
+        ASSERT_EQ(ReadSample(&bytes[i * 2]), samples[samples.size() - 2 + i % 2]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NativeContainers,
@@ -162,7 +165,9 @@ TEST_F(Recording, EndIsReportedAndStays) {
     ASSERT_TRUE(reader->NextBlock(b));
     EXPECT_EQ(b.byteCount, kBlockBytes);
     EXPECT_EQ(ReadSample(&b.bytes[1200 * 4 - kBlockBytes - 2]), 5);
-    EXPECT_EQ(ReadSample(&b.bytes[1200 * 4 - kBlockBytes]), 0);
+    // Made up with the last frame: silence would be a step once a DC offset is taken off.
+    EXPECT_EQ(ReadSample(&b.bytes[1200 * 4 - kBlockBytes]), 5);
+    EXPECT_EQ(ReadSample(&b.bytes[kBlockBytes - 2]), 5);
     EXPECT_EQ(reader->BytesRead(), 1200 * 4);
     EXPECT_TRUE(reader->AtEnd());
     for (int i = 0; i < 3; ++i) {
@@ -531,9 +536,9 @@ class SteadyOffset : public ::testing::TestWithParam<int> {
     test::ScratchFolder folder;
 };
 
-// A card's DC offset and nothing else: what comes out holds that level from its first frame on,
-// with no step from silence before the file (its ringing counted as clicks once the offset was
-// taken off), and the file keeps its length.
+// A card's DC offset and nothing else: what comes out holds that level from its first frame to
+// the end of its last block, with no step from silence before or after the file (its ringing
+// counted as clicks once the offset was taken off), and the file keeps its length.
 TEST_P(SteadyOffset, ComesOutSteadyFromTheFirstFrame) {
     const int rate = GetParam();
     const int frames = rate;  // one second
@@ -547,13 +552,14 @@ TEST_P(SteadyOffset, ComesOutSteadyFromTheFirstFrame) {
     const auto bytes = Joined(ReadAll(*reader));
     ASSERT_EQ(reader->BytesRead(), reader->TotalBytes());
     const auto level = static_cast<int16_t>(std::lrint(0.05 * 32768));
-    // The end meets the silence after the file; the start must not meet the one before it.
-    const auto until = static_cast<size_t>(reader->TotalFrames()) - kSampleRate / 20;
-    for (size_t f = 0; f < until; ++f)
+    // Neither end meets silence, the last block's make-up included.
+    ASSERT_EQ(bytes.size() % kBlockBytes, 0u);
+    for (size_t f = 0; f < bytes.size() / 4; ++f)
         ASSERT_NEAR(ReadSample(&bytes[f * 4]), level, 8) << "frame " << f << " at " << rate;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, SteadyOffset, ::testing::Values(8000, 22050, 44100, 48000, 96000));
+INSTANTIATE_TEST_SUITE_P(Rates, SteadyOffset,
+                         ::testing::Values(8000, 11025, 22050, 44100, 48000, 96000));
 
 }  // namespace
 }  // namespace vx
