@@ -404,12 +404,16 @@ std::span<const uint8_t> RecordingReader::NextBlockBytes() {
         // The recording's last block, cut short: made up to a whole block, so that the history
         // keeps one block length (a short block there loses or repeats clicks), with its last
         // frame: silence would be a step once a DC offset is taken off, and count as clicks.
-        uint8_t* room = d.pending.Room(kBlockBytes - n);
-        const uint8_t* lastFrame = room - kBlockAlign;
-        for (size_t at = 0; at < kBlockBytes - n; at += kBlockAlign)
-            std::memcpy(room + at, n >= kBlockAlign ? lastFrame : room, kBlockAlign);
-        if (n < kBlockAlign) std::memset(room, 0, kBlockBytes - n);
-        d.pending.Added(kBlockBytes - n);
+        // A damaged file can leave part of a frame: the make-up then repeats its last 4 bytes.
+        const size_t missing = kBlockBytes - n;
+        uint8_t* room = d.pending.Room(missing);
+        if (n >= kBlockAlign) {
+            const uint8_t* last = room - kBlockAlign;
+            for (size_t at = 0; at < missing; ++at) room[at] = last[at % kBlockAlign];
+        } else {
+            std::memset(room, 0, missing);
+        }
+        d.pending.Added(missing);
     }
     d.handedOut = kBlockBytes;
     return {d.pending.Front(), static_cast<size_t>(kBlockBytes)};
