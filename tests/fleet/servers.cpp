@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
@@ -227,6 +228,34 @@ bool MosquittoBroker::Start() {
 
 void MosquittoBroker::Stop(int signal) {
     process_.Stop(signal);
+}
+
+PrometheusServer::PrometheusServer(const std::string& folder, const std::string& job,
+                                   const std::vector<int>& targets)
+    : folder_(folder), config_(folder + "/prometheus.yml"), port_(FreePort()) {
+    std::ofstream config(config_);
+    config << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+           << "scrape_configs:\n  - job_name: " << job
+           << "\n    static_configs:\n      - targets: [";
+    for (size_t i = 0; i < targets.size(); ++i)
+        config << (i ? ", " : "") << "'127.0.0.1:" << targets[i] << "'";
+    config << "]\n";
+}
+
+bool PrometheusServer::Start() {
+    process_ = ServerProcess(
+        {"prometheus", "--config.file=" + config_, "--storage.tsdb.path=" + folder_ + "/tsdb",
+         "--web.listen-address=127.0.0.1:" + std::to_string(port_)},
+        folder_ + "/prometheus.log");
+    return WaitForPort(port_, std::chrono::seconds(30));
+}
+
+double PrometheusServer::Query(const std::string& promql) const {
+    const HttpReply reply = HttpGet(port_, "/api/v1/query?query=" + UrlEncode(promql));
+    if (reply.status != 200) return -1;
+    const nlohmann::json j = nlohmann::json::parse(reply.body, nullptr, false);
+    if (j.is_discarded() || j["status"] != "success" || j["data"]["result"].empty()) return -1;
+    return std::stod(j["data"]["result"][0]["value"][1].get<std::string>());
 }
 
 }  // namespace vx::test

@@ -84,4 +84,24 @@ class MosquittoBroker {
     ServerProcess process_;
 };
 
+// A Prometheus of our own on a free port of 127.0.0.1, scraping `targets` (ports on 127.0.0.1)
+// every second as job `job`; its configuration (written at once) and data in `folder`.
+class PrometheusServer {
+  public:
+    PrometheusServer(const std::string& folder, const std::string& job,
+                     const std::vector<int>& targets);
+    // True once it listens (within 30 s).
+    bool Start();
+    const std::string& ConfigPath() const { return config_; }
+    // An instant query through its HTTP API: the first sample's value, or -1.
+    double Query(const std::string& promql) const;
+    std::string Log() const { return process_.Log(); }
+
+  private:
+    std::string folder_;
+    std::string config_;
+    int port_;
+    ServerProcess process_;
+};
+
 }  // namespace vx::test

@@ -186,15 +186,6 @@ TEST(ProgramMetrics, IdleConnectionsNeitherDenyAScrapeNorStay) {
     EXPECT_EQ(run->Wait(20s).exitCode, 0);
 }
 
-// Prometheus's instant query through its HTTP API: the first sample's value, or -1.
-double Query(int port, const std::string& promql) {
-    const HttpReply reply = HttpGet(port, "/api/v1/query?query=" + UrlEncode(promql));
-    if (reply.status != 200) return -1;
-    const json j = json::parse(reply.body, nullptr, false);
-    if (j.is_discarded() || j["status"] != "success" || j["data"]["result"].empty()) return -1;
-    return std::stod(j["data"]["result"][0]["value"][1].get<std::string>());
-}
-
 TEST(ProgramMetrics, PrometheusSumsTheRatesOfThreePrograms) {
     TempFolder folder;
     const int kCpm[] = {600, 1200, 1800};  // 10, 20 and 30 pulses a second
@@ -206,30 +197,21 @@ TEST(ProgramMetrics, PrometheusSumsTheRatesOfThreePrograms) {
     }
     for (int port : ports) ASSERT_TRUE(WaitForPort(port, 20s));
 
-    const int promPort = FreePort();
-    std::ofstream(folder / "prometheus.yml")
-        << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-        << "scrape_configs:\n  - job_name: vextrion\n    static_configs:\n      - targets: ["
-        << "'127.0.0.1:" << ports[0] << "', '127.0.0.1:" << ports[1] << "', '127.0.0.1:" << ports[2]
-        << "']\n";
+    PrometheusServer prometheus(folder.path(), "vextrion", ports);
     ASSERT_EQ(
-        std::system(("promtool check config " + folder / "prometheus.yml" + " >/dev/null").c_str()),
+        std::system(("promtool check config " + prometheus.ConfigPath() + " >/dev/null").c_str()),
         0);
-    ServerProcess prometheus({"prometheus", "--config.file=" + folder / "prometheus.yml",
-                              "--storage.tsdb.path=" + folder / "tsdb",
-                              "--web.listen-address=127.0.0.1:" + std::to_string(promPort)},
-                             folder / "prometheus.log");
-    ASSERT_TRUE(WaitForPort(promPort, 30s)) << prometheus.Log();
+    ASSERT_TRUE(prometheus.Start()) << prometheus.Log();
 
     const std::string sum = "sum(rate(vextrion_pulses_total[8s]))";
     double up = -1, series = -1, total = -1;
     for (int i = 0; i < 300; ++i) {
-        up = Query(promPort, "count(up{job=\"vextrion\"} == 1)");
-        series = Query(promPort, "count(rate(vextrion_pulses_total[8s]))");
+        up = prometheus.Query("count(up{job=\"vextrion\"} == 1)");
+        series = prometheus.Query("count(rate(vextrion_pulses_total[8s]))");
         // rate() divides by the whole window: wait until every series spans more than it.
         if (up == 3 && series == 3 &&
-            Query(promPort, "min(count_over_time(vextrion_pulses_total[30s]))") >= 10) {
-            total = Query(promPort, sum);
+            prometheus.Query("min(count_over_time(vextrion_pulses_total[30s]))") >= 10) {
+            total = prometheus.Query(sum);
             break;
         }
         std::this_thread::sleep_for(100ms);
@@ -239,8 +221,8 @@ TEST(ProgramMetrics, PrometheusSumsTheRatesOfThreePrograms) {
     // 60 pulses a second in all; eight seconds of Poisson counts stay well within a fifth of it.
     std::string each;
     for (int port : ports)
-        each += std::to_string(Query(promPort, "rate(vextrion_pulses_total{instance=\"127.0.0.1:" +
-                                                   std::to_string(port) + "\"}[8s])")) +
+        each += std::to_string(prometheus.Query("rate(vextrion_pulses_total{instance=\"127.0.0.1:" +
+                                                std::to_string(port) + "\"}[8s])")) +
                 " ";
     EXPECT_NEAR(total, 60.0, 12.0) << "each: " << each;
     for (auto& r : runs) r->Signal(SIGTERM);

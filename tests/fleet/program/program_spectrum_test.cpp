@@ -143,23 +143,9 @@ TEST(ProgramSpectrum, PrometheusScrapesALiveProbesRate) {
         env);
     ASSERT_TRUE(WaitForPort(port, 20s)) << run.Wait(1s).err;
 
-    const int promPort = FreePort();
-    std::ofstream(folder / "prometheus.yml")
-        << "global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
-        << "scrape_configs:\n  - job_name: probe\n    static_configs:\n      - targets: "
-           "['127.0.0.1:"
-        << port << "']\n";
-    ServerProcess prometheus({"prometheus", "--config.file=" + folder / "prometheus.yml",
-                              "--storage.tsdb.path=" + folder / "tsdb",
-                              "--web.listen-address=127.0.0.1:" + std::to_string(promPort)},
-                             folder / "prometheus.log");
-    ASSERT_TRUE(WaitForPort(promPort, 30s)) << prometheus.Log();
-    const auto query = [&](const std::string& q) {
-        const HttpReply reply = HttpGet(promPort, "/api/v1/query?query=" + UrlEncode(q));
-        const json j = json::parse(reply.body, nullptr, false);
-        if (reply.status != 200 || j.is_discarded() || j["data"]["result"].empty()) return -1.0;
-        return std::stod(j["data"]["result"][0]["value"][1].get<std::string>());
-    };
+    PrometheusServer prometheus(folder.path(), "probe", {port});
+    ASSERT_TRUE(prometheus.Start()) << prometheus.Log();
+    const auto query = [&](const std::string& q) { return prometheus.Query(q); };
     // Once the shape is learnt the spectrum's time runs; over 8 s of it, its rates are the
     // sound's own second per second and the probe's pulses.
     const std::string realRate = "rate(vextrion_spectrum_real_seconds_total[8s])";
