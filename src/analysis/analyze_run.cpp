@@ -115,7 +115,7 @@ int RunAnalyze(const CommandLine& cl) {
     const SignalAnalysis analysis = AnalyzeSignal(stream, step);
     // Two signals on the two channels: two tubes, each with its own proposal. Before the
     // report, whose last line stays the options to paste.
-    const std::string channels = ChannelsReport(AnalyzeChannels(stream));
+    const std::string channels = ChannelsReport(AnalyzeChannels(stream, step));
     std::fputs((heading + "\n" + channels + AnalysisReport(analysis)).c_str(), stdout);
     std::fflush(stdout);
     if (!cl.plotOut.empty()) {
