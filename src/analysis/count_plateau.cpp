@@ -158,6 +158,24 @@ size_t Flattest(const std::vector<LevelChoice>& ladder) {
 
 }  // namespace
 
+void ChooseNearestCount(CountPlateau& p, double count) {
+    if (p.ladder.empty() || count < 3.0) return;
+    if (std::abs(p.ladder[p.chosen].corrected - count) <= Tolerance(count)) return;
+    // A higher threshold only loses clicks: a level counting more than a lower one counts its
+    // ringing twice, a dead time too short for it.
+    size_t best = p.chosen;
+    double fewest = 1e300;
+    for (size_t i = 0; i < p.ladder.size(); ++i) {
+        const LevelChoice& c = p.ladder[i];
+        if (!Usable(c) || c.corrected > fewest + Tolerance(fewest)) continue;
+        fewest = std::min(fewest, c.corrected);
+        if (std::abs(c.corrected - count) < std::abs(p.ladder[best].corrected - count)) best = i;
+    }
+    if (best == p.chosen) return;
+    p.found = false;
+    p.chosen = p.from = p.to = best;
+}
+
 std::vector<int32_t> LevelLadder(double low, double high, int steps) {
     std::vector<int32_t> levels;
     low = std::max(1.0, low);
