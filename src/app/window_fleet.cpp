@@ -44,11 +44,10 @@ DesktopNotifier::~DesktopNotifier() {
 }
 
 void DesktopNotifier::Notify(const std::string& summary, const std::string& body) {
-    QDBusConnection bus =
-        busAddress_.empty()
-            ? QDBusConnection::sessionBus()
-            : QDBusConnection::connectToBus(QString::fromStdString(busAddress_),
-                                                 QString::fromUtf8(kNotifierBus));
+    QDBusConnection bus = busAddress_.empty()
+                              ? QDBusConnection::sessionBus()
+                              : QDBusConnection::connectToBus(QString::fromStdString(busAddress_),
+                                                              QString::fromUtf8(kNotifierBus));
     if (!bus.isConnected()) return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),
