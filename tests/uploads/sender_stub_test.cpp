@@ -62,7 +62,10 @@ class SenderTest : public testing::Test {
     }
     void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
-    std::unique_ptr<ServiceSender> Sender(const ServiceConfig& c, const std::string& outbox = "o") {
+    // `waiting`: entries added before the sender starts, so they are in its outbox together
+    // (added one by one after the start, the first may go alone before the next is kept).
+    std::unique_ptr<ServiceSender> Sender(const ServiceConfig& c, const std::string& outbox = "o",
+                                          std::vector<OutboxEntry> waiting = {}) {
         SenderSetup s;
         s.outboxPath = folder_ + "/" + outbox + ".sqlite";
         s.software = "Vextrion 1.05";
@@ -82,6 +85,7 @@ class SenderTest : public testing::Test {
                 std::lock_guard lock(mutex_);
                 stops_.push_back(text);
             });
+        for (OutboxEntry& e : waiting) sender->Add(std::move(e));
         std::string error;
         EXPECT_TRUE(sender->Start(&error)) << error;
         return sender;
@@ -121,8 +125,8 @@ TEST_F(SenderTest, EachServiceGetsItsMinutesAndItsReplyEmptiesTheOutbox) {
     for (const DeliveryCase& c : cases) {
         SCOPED_TRACE(TraitsOf(c.kind).section);
         test::HttpStub stub([&](const test::StubRequest&) { return c.success; });
-        auto sender = Sender(Config(c.kind, stub.Url()), TraitsOf(c.kind).section);
-        for (int i = 0; i < 3; ++i) sender->Add(Minute(i, 100 + i));
+        auto sender = Sender(Config(c.kind, stub.Url()), TraitsOf(c.kind).section,
+                             {Minute(0, 100), Minute(1, 101), Minute(2, 102)});
         ASSERT_TRUE(stub.WaitForRequests(c.requests, kPatience));
         sender->Finish(kPatience);
         const std::vector<test::StubRequest> got = stub.Requests();
