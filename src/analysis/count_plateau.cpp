@@ -99,8 +99,16 @@ double Tolerance(double count) {
     return 1.0 + 0.015 * count;
 }
 
-// The widest stretch, on the log scale of the levels, whose corrected counts agree.
+// The widest stretch, on the log scale of the levels, whose corrected counts agree. Another
+// nearly as wide that counts a tenth more makes the widest a gap in the clicks' heights, which
+// few clicks leave: the clicks it misses are clicks too (ringing counted twice adds far less).
 bool WidestFlat(const std::vector<LevelChoice>& ladder, size_t& from, size_t& to) {
+    constexpr double kNearlyAsWide = 0.6, kMore = 1.1;
+    struct Stretch {
+        size_t from, to;
+        double width;
+    };
+    std::vector<Stretch> stretches;
     double widest = -1.0;
     for (size_t a = 0; a < ladder.size(); ++a) {
         if (!Usable(ladder[a])) continue;
@@ -113,9 +121,17 @@ bool WidestFlat(const std::vector<LevelChoice>& ladder, size_t& from, size_t& to
             ++b;
         }
         const double width = std::log(static_cast<double>(ladder[b].level) / ladder[a].level);
+        stretches.push_back({a, b, width});
         if (width > widest) widest = width, from = a, to = b;
     }
-    return widest > 0.0;
+    if (widest <= 0.0) return false;
+    double most = ladder[from].corrected;
+    for (const Stretch& s : stretches) {
+        const double count = ladder[s.from].corrected;
+        if (s.width >= kNearlyAsWide * widest && count > kMore * most + Tolerance(most))
+            most = count, from = s.from, to = s.to;
+    }
+    return true;
 }
 
 // Inside the plateau, the thresholds that need the shortest dead time lose the fewest close
@@ -157,6 +173,24 @@ size_t Flattest(const std::vector<LevelChoice>& ladder) {
 }
 
 }  // namespace
+
+void ChooseNearestCount(CountPlateau& p, double count) {
+    if (p.ladder.empty() || count < 3.0) return;
+    if (std::abs(p.ladder[p.chosen].corrected - count) <= Tolerance(count)) return;
+    // A higher threshold only loses clicks: a level counting more than a lower one counts its
+    // ringing twice, a dead time too short for it.
+    size_t best = p.chosen;
+    double fewest = 1e300;
+    for (size_t i = 0; i < p.ladder.size(); ++i) {
+        const LevelChoice& c = p.ladder[i];
+        if (!Usable(c) || c.corrected > fewest + Tolerance(fewest)) continue;
+        fewest = std::min(fewest, c.corrected);
+        if (std::abs(c.corrected - count) < std::abs(p.ladder[best].corrected - count)) best = i;
+    }
+    if (best == p.chosen) return;
+    p.found = false;
+    p.chosen = p.from = p.to = best;
+}
 
 std::vector<int32_t> LevelLadder(double low, double high, int steps) {
     std::vector<int32_t> levels;

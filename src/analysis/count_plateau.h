@@ -36,6 +36,10 @@ constexpr int32_t kLongestDeadFrames = 662;
 CountPlateau FindCountPlateau(std::span<const int16_t> view, int32_t baseline,
                               const std::vector<int32_t>& levels);
 
+// Where the plateau's count is not `count` within its tolerance: the threshold of the ladder
+// whose count comes nearest, no plateau (a hum's troughs make the count fall with the threshold).
+void ChooseNearestCount(CountPlateau& p, double count);
+
 // A ladder of `steps` thresholds from `low` to `high`, evenly spaced on a log scale.
 std::vector<int32_t> LevelLadder(double low, double high, int steps);
 

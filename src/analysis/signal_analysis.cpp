@@ -42,6 +42,26 @@ CounterSettings WithProposal(CounterSettings s, const ProposedSettings& p) {
 
 namespace {
 
+// Whether the dip of the height density around bin `b`, under shoulders of `shoulder` each side,
+// is what a few excursions' chance gaps give: the bins it spans, below a quarter of the
+// shoulder, hold no fewer excursions than a Poisson count of that many bins' worth of the
+// shoulder gives once in a thousand.
+bool ChanceDip(const std::vector<double>& density, const std::vector<double>& smooth, size_t b,
+               double shoulder) {
+    size_t from = b, to = b;
+    while (from > 0 && smooth[from - 1] < shoulder / 4.0) --from;
+    while (to + 1 < smooth.size() && smooth[to + 1] < shoulder / 4.0) ++to;
+    double held = 0.0;
+    for (size_t k = from; k <= to; ++k) held += density[k];
+    const double expected = shoulder * static_cast<double>(to - from + 1);
+    double term = std::exp(-expected), below = term;
+    for (int k = 1; k <= static_cast<int>(held); ++k) {
+        term *= expected / k;
+        below += term;
+    }
+    return below >= 1e-3;
+}
+
 // The valley of the excursions' heights between the noise's (hiss, crackle, a hum, ringing
 // lobes) and the clicks', where one stands out: the lowest threshold worth trying. 0: none.
 double HeightValley(std::span<const int16_t> view, int32_t baseline, int32_t noiseCeiling) {
@@ -67,8 +87,9 @@ double HeightValley(std::span<const int16_t> view, int32_t baseline, int32_t noi
         for (size_t k = b + 1; k < smooth.size(); ++k)
             above = std::max(above, smooth[k]), clicks += density[k];
         if (clicks < 3.0) break;
-        const double depth = std::min(below, above) / std::max(smooth[b], 0.25);
-        if (depth > deepest)
+        const double shoulder = std::min(below, above);
+        const double depth = shoulder / std::max(smooth[b], 0.25);
+        if (depth > deepest && !ChanceDip(density, smooth, b, shoulder))
             deepest = depth,
             valley = noiseCeiling * std::exp(kBin * (static_cast<double>(b) + 0.5));
     }
@@ -126,10 +147,22 @@ PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffs
     // tallest click on them: the count falls off both ends, the plateau lies between.
     const int32_t crest =
         t.noise.withoutHum.empty() ? 0 : static_cast<int32_t>(std::ceil(hum.amplitude));
-    const double low = std::max({static_cast<double>(t.noise.ceiling), 1.1 * hum.amplitude,
-                                 0.7 * HeightValley(clean, t.noise.baseline, ceiling) + crest});
+    const double valley = 0.7 * HeightValley(clean, t.noise.baseline, ceiling);
+    const double low =
+        std::max({static_cast<double>(t.noise.ceiling), 1.1 * hum.amplitude, valley + crest});
     const double high = 0.95 * std::min(highest + crest, 32767 - t.noise.baseline);
     t.plateau = FindCountPlateau(t.view, t.noise.baseline, LevelLadder(low, high, kLevels));
+    if (t.HumTakenOut()) {
+        // Over a hum far above the noise no count stays flat: a threshold above its crests
+        // misses the clicks its troughs carry down, the more the lower it is. Without the hum
+        // the clicks count as on a plateau; over it, the threshold nearest that count is best.
+        const CountPlateau without = FindCountPlateau(
+            clean, t.noise.baseline,
+            LevelLadder(std::max<double>(ceiling, valley),
+                        0.95 * std::min(highest, 32767 - t.noise.baseline), kLevels));
+        if (!without.ladder.empty())
+            ChooseNearestCount(t.plateau, without.ladder[without.chosen].corrected);
+    }
     return t;
 }
 
@@ -284,7 +317,7 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     Hum hum;
     if (!MeasureStream(stream, a, lowest, highest, hum)) return a;
 
-    a.departures = VoteFirstDeparture(stream, a.channels);
+    a.departures = VoteFirstDeparture(stream, a.channels, hum);
     // A hum far above the noise hides the quiet between the clicks: where no click stands out
     // of the noise measured with it, the quiet is looked for with the hum taken out. Both
     // polarities are looked at alike, so a flipped recording is counted as the original.

@@ -248,7 +248,7 @@ bool MeasureStream(std::span<const uint8_t> stream, SignalAnalysis& a, int32_t& 
 }
 
 DepartureVote VoteFirstDeparture(std::span<const uint8_t> stream,
-                                 const ChannelLevels (&channels)[2]) {
+                                 const ChannelLevels (&channels)[2], const Hum& hum) {
     DepartureVote vote;
     const int64_t frames = static_cast<int64_t>(stream.size()) / kBlockAlign;
     // A running mean over 5.8 ms keeps a click's first swing and takes most of a hum away.
@@ -272,7 +272,13 @@ DepartureVote VoteFirstDeparture(std::span<const uint8_t> stream,
             tops.push_back(top);
         }
         if (tops.empty()) continue;
-        const double noise = std::max(1.0, channels[c].noiseRms);
+        // With a hum, the noise as the running mean leaves it: the hum it takes away is no
+        // noise for a click to clear.
+        auto filtered = [&](int64_t i) { return h[static_cast<size_t>(i)]; };
+        const double noise = std::max(
+            1.0, hum.hz > 0 ? std::min(channels[c].noiseRms,
+                                       QuietRms(QuietWindows(Windows(frames, 0, filtered))))
+                            : channels[c].noiseRms);
         std::vector<int32_t> loud;
         for (int32_t t : tops)
             if (t > 8.0 * noise) loud.push_back(t);

@@ -56,6 +56,6 @@ bool MeasureStream(std::span<const uint8_t> stream, SignalAnalysis& a, int32_t& 
 // the noise on either channel: ringing swings both ways later, the first swing tells.
 using DepartureVote = DepartureVoteCount;
 DepartureVote VoteFirstDeparture(std::span<const uint8_t> stream,
-                                 const ChannelLevels (&channels)[2]);
+                                 const ChannelLevels (&channels)[2], const Hum& hum = {});
 
 }  // namespace vx

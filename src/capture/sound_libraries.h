@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "loader/library_loader.h"
+
 namespace vx {
 
 // PortAudio, ALSA, libsndfile and libsoxr are not linked: they and what they pull in (JACK,
@@ -62,26 +64,22 @@ namespace vx {
     X(soxr_runtime_spec)
 // clang-format on
 
-#define VX_SOUND_FIELD(name) decltype(&::name) name = nullptr;
-
 struct PortAudioLibrary {
-    VX_PORTAUDIO_FUNCTIONS(VX_SOUND_FIELD)
+    VX_PORTAUDIO_FUNCTIONS(VX_LIBRARY_FIELD)
 };
 
 struct AlsaLibrary {
-    VX_ALSA_FUNCTIONS(VX_SOUND_FIELD)
+    VX_ALSA_FUNCTIONS(VX_LIBRARY_FIELD)
     snd_config_t** config = nullptr;  // ALSA's global configuration, `snd_config`
 };
 
 struct SndfileLibrary {
-    VX_SNDFILE_FUNCTIONS(VX_SOUND_FIELD)
+    VX_SNDFILE_FUNCTIONS(VX_LIBRARY_FIELD)
 };
 
 struct SoxrLibrary {
-    VX_SOXR_FUNCTIONS(VX_SOUND_FIELD)
+    VX_SOXR_FUNCTIONS(VX_LIBRARY_FIELD)
 };
-
-#undef VX_SOUND_FIELD
 
 // Loads the library once (later calls give the first answer); null, with `error` (when given)
 // saying which package to install, when it is missing or lacks a function. PortAudio and ALSA

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "fleet/alarm_file.h"
+#include "fleet/credential_path.h"
 #include "fleet/mqtt_url.h"
 #include "log/device_tag.h"
 #include "settings/settings_file_io.h"
@@ -124,9 +125,14 @@ bool BrokerOptions(const FleetOptions& o, MqttOptions* m, std::string* error) {
     const auto url = ParseMqttUrl(o.mqttUrl, error);
     if (!url) return false;
     m->url = *url;
-    m->caFile = o.mqttCa;
+    const auto ca = CredentialPath(o.mqttCa, error);
+    if (!ca) return *error = "--mqtt-ca " + *error, false;
+    m->caFile = *ca;
     m->user = o.mqttUser;
-    return o.mqttPasswordFile.empty() || ReadPassword(o.mqttPasswordFile, &m->password, error);
+    if (o.mqttPasswordFile.empty()) return true;
+    const auto password = CredentialPath(o.mqttPasswordFile, error);
+    if (!password) return *error = "--mqtt-password-file " + *error, false;
+    return ReadPassword(*password, &m->password, error);
 }
 
 FleetOutputs::FleetOutputs(MeasurementBus& bus, const CounterSettings& settings, Clock& clock,

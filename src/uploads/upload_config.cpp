@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fleet/credential_path.h"
 #include "uploads/upload_secrets.h"
 
 namespace vx {
@@ -248,8 +249,11 @@ bool ParseUploadConfig(std::string_view text, const std::string& path, UploadCon
         const std::string where = "[" + std::string(c.name()) + "] ";
         if (const std::string m = Missing(c); !m.empty()) return fail(sectionLines[i], where + m);
         if (c.secretFile.empty()) continue;
-        if (c.secretFile[0] != '/') c.secretFile = folder + c.secretFile;
         std::string why;
+        const auto credential = CredentialPath(c.secretFile, &why);
+        if (!credential) return fail(sectionLines[i], where + why);
+        c.secretFile = *credential;
+        if (c.secretFile[0] != '/') c.secretFile = folder + c.secretFile;
         if (!ReadSecretFile(c.secretFile, &c.secret, &why))
             return fail(sectionLines[i], where + why);
     }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fleet/library_loader.h"
+#include "loader/library_loader.h"
 
 namespace vx {
 

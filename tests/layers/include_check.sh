@@ -22,21 +22,23 @@ declare -A SEES=(
     [outputs]="engine log"
     [session]="$CORE"
     [history]="$CORE"
-    [fleet]="$CORE"
-    [capture]="engine log"
+    [fleet]="$CORE loader"
+    [capture]="engine log loader"
+    # The loader of the libraries a run may not need stands on nothing.
+    [loader]=""
     # Spectra stand on nothing of the meter's.
     [spectrum]=""
     # Uploads stand on the fleet (its library loader, the backlog it shows).
-    [uploads]="$CORE fleet"
-    [cli]="$CORE fleet spectrum"
-    [headless]="$CORE fleet capture cli spectrum uploads"
-    [analysis]="$CORE fleet capture cli spectrum uploads"
+    [uploads]="$CORE fleet loader"
+    [cli]="$CORE fleet loader spectrum"
+    [headless]="$CORE fleet loader capture cli spectrum uploads"
+    [analysis]="$CORE fleet loader capture cli spectrum uploads"
     [settings/dialog]="$CORE"
     # The window; the launcher beside it (launcher_main.cpp) sees headless instead of history.
-    [app]="$CORE history fleet capture cli analysis spectrum uploads"
+    [app]="$CORE history fleet loader capture cli analysis spectrum uploads"
 )
-FOLDERS="$CORE history fleet spectrum uploads capture cli headless analysis settings/dialog app"
-[ "$SCOPE" = core ] && FOLDERS="$CORE history fleet spectrum uploads"
+FOLDERS="$CORE loader history fleet spectrum uploads capture cli headless analysis settings/dialog app"
+[ "$SCOPE" = core ] && FOLDERS="$CORE loader history fleet spectrum uploads"
 
 # The compile command of one source file of folder $1, as an array in CMD.
 command_of() {
@@ -64,7 +66,7 @@ command_of() {
 check() {
     local folder=$1 other header probe expected out
     command_of "$folder" || { echo "$folder: no compile command in $BUILD"; return; }
-    for other in $CORE history fleet spectrum capture cli headless analysis app; do
+    for other in $CORE loader history fleet spectrum capture cli headless analysis app; do
         [ "$other" = "$folder" ] && continue
         header=$(cd "$SRC" && ls "$other"/*.h | head -n 1)
         probe="$WORK/${folder//\//_}-$other.cpp"

@@ -141,6 +141,28 @@ TEST_F(UploadConfigTest, SecretFilesOthersCanReadOrThatHoldNothingAreRefused) {
     }
 }
 
+TEST_F(UploadConfigTest, ASecretHandedToAServiceIsReadFromItsCredentialsFolder) {
+    // As systemd names the folder of an escaped instance, backslash and all.
+    const std::string credentials = folder_ + "/vextrion@USB\\x20Audio.service";
+    ASSERT_EQ(::mkdir(credentials.c_str(), 0700), 0);
+    Secret("vextrion@USB\\x20Audio.service/token", "credential-token\n", 0600);
+    const std::string text =
+        "[opensensemap]\nbox=b\nsensor=s\ntoken-file = $CREDENTIALS_DIRECTORY/token\n";
+    UploadConfig config;
+    std::string error;
+    ::setenv("CREDENTIALS_DIRECTORY", credentials.c_str(), 1);
+    EXPECT_TRUE(Parse(text, &config, &error)) << error;
+    ASSERT_EQ(config.services.size(), 1u);
+    EXPECT_EQ(config.services[0].secret, "credential-token");
+    ::unsetenv("CREDENTIALS_DIRECTORY");
+    UploadConfig outside;
+    EXPECT_FALSE(Parse(text, &outside, &error));
+    EXPECT_NE(error.find(":1: [opensensemap] \"$CREDENTIALS_DIRECTORY/token\": "
+                         "CREDENTIALS_DIRECTORY is not set"),
+              std::string::npos)
+        << error;
+}
+
 TEST_F(UploadConfigTest, TheFileIsReadFromDisk) {
     std::ofstream(folder_ + "/uploads.ini") << "[webhook]\r\nurl = http://127.0.0.1:9/hook\r\n";
     UploadConfig c;

@@ -253,6 +253,11 @@ TEST_F(ProgramMqtt, UnusableAddressesEndTheRunAtStartup) {
          {"--mqtt", "@URL", "--mqtt-user", "u", "--mqtt-password-file", "/no/such/file"},
          1,
          "password file \"/no/such/file\""},
+        {"credentials_outside_a_service",
+         {"--mqtt", "@URL", "--mqtt-user", "u", "--mqtt-password-file",
+          "$CREDENTIALS_DIRECTORY/mqtt-password"},
+         1,
+         "CREDENTIALS_DIRECTORY is not set"},
         {"bad_level", {"--warn-usv-h", "lots"}, 2, "--warn-usv-h needs uSv/h"},
         {"user_without_broker", {"--mqtt-user", "u"}, 2, "--mqtt-user needs --mqtt"},
     };

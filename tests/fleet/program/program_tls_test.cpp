@@ -64,15 +64,30 @@ TEST(ProgramTls, MqttsWithTheCaAndThePasswordFile) {
     for (const char* name : {"password", "wrong"})
         ASSERT_EQ(::chmod((folder / name).c_str(), 0600), 0);
     const std::string url = "mqtts://localhost:" + std::to_string(tlsPort);
-    auto run = [&](const std::string& ca, const std::string& passwordFile) {
+    auto run = [&](const std::string& ca, const std::string& passwordFile,
+                   const std::vector<std::string>& environment = {}) {
         return RunVextrion({"--headless", "--fast", "--input", recording, "--data-dir",
                             folder.path(), "--mqtt", url, "--mqtt-ca", ca, "--mqtt-user", "counter",
-                            "--mqtt-password-file", passwordFile, "--id", "tls"});
+                            "--mqtt-password-file", passwordFile, "--id", "tls"},
+                           environment);
     };
 
     const ChildResult good = run(folder / "good-ca.pem", folder / "password");
     EXPECT_EQ(good.exitCode, 0) << good.err;
     EXPECT_TRUE(states.WaitFor([](const auto& m) { return m.size() >= 2; }, kPatience)) << good.err;
+
+    // Both handed in as a service's credentials, in the folder systemd names after an escaped
+    // instance (its backslash is what %d lost on the way through $VEXTRION_OPTIONS).
+    const std::string credentials = folder / "vextrion@GM\\x20tube.service";
+    ASSERT_TRUE(Shell("mkdir -m 700 '" + credentials + "' && cp -p " + folder / "good-ca.pem" +
+                      " '" + credentials + "/ca.pem' && cp -p " + folder / "password" + " '" +
+                      credentials + "/mqtt-password'"));
+    const ChildResult handed =
+        run("$CREDENTIALS_DIRECTORY/ca.pem", "${CREDENTIALS_DIRECTORY}/mqtt-password",
+            {"CREDENTIALS_DIRECTORY=" + credentials});
+    EXPECT_EQ(handed.exitCode, 0) << handed.err;
+    EXPECT_TRUE(states.WaitFor([](const auto& m) { return m.size() >= 4; }, kPatience))
+        << handed.err;
 
     const ChildResult wrongPassword = run(folder / "good-ca.pem", folder / "wrong");
     EXPECT_EQ(wrongPassword.exitCode, 1) << wrongPassword.err;
@@ -82,7 +97,7 @@ TEST(ProgramTls, MqttsWithTheCaAndThePasswordFile) {
     EXPECT_EQ(wrongCa.exitCode, 1) << wrongCa.err;
     EXPECT_NE(wrongCa.err.find("MQTT broker " + url), std::string::npos) << wrongCa.err;
 
-    for (const ChildResult* r : {&good, &wrongPassword, &wrongCa}) {
+    for (const ChildResult* r : {&good, &handed, &wrongPassword, &wrongCa}) {
         EXPECT_EQ(r->err.find("s3cret"), std::string::npos);
         EXPECT_EQ(r->err.find("not-the-one"), std::string::npos);
     }

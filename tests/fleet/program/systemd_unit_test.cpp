@@ -1,5 +1,7 @@
 // The systemd template unit: systemd itself accepts it, and its command line is a headless run
 // of device %i into the service's state folder.
+#include <glob.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,6 +45,30 @@ TEST(SystemdUnit, RunsTheNamedDeviceHeadlessIntoItsStateFolder) {
     EXPECT_EQ(cl.dataDir, "/var/lib/vextrion/USB\\x20Audio");
     EXPECT_EQ(cl.deviceText, "USB Audio");
     EXPECT_FALSE(cl.hasInstanceArgument);
+}
+
+// systemd reads each EnvironmentFile= as a glob pattern, where a backslash escapes: the options
+// file of "USB\x20Audio" must be found under the name the docs give it, "USB Audio.conf".
+TEST(SystemdUnit, TheInstancesOptionsFileIsFoundByItsNameAsWritten) {
+    test::TempFolder folder;
+    ASSERT_EQ(std::system(("mkdir -p " + folder / "etc/vextrion").c_str()), 0);
+    const std::string options = folder / "etc/vextrion/USB Audio.conf";
+    std::ofstream(options) << "VEXTRION_OPTIONS=\"--warn-usv-h 0.5\"\n";
+    std::ifstream in(kUnit);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("EnvironmentFile=-/etc/", 0) != 0) continue;
+        std::string pattern = folder.path() + line.substr(std::string("EnvironmentFile=-").size());
+        size_t at;
+        while ((at = pattern.find("%i")) != std::string::npos)
+            pattern.replace(at, 2, "USB\\x20Audio");
+        while ((at = pattern.find("%I")) != std::string::npos) pattern.replace(at, 2, "USB Audio");
+        glob_t matches{};
+        if (::glob(pattern.c_str(), 0, nullptr, &matches) == 0)
+            for (size_t i = 0; i < matches.gl_pathc; ++i) found.push_back(matches.gl_pathv[i]);
+        ::globfree(&matches);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{options});
 }
 
 TEST(SystemdUnit, SystemdAcceptsIt) {

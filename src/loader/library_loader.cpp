@@ -1,13 +1,15 @@
-#include "fleet/library_loader.h"
+#include "loader/library_loader.h"
 
 #include <dlfcn.h>
 
 namespace vx {
 
-void* OpenSystemLibrary(const char* soname, const char* package, std::string* error) {
+void* OpenSystemLibrary(const char* soname, const char* package, std::string* error,
+                        LibraryScope scope) {
     // A bare soname: the dynamic loader's own search, as for a linked library; never a path
     // from the command line. Kept open for the rest of the run.
-    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    void* handle =
+        ::dlopen(soname, RTLD_NOW | (scope == LibraryScope::Global ? RTLD_GLOBAL : RTLD_LOCAL));
     if (!handle && error) {
         const char* why = ::dlerror();
         *error = std::string("cannot load ") + soname + " (install the package " + package + ")" +

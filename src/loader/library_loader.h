@@ -4,16 +4,20 @@
 
 namespace vx {
 
-// The optional libraries (the broker's, the metrics', libcurl, SQLite) are not linked: each is
-// opened by its soname on first use and its functions, by their own names, go into a table of
-// pointers that lives for the rest of the run.
+// The libraries a run may not need (sound, codecs, the broker's, the metrics', libcurl, SQLite)
+// are not linked: each is opened by its soname on first use and its functions, by their own
+// names, go into a table of pointers that lives for the rest of the run.
 
 // A table's field for each function: `VX_..._FUNCTIONS(VX_LIBRARY_FIELD)`.
 #define VX_LIBRARY_FIELD(name) decltype(&::name) name = nullptr;
 
+// Global: its symbols serve the libraries it loads in turn (the sound server's message hooks).
+enum class LibraryScope { Local, Global };
+
 // The shared library `soname`, from the system's library path only; null with `error` naming
 // `package` when it cannot be opened.
-void* OpenSystemLibrary(const char* soname, const char* package, std::string* error);
+void* OpenSystemLibrary(const char* soname, const char* package, std::string* error,
+                        LibraryScope scope = LibraryScope::Local);
 
 // The function `name` of `handle`, or null with the name added to `missing` ("a, b").
 void* FindLibraryFunction(void* handle, const char* name, std::string* missing);
@@ -48,9 +52,10 @@ std::string LackingFunctions(const char* soname, const char* package, const std:
 // Opens `soname`, fills its table (`fill(handle, table)` returns the missing names) and runs
 // `init(table)` once after a full load (false: it would not initialise).
 template <typename Table, typename Fill, typename Init>
-LoadedLibrary<Table> LoadLibrary(const char* soname, const char* package, Fill fill, Init init) {
+LoadedLibrary<Table> LoadLibrary(const char* soname, const char* package, Fill fill, Init init,
+                                 LibraryScope scope = LibraryScope::Local) {
     LoadedLibrary<Table> l;
-    void* handle = OpenSystemLibrary(soname, package, &l.error);
+    void* handle = OpenSystemLibrary(soname, package, &l.error, scope);
     if (!handle) return l;
     if (const std::string missing = fill(handle, l.table); !missing.empty()) {
         l.error = LackingFunctions(soname, package, missing);
