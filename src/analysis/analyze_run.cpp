@@ -31,8 +31,8 @@ int Fail(const std::string& why) {
     return 1;
 }
 
-bool ReadRecording(const CommandLine& cl, std::vector<uint8_t>& stream, std::string& heading,
-                   std::string& error) {
+bool ReadRecording(const CommandLine& cl, std::vector<uint8_t>& stream, int32_t& step,
+                   std::string& heading, std::string& error) {
     std::unique_ptr<RecordingReader> reader = RecordingReader::Open(cl.inputFile, &error);
     if (!reader) return false;
     const int seconds = cl.analyzeSeconds > 0 ? cl.analyzeSeconds : kDefaultFileSeconds;
@@ -44,6 +44,7 @@ bool ReadRecording(const CommandLine& cl, std::vector<uint8_t>& stream, std::str
         error = reader->Error();
         return false;
     }
+    step = reader->Source().step;
     heading = "Recording:       " + cl.inputFile;
     if (!reader->ConversionNote().empty()) heading += " (" + reader->ConversionNote() + ")";
     return true;
@@ -106,14 +107,15 @@ int RunAnalyze(const CommandLine& cl) {
         return Fail("--plot-out " + cl.plotOut + " is the recording itself: name another file");
     std::vector<uint8_t> stream;
     std::string heading, error;
+    int32_t step = 1;
     const bool got = cl.inputFile.empty() ? Listen(cl, stream, heading, error)
-                                          : ReadRecording(cl, stream, heading, error);
+                                          : ReadRecording(cl, stream, step, heading, error);
     if (!got) return Fail(error);
 
-    const SignalAnalysis analysis = AnalyzeSignal(stream);
+    const SignalAnalysis analysis = AnalyzeSignal(stream, step);
     // Two signals on the two channels: two tubes, each with its own proposal. Before the
     // report, whose last line stays the options to paste.
-    const std::string channels = ChannelsReport(AnalyzeChannels(stream));
+    const std::string channels = ChannelsReport(AnalyzeChannels(stream, step));
     std::fputs((heading + "\n" + channels + AnalysisReport(analysis)).c_str(), stdout);
     std::fflush(stdout);
     if (!cl.plotOut.empty()) {

@@ -46,12 +46,12 @@ std::string ChannelLine(const char* name, const SignalAnalysis& a) {
 
 }  // namespace
 
-ChannelsAnalysis AnalyzeChannels(std::span<const uint8_t> stream) {
+ChannelsAnalysis AnalyzeChannels(std::span<const uint8_t> stream, int32_t sourceStep) {
     ChannelsAnalysis a;
     a.stereo = TwoSignals(stream);
     if (!a.stereo) return a;
-    a.left = AnalyzeSignal(OneChannel(stream, 0));
-    a.right = AnalyzeSignal(OneChannel(stream, 1));
+    a.left = AnalyzeSignal(OneChannel(stream, 0), sourceStep);
+    a.right = AnalyzeSignal(OneChannel(stream, 1), sourceStep);
     if (!a.left.pulsesFound || !a.right.pulsesFound) return a;
     const ProposedSettings& l = a.left.proposal;
     const ProposedSettings& r = a.right.proposal;

@@ -19,7 +19,7 @@ struct ChannelsAnalysis {
     bool sharedDiffer = false;
 };
 
-ChannelsAnalysis AnalyzeChannels(std::span<const uint8_t> stream);
+ChannelsAnalysis AnalyzeChannels(std::span<const uint8_t> stream, int32_t sourceStep = 1);
 
 // The channels' lines of the report; empty for one signal on both channels.
 std::string ChannelsReport(const ChannelsAnalysis& analysis);

@@ -28,6 +28,7 @@ constexpr double kDeadMargin = 1.1;
 constexpr double kShapesTrusted = 8.0;
 constexpr double kFarFewer = 0.85;
 constexpr double kTallerWay = 2.5;
+constexpr double kSubStep = 1.5;
 
 }  // namespace
 
@@ -123,7 +124,7 @@ struct PolarityTrial {
 };
 
 PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffset, const Hum& hum,
-                  bool quietWithoutHum) {
+                  bool quietWithoutHum, int32_t step) {
     PolarityTrial t;
     t.inverted = inverted;
     t.dcOffset = dcOffset;
@@ -148,8 +149,10 @@ PolarityTrial Try(std::span<const uint8_t> stream, bool inverted, int16_t dcOffs
     const int32_t crest =
         t.noise.withoutHum.empty() ? 0 : static_cast<int32_t>(std::ceil(hum.amplitude));
     const double valley = 0.7 * HeightValley(clean, t.noise.baseline, ceiling);
-    const double low =
-        std::max({static_cast<double>(t.noise.ceiling), 1.1 * hum.amplitude, valley + crest});
+    // Below a step and a half of a coarse source, thresholds are not told apart: the click's
+    // tail falls through whole steps, which the converter's ringing blurs.
+    const double low = std::max({static_cast<double>(t.noise.ceiling), 1.1 * hum.amplitude,
+                                 valley + crest, kSubStep * step});
     const double high = 0.95 * std::min(highest + crest, 32767 - t.noise.baseline);
     t.plateau = FindCountPlateau(t.view, t.noise.baseline, LevelLadder(low, high, kLevels));
     if (t.HumTakenOut()) {
@@ -311,7 +314,7 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
 
 }  // namespace
 
-SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
+SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream, int32_t sourceStep) {
     SignalAnalysis a;
     int32_t lowest = 0, highest = 0;
     Hum hum;
@@ -323,9 +326,9 @@ SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream) {
     // polarities are looked at alike, so a flipped recording is counted as the original.
     auto tryPolarity = [&](bool inverted, bool quietWithoutHum) {
         const int16_t offset = ChooseOffset(a.channels, inverted, lowest, highest);
-        PolarityTrial t = Try(stream, inverted, offset, hum, quietWithoutHum);
+        PolarityTrial t = Try(stream, inverted, offset, hum, quietWithoutHum, sourceStep);
         if (!t.Counts() && hum.hz > 0 && !t.HumTakenOut())
-            t = Try(stream, inverted, offset, hum, true);
+            t = Try(stream, inverted, offset, hum, true, sourceStep);
         return t;
     };
     PolarityTrial up = tryPolarity(false, false);

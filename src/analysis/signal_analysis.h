@@ -94,8 +94,8 @@ struct SignalAnalysis {
 };
 
 // The whole analysis of a 11025 Hz 16-bit stereo byte stream, as a device or a recording
-// delivers it.
-SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream);
+// delivers it; `sourceStep` the smallest step of the sound before conversion (256 for 8 bits).
+SignalAnalysis AnalyzeSignal(std::span<const uint8_t> stream, int32_t sourceStep = 1);
 
 // The settings record `base` with the proposal applied, as the options would apply it.
 CounterSettings WithProposal(CounterSettings base, const ProposedSettings& proposal);

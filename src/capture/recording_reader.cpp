@@ -360,6 +360,9 @@ std::unique_ptr<RecordingReader> RecordingReader::Open(const std::string& path,
     src.frames = info.frames;
     src.container = FormatName(info.format & SF_FORMAT_TYPEMASK);
     src.encoding = FormatName(info.format & SF_FORMAT_SUBMASK);
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    if (subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8 || subtype == SF_FORMAT_DPCM_8)
+        src.step = 256;
     impl->fileChannels = info.channels;
     impl->outChannels = std::min(info.channels, 2);
     impl->pcm16 = IsPcm16(info.format);

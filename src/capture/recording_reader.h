@@ -16,6 +16,7 @@ struct RecordingFormat {
     std::string encoding;   // e.g. "16-bit PCM", "8-bit PCM", "32-bit float"
     std::string container;  // e.g. "WAV", "FLAC"
     int64_t frames = 0;     // frames in the file, at its own rate
+    int32_t step = 1;       // its smallest step, in 16-bit units: 256 for 8-bit PCM
 };
 
 // A recording read through libsndfile as the device's byte stream: 11025 Hz 16-bit stereo,

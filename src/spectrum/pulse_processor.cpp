@@ -18,6 +18,8 @@ constexpr double kLearnPostSeconds = 400e-6;
 // The baseline is the mean of this much sound just before the pulse (at least 3 samples).
 constexpr double kBaselineSeconds = 50e-6;
 constexpr double kSlowMeanSeconds = 1e-3;
+// The live time follows the rate over this much sound at a time.
+constexpr double kLiveSegmentSeconds = 10;
 
 int32_t SamplesOf(double seconds, int32_t rate, int32_t least) {
     return std::max(least, static_cast<int32_t>(std::ceil(seconds * rate)));
@@ -44,6 +46,7 @@ PulseProcessor::PulseProcessor(PulseSettings settings)
         stage_ = PulseStage::Measuring;
         start_ = 0;
         window_ = baselineSamples_ + shape_.preSamples + shape_.postSamples + 1;
+        live_.Begin(0, window_, kLiveSegmentSeconds * settings_.sampleRate);
     } else if (stage_ == PulseStage::LearningShape) {
         learner_.emplace(learnPre_, learnPost_);
     }
@@ -208,8 +211,7 @@ void PulseProcessor::BeginMeasuring() {
 
 void PulseProcessor::ClearSpectrum() {
     start_ = n_;
-    deadSamples_ = 0;
-    coveredUntil_ = static_cast<double>(n_);
+    live_.Begin(static_cast<double>(n_), window_, kLiveSegmentSeconds * settings_.sampleRate);
     std::fill(counts_.begin(), counts_.end(), 0);
     tally_ = {};
 }
@@ -217,27 +219,16 @@ void PulseProcessor::ClearSpectrum() {
 void PulseProcessor::Measure(const Candidate& c, double prevGap, double nextGap) {
     const double w = window_;
     if (c.time < static_cast<double>(start_)) return;
-    // The time in which another pulse would have spoilt this one, or this one it.
-    const double deadFrom = std::max(c.time - w, coveredUntil_);
-    deadSamples_ += std::max(0.0, c.time + w - deadFrom);
-    coveredUntil_ = std::max(coveredUntil_, c.time + w);
-
     JudgedPulse judged{c.time, 0, 0, false};
-    const auto keep = [&] {
+    const auto judge = [&](int64_t& outcome) {
+        ++outcome;
+        live_.Pulse(c.time, judged.accepted);
         last_.push_back(judged);
         if (last_.size() > kKeptPulses) last_.pop_front();
     };
-    if (prevGap < w || nextGap < w) {
-        ++tally_.pileUp;
-        keep();
-        return;
-    }
+    if (prevGap < w || nextGap < w) return judge(tally_.pileUp);
     const int32_t pre = shape_.preSamples, post = shape_.postSamples;
-    if (Clipped(c.peak - pre - baselineSamples_, c.peak + post)) {
-        ++tally_.clipped;
-        keep();
-        return;
-    }
+    if (Clipped(c.peak - pre - baselineSamples_, c.peak + post)) return judge(tally_.clipped);
     std::array<double, kMaxWindow> y{};
     const int32_t count = std::min<int32_t>(pre + post + 1, kMaxWindow);
     for (int32_t k = 0; k < count; ++k)
@@ -245,31 +236,19 @@ void PulseProcessor::Measure(const Candidate& c, double prevGap, double nextGap)
     const ShapeMatch match =
         MatchShape(shape_, std::span(y.data(), static_cast<size_t>(count)), pre);
     const double height = match.height;
-    const double r = match.correlation;
     judged.height = height;
-    judged.correlation = r;
-    if (r < settings_.minCorrelation) {
-        ++tally_.badShape;
-        keep();
-        return;
-    }
+    judged.correlation = match.correlation;
+    if (match.correlation < settings_.minCorrelation) return judge(tally_.badShape);
     const double expected = count * (shape_.noiseVariance + shape_.spread * height * height);
     if (settings_.maxResidual > 0 && expected > 0 &&
-        match.residual > settings_.maxResidual * expected) {
-        ++tally_.merged;
-        keep();
-        return;
-    }
+        match.residual > settings_.maxResidual * expected)
+        return judge(tally_.merged);
     const double channel = std::floor(height * static_cast<double>(counts_.size()));
-    if (channel < 0 || channel >= static_cast<double>(counts_.size())) {
-        ++tally_.outOfRange;
-        keep();
-        return;
-    }
+    if (channel < 0 || channel >= static_cast<double>(counts_.size()))
+        return judge(tally_.outOfRange);
     ++counts_[static_cast<size_t>(channel)];
-    ++tally_.accepted;
     judged.accepted = true;
-    keep();
+    judge(tally_.accepted);
 }
 
 void PulseProcessor::Finish() {
@@ -287,10 +266,9 @@ double PulseProcessor::RealSeconds() const {
 
 double PulseProcessor::LiveSeconds() const {
     if (start_ < 0) return 0.0;
-    const double end = static_cast<double>(n_);
-    // The windows of the last pulses reach past the end of the sound so far.
-    const double dead = deadSamples_ - std::max(0.0, coveredUntil_ - end);
-    return std::max(0.0, (end - static_cast<double>(start_) - dead) / settings_.sampleRate);
+    const double now = static_cast<double>(n_);
+    const double quiet = waiting_.empty() ? now : waiting_.front().time;
+    return live_.Samples(now, quiet) / settings_.sampleRate;
 }
 
 }  // namespace vx

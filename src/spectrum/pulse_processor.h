@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "spectrum/live_time.h"
 #include "spectrum/pulse_shape.h"
 
 namespace vx {
@@ -56,8 +57,8 @@ struct JudgedPulse {
 // first the probe's polarity and mean pulse shape, then each pulse's height by a matched filter
 // against that shape over its baseline just before it. A pulse is rejected when another is
 // within the window (pile-up), when its shape does not match or when it is clipped. Live time
-// is real time less the time within the window of any pulse (the time in which a pulse would
-// have been rejected for pile-up), so accepted counts over live time estimate the rate.
+// is the time the accepted pulses stand for (see LiveTime), so accepted counts over live time
+// estimate the probe's rate: every pulse over the lower level, those past full scale too.
 // Blocks of any length, split anywhere, give the same result as the stream in one piece.
 class PulseProcessor {
   public:
@@ -74,6 +75,8 @@ class PulseProcessor {
     // From the moment the shape was ready; in seconds.
     double RealSeconds() const;
     double LiveSeconds() const;
+    // The waits between peaks the rate behind the live time was found from.
+    int64_t RateGaps() const { return live_.Gaps(); }
     // The pile-up window W, in seconds: pulses closer than this are both rejected.
     double WindowSeconds() const { return window_ / settings_.sampleRate; }
     // The sample the spectrum began at (the shape ready), or -1 while it is learnt.
@@ -137,8 +140,7 @@ class PulseProcessor {
     std::deque<Candidate> waiting_;
     std::optional<double> lastTime_;
     int64_t start_ = -1;
-    double deadSamples_ = 0;
-    double coveredUntil_ = 0;
+    LiveTime live_;
     std::vector<uint64_t> counts_;
     PulseTally tally_;
     std::deque<JudgedPulse> last_;

@@ -187,6 +187,7 @@ struct ConversionCase {
     int16_t expectedPeak;  // its height after conversion
     int16_t tolerance;
     const char* steps;  // what the note must say
+    int32_t step = 1;   // the source's smallest step, in 16-bit units
 };
 
 class Conversion : public ::testing::TestWithParam<ConversionCase> {
@@ -216,6 +217,7 @@ TEST_P(Conversion, ConvertsTo11025Hz16BitStereoAndSaysSo) {
     EXPECT_NE(reader->ConversionNote().find(c.steps), std::string::npos)
         << reader->ConversionNote();
     EXPECT_EQ(reader->ConversionNote().find('\n'), std::string::npos);
+    EXPECT_EQ(reader->Source().step, c.step);
     EXPECT_EQ(reader->TotalFrames(), (int64_t{frames} * kSampleRate + c.rate / 2) / c.rate);
 
     const auto bytes = Joined(ReadAll(*reader));
@@ -247,7 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      0.5f, 16384, 1800,
                                      "mono to both channels, 44100 Hz resampled to 11025 Hz"},
                       ConversionCase{"eightbit.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 2,
-                                     0.5f, 16384, 0, "Unsigned 8 bit PCM to 16-bit"},
+                                     0.5f, 16384, 0, "Unsigned 8 bit PCM to 16-bit", 256},
+                      ConversionCase{"signed8.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 11025, 2,
+                                     0.5f, 16384, 0, "Signed 8 bit PCM to 16-bit", 256},
                       ConversionCase{"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 2, 0.25f,
                                      8192, 1, "32 bit float to 16-bit"},
                       ConversionCase{"overfloat.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 11025, 2,

@@ -13,8 +13,9 @@ struct RateCase {
     int32_t rate;
     double cps;
     double seconds;
-    // Against the time outside W of every pulse made: at thousands a second most of the time is
-    // dead and a pair merged into one peak leaves out its second window; the rate holds.
+    // Against the time outside W of every pulse made. The live time is what the accepted stand
+    // for, and two pulses within a sample or two are one accepted peak: it is longer by about
+    // their share (2 % at 1000 cps and 48 kHz, most of the time at 5000) and spreads as the rate.
     double liveWithin;
 };
 
@@ -91,10 +92,10 @@ TEST_P(ProbeTiming, LiveTimeAndPileUpFollowThePoissonWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, ProbeTiming,
-    ::testing::Values(RateCase{48000, 10, 80, 0.01}, RateCase{48000, 300, 10, 0.01},
-                      RateCase{48000, 1000, 6, 0.01}, RateCase{48000, 5000, 4, 0.2},
-                      RateCase{192000, 10, 70, 0.01}, RateCase{192000, 1000, 4, 0.01},
-                      RateCase{192000, 5000, 3, 0.2}));
+    ::testing::Values(RateCase{48000, 10, 80, 0.01}, RateCase{48000, 300, 10, 0.025},
+                      RateCase{48000, 1000, 6, 0.04}, RateCase{48000, 5000, 4, 0.3},
+                      RateCase{192000, 10, 70, 0.01}, RateCase{192000, 1000, 4, 0.04},
+                      RateCase{192000, 5000, 3, 0.3}));
 
 // A stream with known pulses: each counted once, however the blocks fall.
 TEST(ProbeBlocks, SplitsAnywhereGiveTheSameSpectrum) {

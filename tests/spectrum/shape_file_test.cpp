@@ -49,9 +49,8 @@ TEST(ShapeFile, WrittenAndReadBackItMeasuresAHighRateFromTheStart) {
     EXPECT_DOUBLE_EQ(read.spread, learnt.spread);
 
     // At 5000 cps few pulses stand alone long enough to learn from: 4 s learn nothing, while
-    // the given shape measures all 4 s and finds the rate.
+    // the given shape measures all 4 s and finds the rate, the pulses past full scale with it.
     model.countRate = 5000;
-    model.overflowShare = 0;
     model.seed = 7;
     for (const bool given : {false, true}) {
         ProbeStream stream(model);
