@@ -32,6 +32,12 @@ struct MinuteRate {
 
 MinuteRate RateOf(const SpectrumMinute& m) {
     if (m.liveSeconds <= 0) return {};
+    // The rate is as sure as the waits it was found from (twice the accepted at 5000 cps).
+    if (m.rateGaps > 0 && m.tally.accepted > 0) {
+        const PoissonInterval i = GarwoodInterval(m.rateGaps);
+        const double perGap = m.Cps() / static_cast<double>(m.rateGaps);
+        return {m.Cps(), i.low * perGap, i.high * perGap};
+    }
     const PoissonInterval i = GarwoodInterval(m.tally.accepted);
     return {m.Cps(), i.low / m.liveSeconds, i.high / m.liveSeconds};
 }

@@ -34,6 +34,8 @@ std::optional<SpectrumMinute> RateMinutes::Close(const PulseProcessor& p) {
     m.liveSeconds = live - liveBefore_;
     m.tally = Less(p.Tally(), before_);
     liveBefore_ = live;
+    m.rateGaps = p.RateGaps() - gapsBefore_;
+    gapsBefore_ = p.RateGaps();
     before_ = p.Tally();
     return m;
 }

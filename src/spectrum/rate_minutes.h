@@ -14,7 +14,8 @@ struct SpectrumMinute {
     int32_t number = 0;  // 1, 2, ... from the spectrum's start
     double realSeconds = 0;
     double liveSeconds = 0;
-    PulseTally tally;  // of this minute alone
+    PulseTally tally;      // of this minute alone
+    int64_t rateGaps = 0;  // the waits between peaks its rate was found from
     // Accepted pulses over live time: the probe's rate, pile-up and rejections made good.
     double Cps() const {
         return liveSeconds > 0 ? static_cast<double>(tally.accepted) / liveSeconds : 0.0;
@@ -38,6 +39,7 @@ class RateMinutes {
     int32_t closed_ = 0;
     PulseTally before_;  // the totals at the last minute's end
     double liveBefore_ = 0;
+    int64_t gapsBefore_ = 0;
 };
 
 }  // namespace vx
