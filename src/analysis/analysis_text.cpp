@@ -21,9 +21,11 @@ std::string DeadTimeText(const ProposedSettings& p) {
 }  // namespace
 
 std::string ProposalOptions(const ProposedSettings& p) {
-    return FormatText("--polarity %s --dc-offset %d --threshold %d --shape %s --dead-time %s",
-                      p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
-                      p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
+    const std::string options =
+        FormatText("--polarity %s --dc-offset %d --threshold %d --shape %s --dead-time %s",
+                   p.inverted ? "inverted" : "normal", p.dcOffset, p.threshold,
+                   p.shape == PulseShape::Tone ? "tone" : "pulse", DeadTimeText(p).c_str());
+    return p.highPassHz > 0 ? options + FormatText(" --high-pass %d", p.highPassHz) : options;
 }
 
 std::string HeightHistogram(const SignalAnalysis& a) {
@@ -65,6 +67,11 @@ std::string AnalysisReport(const SignalAnalysis& a) {
                     a.channels[0].noiseRms, a.channels[1].noiseRms);
     t += a.humHz > 0 ? FormatText("Mains hum:       %.0f Hz, %.0f peak\n", a.humHz, a.humAmplitude)
                      : std::string("Mains hum:       none that stands out\n");
+    if (a.proposal.highPassHz > 0)
+        t += FormatText(
+            "Hum filter:      a %d Hz high-pass before the threshold; what follows is the sound "
+            "through it (without it no threshold counts the clicks steadily)\n",
+            a.proposal.highPassHz);
     const int64_t clipped = a.channels[0].clipped + a.channels[1].clipped;
     t += clipped == 0
              ? std::string("Clipping:        none\n")

@@ -12,6 +12,7 @@
 #include "analysis/analysis_text.h"
 #include "analysis/channel_analysis.h"
 #include "analysis/detector_view.h"
+#include "analysis/hum_filter_proposal.h"
 #include "capture/capture_device.h"
 #include "capture/recording_reader.h"
 #include "cli/device_choice.h"
@@ -112,7 +113,7 @@ int RunAnalyze(const CommandLine& cl) {
                                           : ReadRecording(cl, stream, step, heading, error);
     if (!got) return Fail(error);
 
-    const SignalAnalysis analysis = AnalyzeSignal(stream, step);
+    const SignalAnalysis analysis = AnalyzeWithHumFilter(stream, step);
     // Two signals on the two channels: two tubes, each with its own proposal. Before the
     // report, whose last line stays the options to paste.
     const std::string channels = ChannelsReport(AnalyzeChannels(stream, step));

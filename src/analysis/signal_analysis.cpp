@@ -38,6 +38,7 @@ CounterSettings WithProposal(CounterSettings s, const ProposedSettings& p) {
     s.triggerThreshold = p.threshold;
     s.pulseShape = p.shape;
     (p.shape == PulseShape::Tone ? s.toneDeadTimeMs : s.pulseDeadTimeMs) = p.deadTimeMs;
+    s.highPassHz = p.highPassHz;
     return s;
 }
 
@@ -195,6 +196,7 @@ void CheckProposal(std::span<const uint8_t> stream, SignalAnalysis& a) {
     CounterSettings conditioning;
     conditioning.polarityInverted = p.inverted ? 1 : 0;
     conditioning.dcOffset = p.dcOffset;
+    conditioning.highPassHz = p.highPassHz;
     const std::vector<int64_t> counted =
         CountedFrames(DetectorView(stream, conditioning), 0, p.threshold, deadInForce);
     a.intervalFrames.clear();

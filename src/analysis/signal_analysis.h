@@ -38,6 +38,7 @@ struct ProposedSettings {
     int32_t threshold = 0;
     PulseShape shape = PulseShape::Pulse;
     double deadTimeMs = 0.0;
+    int32_t highPassHz = 0;  // the hum filter before the offset; 0: none
 };
 
 // What the stream shows, as the detector will see it (after conversion to 11025 Hz).

@@ -8,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/setting_options.h"
 #include "engine/counter_settings.h"
+#include "engine/high_pass.h"
 #include "fleet/alarm_file.h"
 #include "spectrum/spectrum.h"
 #include "spectrum/spectrum_file.h"
@@ -178,6 +179,16 @@ const OptionRow kOptions[] = {
          const auto n = ParseWholeNumber(v, -32766, 32767);
          if (!n) return Refuse(error, "--dc-offset", "a whole number from -32766 to 32767", v);
          cl.settings.dcOffset = static_cast<int16_t>(*n);
+         return true;
+     }},
+    {"high-pass", "HZ",
+     "take the mains hum out before the threshold: a high-pass at\n"
+     "HZ, 10 to 1000 (e.g. 200; 0: none), for this run only",
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto n = ParseWholeNumber(v, 0, kHighestHighPassHz);
+         if (!n || (*n != 0 && *n < kLowestHighPassHz))
+             return Refuse(error, "--high-pass", "0 or a whole number of Hz from 10 to 1000", v);
+         cl.settings.highPassHz = static_cast<int32_t>(*n);
          return true;
      }},
     {"trigger-delay", "MS", "sound the scope keeps before a click: 0 to 10 ms",

@@ -17,6 +17,8 @@ struct DetectorSettings {
     double toneDeadTimeMs = 0.0;
     double pulseDeadTimeMs = 0.0;
     int16_t dcOffset = 0;
+    // The high-pass's corner in Hz before the offset, for this run only (never stored); 0: none.
+    int32_t highPassHz = 0;
 
     bool operator==(const DetectorSettings&) const = default;
 };
@@ -63,6 +65,7 @@ inline constexpr CounterSettings kDefaultSettings{
         .toneDeadTimeMs = 30.0,
         .pulseDeadTimeMs = 0.5,
         .dcOffset = 0,
+        .highPassHz = 0,
     },
     RunSettings{
         .conversionFactor = 150,

@@ -34,6 +34,10 @@ void ConditionBlock(CaptureBlock& block, SampleHistory& history, const DetectorS
     uint8_t* h = history.storage.data();
     std::memmove(h, h + n, 2 * static_cast<size_t>(n));
 
+    // Every sample, the trailing half frame's too: the filter runs over the stream unbroken.
+    if (settings.highPassHz > 0)
+        HighPassSamples(block.bytes.data(), n / 2, history.bytesStored / 2, settings.highPassHz,
+                        history.highPass);
     const int32_t frames = n / kBlockAlign;
     const auto offset = static_cast<uint16_t>(settings.dcOffset);
     const bool invert = settings.polarityInverted == 1;

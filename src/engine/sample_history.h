@@ -5,6 +5,7 @@
 
 #include "engine/capture_format.h"
 #include "engine/counter_settings.h"
+#include "engine/high_pass.h"
 
 namespace vx {
 
@@ -15,6 +16,8 @@ struct SampleHistory {
     // Bytes stored since the history was made (with the device's buffers): where each block
     // stands in the device's stream, so a reader can tell a left sample from a right one.
     int64_t bytesStored = 0;
+    // The high-pass's memory: a new history starts it afresh, as counting starts afresh.
+    HighPassState highPass;
 };
 
 // One sample conditioned: the offset first, then the inversion, both in 16-bit two's
@@ -25,8 +28,8 @@ inline int16_t ConditionedSample(int16_t sample, int16_t dcOffset, bool inverted
     return static_cast<int16_t>(v);
 }
 
-// Applies the DC offset and the polarity to the block in place and makes it the newest block of
-// the history.
+// Applies the high-pass (when one is set), the DC offset and the polarity to the block in place and
+// makes it the newest block of the history.
 void ConditionBlock(CaptureBlock& block, SampleHistory& history, const DetectorSettings& settings);
 
 }  // namespace vx

@@ -36,6 +36,8 @@ ordered_json SettingsObject(const MeasurementStarted& e) {
     settings["trigger_delay_ms"] = Number(s.triggerDelayMs);
     settings["polarity_inverted"] = s.polarityInverted == 1;
     settings["dc_offset"] = s.dcOffset;
+    // Only when one is set: without it a run reads as it always did.
+    if (s.highPassHz > 0) settings["high_pass_hz"] = s.highPassHz;
     return settings;
 }
 

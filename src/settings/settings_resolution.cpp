@@ -17,6 +17,7 @@ void ApplySettingOverrides(const SettingOverrides& o, CounterSettings& s) {
     if (o.triggerDelayMs) s.triggerDelayMs = *o.triggerDelayMs;
     if (o.conversionFactor) s.conversionFactor = *o.conversionFactor;
     if (o.fixedCountTarget) s.fixedCountTarget = *o.fixedCountTarget;
+    if (o.highPassHz) s.highPassHz = *o.highPassHz;
 }
 
 void NormaliseSettings(CounterSettings& s) {

@@ -18,6 +18,8 @@ struct SettingOverrides {
     std::optional<double> triggerDelayMs;
     std::optional<int32_t> conversionFactor;
     std::optional<int32_t> fixedCountTarget;
+    // Not one of the stored settings: the hum filter holds for the run it is given for.
+    std::optional<int32_t> highPassHz;
 
     bool operator==(const SettingOverrides&) const = default;
 };

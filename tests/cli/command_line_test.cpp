@@ -160,7 +160,7 @@ namespace {
 TEST(SettingOptions, EachOptionSetsItsSetting) {
     const auto cl = Parse({"--threshold", "20", "--polarity", "inverted", "--shape", "tone",
                            "--dead-time", "2.345", "--dc-offset=-32766", "--trigger-delay", "10",
-                           "--factor", "300", "--target", "500"});
+                           "--factor", "300", "--target", "500", "--high-pass", "200"});
     ASSERT_EQ(cl.mode, RunMode::Window) << cl.error;
     SettingOverrides expected;
     expected.triggerThreshold = 20;
@@ -171,6 +171,7 @@ TEST(SettingOptions, EachOptionSetsItsSetting) {
     expected.triggerDelayMs = 10.0;
     expected.conversionFactor = 300;
     expected.fixedCountTarget = 500;
+    expected.highPassHz = 200;
     EXPECT_EQ(cl.settings, expected);
     EXPECT_EQ(Parse({"--polarity", "normal", "--shape", "pulse"}).settings.polarityInverted, false);
 }
@@ -222,7 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedSetting{"--threshold", "-5"}, MalformedSetting{"--threshold", "99999999"},
         MalformedSetting{"--threshold", "32768"}, MalformedSetting{"--target", "33"},
         MalformedSetting{"--target", "37"}, MalformedSetting{"--target", "2000"},
-        MalformedSetting{"--factor", "1000000000"}));
+        MalformedSetting{"--factor", "1000000000"}, MalformedSetting{"--high-pass", "5"},
+        MalformedSetting{"--high-pass", "1001"}, MalformedSetting{"--high-pass", "-200"},
+        MalformedSetting{"--high-pass", "200Hz"}));
 
 struct ChoiceCase {
     const char* text;
