@@ -25,7 +25,9 @@ HighPassCoefficients HighPassFor(int32_t hz) {
 
 void HighPassSamples(uint8_t* bytes, int32_t samples, int64_t firstSample, int32_t hz,
                      HighPassState& state) {
-    const HighPassCoefficients k = HighPassFor(hz);
+    // Held to the range the options give: a corner near half the rate makes the filter unstable.
+    const HighPassCoefficients k =
+        HighPassFor(std::clamp(hz, kLowestHighPassHz, kHighestHighPassHz));
     for (int32_t i = 0; i < samples; ++i) {
         HighPassChannel& f = state.channels[static_cast<size_t>((firstSample + i) & 1)];
         uint8_t* p = bytes + 2 * static_cast<size_t>(i);

@@ -123,5 +123,23 @@ TEST(SettingsDefaults, OneTableForTheStartupTheFileAndTheDefaultButton) {
     EXPECT_EQ(fromFile, kDefaultSettings);
 }
 
+// The hum filter is the run's alone: the command line gives it, the settings file neither
+// gives it nor keeps it.
+TEST(SettingsResolution, TheHumFilterIsTheCommandLinesAlone) {
+    const IniText file = ParseIni(ToCp932("[SETTING]\nトリガー閾値=6000\n"));
+    SettingOverrides given;
+    given.highPassHz = 200;
+    const CounterSettings filtered = ResolveSettings(CounterSettings{}, &file, given);
+    EXPECT_EQ(filtered.highPassHz, 200);
+    EXPECT_EQ(filtered.triggerThreshold, 6000);
+    const CounterSettings plain = ResolveSettings(CounterSettings{}, &file, {});
+    EXPECT_EQ(plain.highPassHz, 0);
+
+    IniText withFilter, without;
+    WriteSettings(withFilter, filtered, "/data/");
+    WriteSettings(without, plain, "/data/");
+    EXPECT_EQ(SerializeIni(withFilter), SerializeIni(without));
+}
+
 }  // namespace
 }  // namespace vx
