@@ -27,6 +27,9 @@ namespace vx {
 
 namespace {
 
+// The connection's name when the notifier has a bus of its own.
+const char* const kNotifierBus = "vextrion-notifier";
+
 std::string LevelText(double v) {
     if (v <= 0.0) return "0";
     char text[32];
@@ -36,8 +39,15 @@ std::string LevelText(double v) {
 
 }  // namespace
 
+DesktopNotifier::~DesktopNotifier() {
+    if (!busAddress_.empty()) QDBusConnection::disconnectFromBus(QString::fromUtf8(kNotifierBus));
+}
+
 void DesktopNotifier::Notify(const std::string& summary, const std::string& body) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = busAddress_.empty()
+                              ? QDBusConnection::sessionBus()
+                              : QDBusConnection::connectToBus(QString::fromStdString(busAddress_),
+                                                              QString::fromUtf8(kNotifierBus));
     if (!bus.isConnected()) return;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"),

@@ -25,8 +25,17 @@ struct Meter;
 // notification is simply not shown. Never waits for an answer.
 class DesktopNotifier {
   public:
-    virtual ~DesktopNotifier() = default;
+    DesktopNotifier() = default;
+    // The service on the bus at `busAddress` instead of the session's: Qt keeps one session bus
+    // for the whole process, from its first use on.
+    explicit DesktopNotifier(std::string busAddress) : busAddress_(std::move(busAddress)) {}
+    virtual ~DesktopNotifier();
+    DesktopNotifier(const DesktopNotifier&) = delete;
+    DesktopNotifier& operator=(const DesktopNotifier&) = delete;
     virtual void Notify(const std::string& summary, const std::string& body);
+
+  private:
+    std::string busAddress_;
 };
 
 // The window's alarms, broker and metrics: the fleet outputs with the status line, the desktop

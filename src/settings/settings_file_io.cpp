@@ -20,6 +20,8 @@ namespace {
 // Temporary files are "<name>.tmp-" and six random characters.
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr int kTempNameTries = 100;
+// Opens of a file that keeps coming and going between the open and the look.
+constexpr int kOpenTries = 5;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -128,12 +130,21 @@ std::string LargerThan(size_t limit) {
 
 SmallFile ReadSmallFile(const std::string& path, size_t limit) {
     SmallFile result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
+    int fd = -1;
+    int err = 0;
+    bool appeared = false;
+    for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) break;
+        err = errno;
         struct stat st {};
+        // There after all: another save renamed its file into place just now. Opened again.
+        appeared = err == ENOENT && ::stat(path.c_str(), &st) == 0;
+        if (!appeared) break;
+    }
+    if (fd < 0) {
         // A dangling link is as good as no file: nothing of the user's is in it.
-        result.missing = err == ENOENT && ::stat(path.c_str(), &st) != 0;
+        result.missing = err == ENOENT && !appeared;
         if (!result.missing) result.reason = std::strerror(err);
         return result;
     }

@@ -107,6 +107,12 @@ bool SetCommon(ServiceConfig& c, const std::string& key, const std::string& v, s
     if (key == "url") {
         if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
             return why = "url must begin with http:// or https://", false;
+        const std::size_t host = v.find("://") + 3;
+        if (host == v.size() || v[host] == '/' || v[host] == '?' || v[host] == '#')
+            return why = "url needs a host after " + v.substr(0, host), false;
+        for (unsigned char ch : v)
+            if (ch <= ' ' || ch == 0x7f)
+                return why = "url holds a blank or a control character", false;
         c.url = v;
         while (!c.url.empty() && c.url.back() == '/') c.url.pop_back();
         return true;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -59,14 +60,25 @@ ProbeModel Model() {
     return m;
 }
 
-// Waits (the event loop running) until the window shows `seconds` of spectrum.
+// Waits (the event loop running) until the window shows `seconds` of spectrum. The deadline is
+// only for a hang: two busy cores make a second of this sound take several.
 bool WaitForSeconds(SpectrumWindow& w, double seconds) {
-    for (int i = 0; i < 400; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
+    while (std::chrono::steady_clock::now() < deadline) {
         QTest::qWait(50);
         w.Refresh();
         if (w.view().stage == PulseStage::Measuring && w.view().realSeconds >= seconds) return true;
     }
     return false;
+}
+
+// A pointer move handed to `w` at once. QTest::mouseMove without a button only sets the cursor's
+// position, which moves nothing when the cursor is there already (a repeated test) and reaches
+// the widget only through the window system's queue.
+void MovePointer(QWidget& w, QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, w.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &move);
 }
 
 int CountPixels(const QImage& image, const QRect& area, QColor colour) {
@@ -133,10 +145,14 @@ TEST_F(SpectrumWindowTest, DrawsTheSpectrumItsShapeAndItsRateTrend) {
 
 TEST_F(SpectrumWindowTest, TheProcessingGoesOnWhileTheGuiThreadIsBusy) {
     const int64_t before = window->worker().View().samplesSeen;
-    // No event is handled meanwhile: the window's timer cannot run the processing.
-    std::this_thread::sleep_for(1s);
-    const int64_t after = window->worker().View().samplesSeen;
-    // Seconds of sound were processed meanwhile (a loaded machine makes fewer than kSpeed).
+    // No event is handled meanwhile: the window's timer cannot run the processing. Seconds of
+    // sound are processed all the same (how soon is the machine's: a loaded one takes longer).
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    int64_t after = before;
+    while (after - before <= 2 * 48000 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        after = window->worker().View().samplesSeen;
+    }
     EXPECT_GT(after - before, 2 * 48000);
 }
 
@@ -178,7 +194,7 @@ TEST_F(SpectrumWindowTest, PickedPeaksCalibrateItAndTheCursorReadsEnergies) {
     // The third peak, between them, is potassium's.
     EXPECT_NEAR(EnergyAt(window->calibration(), k.centroid), 1460.8, 0.01 * 1460.8);
     const int kx = static_cast<int>(plot.ColumnOf(k.centroid));
-    QTest::mouseMove(&plot, QPoint(kx, plot.plotArea().center().y()));
+    MovePointer(plot, QPoint(kx, plot.plotArea().center().y()));
     EXPECT_TRUE(plot.readout().startsWith("ch ")) << plot.readout().toStdString();
     EXPECT_TRUE(plot.readout().contains(" keV")) << plot.readout().toStdString();
     window->Refresh();

@@ -214,10 +214,9 @@ TEST(DesktopNotifierTest, ReachesTheSessionsNotificationServiceAndNeverWaits) {
     ASSERT_TRUE(daemon.waitForReadyRead(5000));
     const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
     ASSERT_FALSE(address.isEmpty());
-    // Before the first use of the session bus in this process (each test runs in its own).
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8().constData(), 1);
-
-    DesktopNotifier notifier;
+    // The daemon's bus in the session bus's place: the process's session bus is whichever an
+    // earlier test of this binary met first.
+    DesktopNotifier notifier(address.toStdString());
     QElapsedTimer timer;
     timer.start();
     notifier.Notify("Vextrion: alarm", "nobody listens yet");

@@ -59,6 +59,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
 
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A group of its own: one stopped (SIGSTOP) in the suite's group would get SIGHUP from
+        // the kernel should that group be orphaned (a suite started in the background whose
+        // shell has gone).
+        ::setpgid(0, 0);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         const int devNull = ::open("/dev/null", O_RDONLY);

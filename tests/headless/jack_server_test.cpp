@@ -105,8 +105,9 @@ TEST_F(JackRun, TwentySecondsStoppedIsAGapInTheDataFileAndTheEvents) {
     run->Signal(SIGSTOP);
     std::this_thread::sleep_for(20s);
     run->Signal(SIGCONT);
-    // A minute of sound, 20 s of it missing: the run ends at its minute by itself.
-    const ChildResult result = run->Wait(90s);
+    // A minute of sound, 20 s of it missing: the run ends at its minute by itself. The wait ends
+    // with the run; its deadline is for a hang (a loaded server's sound comes slower than time).
+    const ChildResult result = run->Wait(300s);
     ASSERT_TRUE(result.exited) << result.err;
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("Sound missing: 1 gap"), std::string::npos) << result.err;

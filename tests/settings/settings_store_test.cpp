@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -464,6 +465,35 @@ TEST_F(SettingsStore, CopiesSavingOneFileAtOnceAllSucceed) {
     EXPECT_GE(s.conversionFactor, 200);
     EXPECT_LT(s.conversionFactor, 200 + kCopies);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+}
+
+TEST_F(SettingsStore, AFileThatComesAndGoesWhileItIsReadIsReadOrMissingNeverUnreadable) {
+    // A file that appeared between the open and the look was taken for an unreadable one, and
+    // the save that read it refused: the first saves of copies started together failed so.
+    const std::string bytes = Setting("GM管換算係数", "570");
+    const std::string temp = folder.File("other.tmp");
+    const pid_t other = ::fork();
+    if (other == 0) {
+        for (;;) {
+            WriteBytes(temp, bytes);
+            (void)::rename(temp.c_str(), Path().c_str());
+            (void)::unlink(Path().c_str());
+        }
+    }
+    ASSERT_GT(other, 0);
+    int read = 0, missing = 0;
+    std::string unreadable;
+    for (int i = 0; i < 20000 && unreadable.empty(); ++i) {
+        CounterSettings s = Startup();
+        unreadable = LoadSettings(s, Path());
+        if (unreadable.empty()) (s.conversionFactor == 570 ? read : missing) += 1;
+    }
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    EXPECT_EQ(unreadable, "");
+    // Both happened: the reads did meet the file coming and going.
+    EXPECT_GT(read, 0);
+    EXPECT_GT(missing, 0);
 }
 
 TEST_F(SettingsStore, AFailedSaveSaysWhyAndLeavesNothingBehind) {

@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 constexpr int64_t kFirstEnd = 1705312860;  // 2024-01-15 10:01:00 UTC
 constexpr const char* kSecret = "Zq7-secret/+&";
+// Every wait ends at what it waits for (a request, an empty outbox); this is for a hang only.
+// Two busy cores and a disk that syncs slowly make a delivery take seconds.
+constexpr auto kPatience = 60s;
 
 OutboxEntry Minute(int i, int counts) {
     OutboxEntry e;
@@ -59,14 +62,17 @@ class SenderTest : public testing::Test {
     }
     void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
 
-    std::unique_ptr<ServiceSender> Sender(const ServiceConfig& c, const std::string& outbox = "o") {
+    // `waiting`: entries added before the sender starts, so they are in its outbox together
+    // (added one by one after the start, the first may go alone before the next is kept).
+    std::unique_ptr<ServiceSender> Sender(const ServiceConfig& c, const std::string& outbox = "o",
+                                          std::vector<OutboxEntry> waiting = {}) {
         SenderSetup s;
         s.outboxPath = folder_ + "/" + outbox + ".sqlite";
         s.software = "Vextrion 1.05";
         s.userAgent = "Vextrion/1.05";
         s.counterId = "t";
         s.retry = {20ms, 80ms};
-        s.timeoutSeconds = 5;
+        s.timeoutSeconds = 60;
         s.keepGap = false;
         s.nowUtc = [this] { return now_; };
         auto sender = std::make_unique<ServiceSender>(
@@ -79,6 +85,7 @@ class SenderTest : public testing::Test {
                 std::lock_guard lock(mutex_);
                 stops_.push_back(text);
             });
+        for (OutboxEntry& e : waiting) sender->Add(std::move(e));
         std::string error;
         EXPECT_TRUE(sender->Start(&error)) << error;
         return sender;
@@ -118,10 +125,10 @@ TEST_F(SenderTest, EachServiceGetsItsMinutesAndItsReplyEmptiesTheOutbox) {
     for (const DeliveryCase& c : cases) {
         SCOPED_TRACE(TraitsOf(c.kind).section);
         test::HttpStub stub([&](const test::StubRequest&) { return c.success; });
-        auto sender = Sender(Config(c.kind, stub.Url()), TraitsOf(c.kind).section);
-        for (int i = 0; i < 3; ++i) sender->Add(Minute(i, 100 + i));
-        ASSERT_TRUE(stub.WaitForRequests(c.requests, 5s));
-        sender->Finish(5s);
+        auto sender = Sender(Config(c.kind, stub.Url()), TraitsOf(c.kind).section,
+                             {Minute(0, 100), Minute(1, 101), Minute(2, 102)});
+        ASSERT_TRUE(stub.WaitForRequests(c.requests, kPatience));
+        sender->Finish(kPatience);
         const std::vector<test::StubRequest> got = stub.Requests();
         ASSERT_EQ(got.size(), c.requests);
         for (const test::StubRequest& q : got) {
@@ -155,9 +162,9 @@ TEST_F(SenderTest, ServerErrorsAreRetriedAndEveryMinuteArrivesInOrder) {
     ServiceConfig c = Config(ServiceKind::Influx, stub.Url());
     auto sender = Sender(c);
     for (int i = 0; i < 5; ++i) sender->Add(Minute(i, i));
-    ASSERT_TRUE(stub.WaitForRequests(4, 5s));
+    ASSERT_TRUE(stub.WaitForRequests(4, kPatience));
     for (int i = 5; i < 8; ++i) sender->Add(Minute(i, i));
-    sender->Finish(5s);
+    sender->Finish(kPatience);
     // Delivered bodies, in the order they came: each minute once, oldest first.
     std::string delivered;
     const auto got = stub.Requests();
@@ -183,7 +190,11 @@ TEST_F(SenderTest, APermanentRefusalStopsTheServiceKeepsItsDataAndShowsNoSecret)
     });
     auto sender = Sender(Config(ServiceKind::Radmon, stub.Url()));
     for (int i = 0; i < 3; ++i) sender->Add(Minute(i, 10));
-    ASSERT_TRUE(stub.WaitForRequests(1, 5s));
+    ASSERT_TRUE(stub.WaitForRequests(1, kPatience));
+    // Stopped as the reply is judged, and nothing is sent after that.
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!sender->Status().stopped && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(200ms);
     const SenderStatus s = sender->Status();
     EXPECT_TRUE(s.stopped);
@@ -201,8 +212,8 @@ TEST_F(SenderTest, APermanentRefusalStopsTheServiceKeepsItsDataAndShowsNoSecret)
     stub.SetAnswer([](const test::StubRequest&) { return test::StubReply{200, "OK"}; });
     auto mended = Sender(Config(ServiceKind::Radmon, stub.Url()));
     EXPECT_EQ(mended->Status().pending, 3u);
-    ASSERT_TRUE(stub.WaitForRequests(4, 5s));
-    mended->Finish(5s);
+    ASSERT_TRUE(stub.WaitForRequests(4, kPatience));
+    mended->Finish(kPatience);
     EXPECT_EQ(mended->Status().pending, 0u);
 }
 
@@ -213,8 +224,8 @@ TEST_F(SenderTest, RefusedAndStaleReadingsAreDroppedAndCounted) {
     });
     auto radmon = Sender(Config(ServiceKind::Radmon, tooSoon.Url()), "radmon");
     for (int i = 0; i < 3; ++i) radmon->Add(Minute(i, 1 + i));
-    ASSERT_TRUE(tooSoon.WaitForRequests(3, 5s));
-    radmon->Finish(5s);
+    ASSERT_TRUE(tooSoon.WaitForRequests(3, kPatience));
+    radmon->Finish(kPatience);
     EXPECT_EQ(radmon->Status().pending, 0u);
     EXPECT_EQ(radmon->Status().dropped, 1u);
     EXPECT_EQ(radmon->Status().delivered, 2u);
@@ -225,8 +236,8 @@ TEST_F(SenderTest, RefusedAndStaleReadingsAreDroppedAndCounted) {
     now_ = kFirstEnd + 3600;
     for (int i = 0; i < 3; ++i) live->Add(Minute(i, 5));
     live->Add(Minute(59, 7));
-    ASSERT_TRUE(gmc.WaitForRequests(1, 5s));
-    live->Finish(5s);
+    ASSERT_TRUE(gmc.WaitForRequests(1, kPatience));
+    live->Finish(kPatience);
     ASSERT_EQ(gmc.Requests().size(), 1u);
     EXPECT_NE(gmc.Requests()[0].target.find("CPM=7&"), std::string::npos);
     EXPECT_EQ(live->Status().dropped, 3u);
@@ -237,8 +248,8 @@ TEST_F(SenderTest, TheWebhookPostsEachEventLine) {
     auto sender = Sender(Config(ServiceKind::Webhook, hook.Url() + "/notify"));
     sender->Add(Event(R"({"event":"alarm","state":"on"})"));
     sender->Add(Event(R"({"event":"alarm","state":"off"})"));
-    ASSERT_TRUE(hook.WaitForRequests(2, 5s));
-    sender->Finish(5s);
+    ASSERT_TRUE(hook.WaitForRequests(2, kPatience));
+    sender->Finish(kPatience);
     const auto got = hook.Requests();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].target, "/notify");
