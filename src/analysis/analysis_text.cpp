@@ -107,6 +107,12 @@ std::string AnalysisReport(const SignalAnalysis& a) {
                    a.plateauLow, a.plateauHigh,
                    100.0 * (a.plateauLow - a.baseline) / (p.threshold - a.baseline) - 100.0,
                    100.0 * (a.plateauHigh - a.baseline) / (p.threshold - a.baseline) - 100.0)
+         : a.overHum
+             ? std::string(
+                   "Plateau:         none over the hum (the lower the threshold, the more "
+                   "clicks its troughs carry over it): the proposal counts nearest the clicks "
+                   "without it; those its troughs keep under any threshold above its crests "
+                   "are lost to every setting: take the hum away where it comes in\n")
              : std::string(
                    "Plateau:         none (clicks overlap or their heights spread): the "
                    "proposal is approximate\n");

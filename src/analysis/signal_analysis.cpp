@@ -262,6 +262,7 @@ SignalAnalysis FromTrial(std::span<const uint8_t> stream, SignalAnalysis a,
     const CountPlateau& plateau = t.plateau;
     const LevelChoice& chosen = plateau.ladder[plateau.chosen];
     a.plateauFound = plateau.found;
+    a.overHum = t.HumTakenOut();
     a.plateauLow = noise.baseline + plateau.ladder[plateau.from].level;
     a.plateauHigh = noise.baseline + plateau.ladder[plateau.to].level;
     for (const LevelChoice& c : plateau.ladder)

@@ -74,6 +74,7 @@ struct SignalAnalysis {
     };
     std::vector<LadderStep> ladder;
     bool plateauFound = false;  // false: the proposal is approximate
+    bool overHum = false;       // a hum far above the noise, taken out to find the clicks
     bool fromShapes = false;    // the proposal is the clicks' shapes', not the plateau's
     int32_t plateauLow = 0, plateauHigh = 0;
 

@@ -2,7 +2,8 @@
 
 #include <QApplication>
 #include <QStringList>
-#include <QStyleFactory>
+
+#include "app/window_style.h"
 
 namespace vx {
 
@@ -26,8 +27,10 @@ void InstallGuiLook() {
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"), gothic);
     QFont::insertSubstitutions(QStringLiteral("MS PGothic"), gothic);
     QFont::insertSubstitutions(QStringLiteral("MS Shell Dlg"), gothic);
-    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
-        QApplication::setStyle(style);
+    // The menu bar stays in the window: asking for a desktop's global menu waits on the session
+    // bus (or its failed autolaunch) before the window can map.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    if (QStyle* style = MakeWindowStyle()) QApplication::setStyle(style);
 }
 
 }  // namespace vx

@@ -8,8 +8,8 @@ namespace vx {
 // font) once InstallGuiLook has run.
 QFont GuiFont();
 
-// The application's look: the font substitutes and the classic Windows style, whose frames
-// draw only their outline, so the scope and the graph show their own pixels.
+// The application's look: the font substitutes, the classic Windows style, whose frames draw
+// only their outline, so the scope and the graph show their own pixels, and menu bars in windows.
 void InstallGuiLook();
 
 }  // namespace vx

@@ -21,8 +21,9 @@ QString Utf8(std::string_view text) {
     return UiText(text);
 }
 
-QLabel* MakeLabel(QWidget* parent, const ControlDef& d) {
+QLabel* MakeLabel(QWidget* parent, const ControlDef& d, const QFont& font) {
     auto* label = new QLabel(parent);
+    label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     // A panel line that does not fit is cut at the right edge rather than broken in a number.
     label->setWordWrap(false);
@@ -38,17 +39,22 @@ QLabel* MakeLabel(QWidget* parent, const ControlDef& d) {
     return label;
 }
 
-QWidget* MakeControl(QWidget* parent, const ControlDef& d, const CommandHandler& onCommand,
-                     const ScrollHandler& onScroll) {
+// Each control gets its font before its text, so no text is laid out in the default font first.
+QWidget* MakeControl(QWidget* parent, const ControlDef& d, const QFont& font,
+                     const CommandHandler& onCommand, const ScrollHandler& onScroll) {
     const int id = d.id;
     switch (d.kind) {
         case ControlKind::GroupBox: {
-            auto* box = new FrameBox(Utf8(d.text), parent);
+            auto* box = new FrameBox(QString(), parent);
+            box->setFont(font);
+            box->setTitle(Utf8(d.text));
             box->setAttribute(Qt::WA_TransparentForMouseEvents);
             return box;
         }
         case ControlKind::PushButton: {
-            auto* button = new QPushButton(Utf8(d.text), parent);
+            auto* button = new QPushButton(parent);
+            button->setFont(font);
+            button->setText(Utf8(d.text));
             button->setAutoDefault(false);
             button->setFocusPolicy(Qt::TabFocus);
             QObject::connect(button, &QPushButton::clicked, parent,
@@ -58,9 +64,10 @@ QWidget* MakeControl(QWidget* parent, const ControlDef& d, const CommandHandler&
         case ControlKind::StaticText:
         case ControlKind::BorderedText:
         case ControlKind::RightText:
-            return MakeLabel(parent, d);
+            return MakeLabel(parent, d, font);
         case ControlKind::MultiLineEdit: {
             auto* edit = new QPlainTextEdit(parent);
+            edit->setFont(font);
             edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -69,6 +76,7 @@ QWidget* MakeControl(QWidget* parent, const ControlDef& d, const CommandHandler&
         }
         case ControlKind::FactorLineEdit: {
             auto* edit = new QLineEdit(parent);
+            edit->setFont(font);
             edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             edit->setText(Utf8(d.text));
             // Programmatic changes report themselves through the window layer.
@@ -78,6 +86,7 @@ QWidget* MakeControl(QWidget* parent, const ControlDef& d, const CommandHandler&
         }
         case ControlKind::DropDownList: {
             auto* combo = new QComboBox(parent);
+            combo->setFont(font);
             combo->setEditable(false);
             // Filled from the bottom up, each item inserted at the top.
             for (auto it = kTargetCountItems.rbegin(); it != kTargetCountItems.rend(); ++it)
@@ -89,7 +98,9 @@ QWidget* MakeControl(QWidget* parent, const ControlDef& d, const CommandHandler&
             return combo;
         }
         case ControlKind::RadioButton: {
-            auto* radio = new QRadioButton(Utf8(d.text), parent);
+            auto* radio = new QRadioButton(parent);
+            radio->setFont(font);
+            radio->setText(Utf8(d.text));
             QObject::connect(radio, &QRadioButton::clicked, parent,
                              [onCommand, id] { onCommand(id, kNotifyClicked); });
             return radio;
@@ -114,9 +125,8 @@ MainControls CreateMainControls(QWidget* client, const QFont& font, const Comman
     MainControls controls;
     for (size_t row = 0; row < kControlTable.size(); ++row) {
         const ControlDef& d = kControlTable[row];
-        QWidget* w = MakeControl(client, d, onCommand, onScroll);
+        QWidget* w = MakeControl(client, d, font, onCommand, onScroll);
         w->setGeometry(d.x, d.y, d.w, d.kind == ControlKind::DropDownList ? 20 : d.h);
-        if (d.kind != ControlKind::Trackbar) w->setFont(font);
         w->setProperty("controlId", d.id);
         w->setObjectName(QStringLiteral("row%1").arg(row + 1));
         w->show();

@@ -1,6 +1,7 @@
 // `vextrion-window`: the Qt program the `vextrion` launcher starts for every window run.
 #include <fontconfig/fontconfig.h>
 #include <QApplication>
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <optional>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     std::thread fontConfig([] { FcInit(); });
     std::optional<vx::NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
+    // Qt's accessibility connects to the session bus at the window's first text and waits for it
+    // (a failed autolaunch forks and execs dbus-launch): the connection is made meanwhile here.
+    std::jthread sessionBus([] { QDBusConnection::sessionBus(); });
     fontConfig.join();
     noDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Vextrion"));

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <random>
 
+#include "analysis/analysis_text.h"
 #include "analysis/count_plateau.h"
 #include "analysis/detector_view.h"
 #include "analysis/signal_analysis.h"
@@ -86,6 +87,11 @@ TEST(HumProposal, TheThresholdOverAHumCountsMostClicks) {
         const int64_t most = CountPulses(made.stream, WithProposal(settings, overCrests));
         EXPECT_GE(static_cast<double>(a.counted), 0.85 * static_cast<double>(most));
         EXPECT_LE(a.counted, made.clicks);
+        // The report says why no threshold counts them all.
+        EXPECT_TRUE(a.overHum);
+        EXPECT_FALSE(a.plateauFound);
+        const std::string report = AnalysisReport(a);
+        EXPECT_NE(report.find("Plateau:         none over the hum"), std::string::npos) << report;
     }
 }
 
