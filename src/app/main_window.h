@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/window_services.h"
 #include "capture/stall_watch.h"
 #include "cli/command_line.h"
+#include "display/graph_bitmaps.h"
 #include "engine/clock.h"
 #include "present/meter.h"
 #include "session/coincidence_station.h"
@@ -55,6 +57,8 @@ struct WindowSetup {
     int32_t deviceIndex = -1;        // --device chose this one; -1: the instance number's
     bool watchSignals = true;        // SIGTERM, SIGINT and SIGHUP close the window
     std::function<void()> onClosed;  // after the closing sequence (the program ends its loop)
+    // The trend graph's images, drawn meanwhile on a thread of their own; none: drawn at startup.
+    std::future<GraphBitmaps> graphBitmaps;
 };
 
 // Start with no input device open: nothing is measured, and this says why.

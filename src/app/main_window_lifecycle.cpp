@@ -89,8 +89,9 @@ StartupResult MainWindow::Startup() {
     const Rgb face = client_->palette().window().color().rgb() & 0xFFFFFFu;
     // Drawn on the counting thread; their repaint requests go over to the GUI thread.
     scope_ = std::make_unique<ScopeView>(m.settings, engineOps_.get(), face);
-    trend_ =
-        std::make_unique<TrendGraph>(m.settings, station_->plotter.positions(), engineOps_.get());
+    trend_ = std::make_unique<TrendGraph>(
+        m.settings, station_->plotter.positions(), engineOps_.get(),
+        setup_.graphBitmaps.valid() ? setup_.graphBitmaps.get() : MakeGraphBitmaps());
     m.scope = scope_.get();
     station_->SetTrendGraph(trend_.get());
     client_->SetViews(scope_.get(), trend_.get());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/signal_bridge.h"
 #include "capture/portaudio_host.h"
 #include "cli/device_choice.h"
 #include "spectrum/shape_file.h"
@@ -64,8 +65,18 @@ int RunSpectrumWindow(const CommandLine& cl) {
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(true);
+    // A logout, a shutdown or Ctrl-C closes it as its close box does, even from inside a dialog:
+    // the window goes after the loop, its thread ends and the sound input is stopped and closed.
+    std::unique_ptr<SignalBridge> bridge;
+    bridge = std::make_unique<SignalBridge>([&bridge](int) {
+        // Another signal while it closes ends the program at once.
+        bridge->Disarm();
+        QCoreApplication::exit(0);
+    });
     window->show();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    window.reset();
+    return code;
 }
 
 }  // namespace vx

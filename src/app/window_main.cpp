@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     // Reading the font configuration takes several milliseconds; it runs while Qt connects to
     // the display, so the first text the window measures finds it done.
     std::thread fontConfig([] { FcInit(); });
+    // The trend graph's images (1.3 MB) are drawn meanwhile too.
+    std::future<vx::GraphBitmaps> graphBitmaps =
+        std::async(std::launch::async, vx::MakeGraphBitmaps);
     std::optional<vx::NoDisplayGuard> noDisplay(std::in_place);
     QApplication app(argc, argv);
     // Qt's accessibility connects to the session bus at the window's first text and waits for it
@@ -88,6 +92,7 @@ int main(int argc, char** argv) {
         }
     }
     setup.input = std::move(input);
+    setup.graphBitmaps = std::move(graphBitmaps);
     if (!cl.deviceText.empty()) {
         std::vector<std::string> names;
         for (uint32_t i = 0; i < setup.input->DeviceCount(); ++i)

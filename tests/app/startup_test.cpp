@@ -1,8 +1,11 @@
 // The startup sequence, its failures F1 and F3, and where the window's files go.
 #include <QLabel>
 #include <filesystem>
+#include <future>
 
 #include "capture/capture_device.h"
+#include "display/graph_bitmaps.h"
+#include "display/trend_graph.h"
 #include "log/cp932.h"
 #include "window_fixture.h"
 
@@ -34,6 +37,20 @@ TEST_F(WindowTest, StartupWithTheDeviceOpenShowsTheInitialState) {
     EXPECT_TRUE(fs::is_empty(folder.File("gc20120815")));
     EXPECT_EQ(window->meter().names.settingsFilePath, folder.File("LineIn(U.ini"));
     EXPECT_NE(window->statusLine().text().indexOf("Line In (USB Audio)"), -1);
+}
+
+TEST_F(WindowTest, TheTrendGraphTakesTheImagesDrawnBeforeTheStartup) {
+    // Drawn on another thread while Qt starts: the startup takes those, marked here, and draws
+    // none of its own.
+    std::promise<GraphBitmaps> drawn;
+    GraphBitmaps bitmaps = MakeGraphBitmaps();
+    bitmaps.unitLabel.data()[0] ^= 0xFFFFFFu;
+    const uint32_t marked = bitmaps.unitLabel.data()[0];
+    drawn.set_value(std::move(bitmaps));
+    ASSERT_EQ(StartUp({}, [&](WindowSetup& setup) { setup.graphBitmaps = drawn.get_future(); }),
+              StartupResult::Capturing);
+    EXPECT_EQ(window->trend().bitmaps().unitLabel.data()[0], marked);
+    EXPECT_NE(MakeGraphBitmaps().unitLabel.data()[0], marked);
 }
 
 TEST_F(WindowTest, BlocksAreCountedWithoutAMeasurementThroughTheDeviceNotifier) {

@@ -39,6 +39,12 @@ const PulseTemplate& ShapeAt(int32_t rate) {
     return shapes[rate];
 }
 
+PulseSettings WithLearntShape(const ProbeModel& model) {
+    PulseSettings settings = test::SettingsFor(model);
+    settings.shape = ShapeAt(model.sampleRate);
+    return settings;
+}
+
 // The rate is found from the waits between peaks; an exponential rate from n waits has a
 // standard error of one over root n, which holds the model's own Poisson spread too.
 TEST_P(RateTruth, AcceptedOverLiveTimeIsTheRateTheModelMadeWithinItsStandardError) {
@@ -50,9 +56,7 @@ TEST_P(RateTruth, AcceptedOverLiveTimeIsTheRateTheModelMadeWithinItsStandardErro
     model.seed = 3;
     ProbeStream stream(model);
     stream.KeepPulses(false);
-    PulseSettings settings = test::SettingsFor(model);
-    settings.shape = ShapeAt(c.rate);
-    PulseProcessor p(settings);
+    PulseProcessor p(WithLearntShape(model));
     test::RunProbe(stream, p, c.seconds);
     ASSERT_GT(p.RateGaps(), 100);
     const double cps = static_cast<double>(p.Tally().accepted) / p.LiveSeconds();
@@ -82,9 +86,7 @@ TEST(RateTruthMinutes, MinutesAddUpToTheSpectrumAtAHighRateWithOverflows) {
     model.seed = 4;
     ProbeStream stream(model);
     stream.KeepPulses(false);
-    PulseSettings settings = test::SettingsFor(model);
-    settings.shape = ShapeAt(model.sampleRate);
-    PulseProcessor p(settings);
+    PulseProcessor p(WithLearntShape(model));
     RateMinutes cut(int64_t{5} * model.sampleRate);
     std::vector<float> buffer(4801);
     int64_t counts = 0;
