@@ -70,8 +70,7 @@ TEST(HumFilterProposal, ProposesTheFilterOnlyUnderAStrongHum) {
         EXPECT_FALSE(plain.plateauFound);
         EXPECT_TRUE(a.plateauFound);
         EXPECT_EQ(a.proposal.highPassHz, kProposedHighPassHz);
-        EXPECT_NE(AnalysisReport(a).find("Hum filter:      a 200 Hz high-pass"),
-                  std::string::npos);
+        EXPECT_NE(AnalysisReport(a).find("Hum filter:      a 200 Hz high-pass"), std::string::npos);
         // The engine filtering block by block counts what the stream filtered whole does.
         ProposedSettings unfiltered = a.proposal;
         unfiltered.highPassHz = 0;

@@ -48,17 +48,16 @@ TEST(HighPass, TakesTheHumOutAndLeavesTheClicksBand) {
         double highestDb;
     };
     const Case cases[] = {
-        {200, 50.0, -99.0, -22.0},  {200, 60.0, -99.0, -19.0}, {100, 50.0, -99.0, -11.0},
-        {400, 60.0, -99.0, -30.0},  {200, 150.0, -8.0, -4.0},  {200, 1000.0, -0.2, 0.2},
-        {200, 2300.0, -0.2, 0.2},   {1000, 4000.0, -0.3, 0.3},
+        {200, 50.0, -99.0, -22.0}, {200, 60.0, -99.0, -19.0}, {100, 50.0, -99.0, -11.0},
+        {400, 60.0, -99.0, -30.0}, {200, 150.0, -8.0, -4.0},  {200, 1000.0, -0.2, 0.2},
+        {200, 2300.0, -0.2, 0.2},  {1000, 4000.0, -0.3, 0.3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.corner << " Hz, a tone at " << c.toneHz);
         constexpr double kAmplitude = 10000.0;
         const auto tone = StereoOf(2 * kSampleRate, [&](int64_t i) {
-            return kAmplitude *
-                   std::sin(2.0 * std::numbers::pi * c.toneHz * static_cast<double>(i) /
-                            kSampleRate);
+            return kAmplitude * std::sin(2.0 * std::numbers::pi * c.toneHz *
+                                         static_cast<double>(i) / kSampleRate);
         });
         const auto out = Filtered(tone, c.corner);
         // Once the filter has settled: the second second.
@@ -77,7 +76,8 @@ TEST(HighPass, AClickKeepsItsHeight) {
         double (*shape)(double seconds);
     };
     const Case cases[] = {
-        {"a speaker's burst", [](double s) {
+        {"a speaker's burst",
+         [](double s) {
              return std::exp(-s / 0.0015) * std::sin(2.0 * std::numbers::pi * 2300.0 * s);
          }},
         {"a short pulse", [](double s) { return std::exp(-s / 0.0003); }},

@@ -41,9 +41,10 @@ bool WriteHummedClicks(const std::string& path) {
 }
 
 std::vector<std::string> Args(const TempFolder& folder, std::vector<std::string> more) {
-    std::vector<std::string> args{"--headless",   "--fast", "--input", folder / "rec.wav",
-                                  "--data-dir",   folder.path(),      "--start-time",
-                                  "2024-01-15 10:00:00", "--threshold", "3000"};
+    std::vector<std::string> args{
+        "--headless",  "--fast",      "--input",      folder / "rec.wav",
+        "--data-dir",  folder.path(), "--start-time", "2024-01-15 10:00:00",
+        "--threshold", "3000"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
