@@ -71,6 +71,8 @@ class Harness {
         meter_.names.deviceName = "Line In (USB Audio)";
         vx::ApplyStartupSettings(meter_.settings);
         SetAllFromFile();
+        // The hum filter comes from the command line alone, for the whole run; any corner.
+        if (in.ConsumeBool()) meter_.settings.highPassHz = in.ConsumeIntegral<int32_t>();
         vx::FormStartupNames(station_, Folder().path());
         vx::SyncControlsFromSettings(meter_);
         vx::ShowInitialState(station_);
