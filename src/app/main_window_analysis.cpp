@@ -3,6 +3,7 @@
 #include <QInputDialog>
 #include <QMetaObject>
 
+#include "analysis/hum_filter_proposal.h"
 #include "analysis/signal_analysis.h"
 #include "app/analysis_dialog.h"
 #include "app/main_window.h"
@@ -63,7 +64,7 @@ void MainWindow::FinishSignalAnalysis() {
     }
     ops_->ShowStatus(StatusField::Settings, "");
     // Off the hold: the counting goes on while the sound is looked at.
-    const SignalAnalysis analysis = AnalyzeSignal(listened);
+    const SignalAnalysis analysis = AnalyzeWithHumFilter(listened);
     listened = {};
     const std::string heading = "Input device:    " + meter_.names.deviceName;
     AnalysisDialog dialog(analysis, heading, this);
