@@ -1,7 +1,6 @@
 // `vextrion --spectrum` without --headless, the real program: SIGTERM, SIGINT and SIGHUP close
 // the Spectrum window as its close box does, the processing and the input ended first.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <QProcess>
 #include <chrono>
@@ -11,8 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "headless/probe_recording.h"
 #include "log/temp_folder.h"
-#include "spectrum/probe_model.h"
 
 namespace vx::test {
 namespace {
@@ -30,25 +29,6 @@ bool Catches(qint64 pid, int signal) {
     return false;
 }
 
-// Two seconds of the modelled probe: pulses for the window to work on when the signal comes.
-void WriteProbeRecording(const std::string& path) {
-    ProbeModel model;
-    model.countRate = 400;
-    ProbeStream stream(model);
-    SF_INFO info{};
-    info.samplerate = model.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<float> tenth(static_cast<size_t>(model.sampleRate / 10));
-    for (int i = 0; i < 20; ++i) {
-        stream.Fill(tenth);
-        sf_write_float(f, tenth.data(), static_cast<sf_count_t>(tenth.size()));
-    }
-    sf_close(f);
-}
-
 class SpectrumWindowSignal : public ::testing::TestWithParam<int> {};
 
 INSTANTIATE_TEST_SUITE_P(Signals, SpectrumWindowSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP));
@@ -56,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, SpectrumWindowSignal, ::testing::Values(SIGTER
 TEST_P(SpectrumWindowSignal, ClosesTheWindowAndEndsTheProgramNormally) {
     TempFolder folder;
     const std::string wav = folder.Slash() + "probe.wav";
-    WriteProbeRecording(wav);
+    // Two seconds of the modelled probe: pulses for the window to work on when the signal comes.
+    ProbeModel model;
+    model.countRate = 400;
+    ASSERT_TRUE(WriteProbeRecording(wav, model, 2));
     QProcess run;
     run.start(QStringLiteral(VX_WINDOW_PROGRAM),
               {"--spectrum", "--input", QString::fromStdString(wav)});

@@ -21,6 +21,7 @@
 #include "app/curve_plot.h"
 #include "app/spectrum_plot.h"
 #include "app/spectrum_window.h"
+#include "headless/probe_recording.h"
 #include "spectrum/probe_model.h"
 #include "spectrum/spectrum_file.h"
 #include "window_fixture.h"
@@ -238,22 +239,7 @@ TEST_F(SpectrumWindowTest, ARegionOfInterestCountsNetOfABackground) {
 // rate, on a thread of its own.
 TEST_F(WindowTest, TheFileMenuOpensTheSpectrumWindowBesideTheMeter) {
     const std::string wav = folder.Slash() + "probe.wav";
-    {
-        ProbeModel model = Model();
-        ProbeStream stream(model);
-        SF_INFO info{};
-        info.samplerate = model.sampleRate;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        std::vector<float> tenth(4800);
-        for (int i = 0; i < 20; ++i) {
-            stream.Fill(tenth);
-            sf_write_float(f, tenth.data(), static_cast<sf_count_t>(tenth.size()));
-        }
-        sf_close(f);
-    }
+    ASSERT_TRUE(WriteProbeRecording(wav, Model(), 2));
     ASSERT_EQ(StartUp({"--input", wav}), StartupResult::Capturing);
     QAction* spectrum = nullptr;
     for (QAction* a : window->findChildren<QAction*>())

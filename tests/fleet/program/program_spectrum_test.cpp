@@ -1,7 +1,5 @@
 // A gamma probe logged like a tube: `vextrion --headless --spectrum` with its rate file, its
 // events, a real Mosquitto broker and a real Prometheus scraping a live run.
-#include <sndfile.h>
-
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,10 +10,10 @@
 #include "../servers.h"
 #include "../subscriber.h"
 #include "headless/child_process.h"
+#include "headless/probe_recording.h"
 #include "headless/run_support.h"
 #include "headless/sound_servers.h"
 #include "headless/temp_folder.h"
-#include "spectrum/probe_model.h"
 
 namespace vx::test {
 namespace {
@@ -29,20 +27,7 @@ constexpr double kCps = 300;
 void WriteProbe(const std::string& path, int seconds) {
     ProbeModel model;
     model.countRate = kCps;
-    ProbeStream stream(model);
-    stream.KeepPulses(false);
-    SF_INFO info{};
-    info.samplerate = model.sampleRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<float> tenth(4800);
-    for (int i = 0; i < seconds * 10; ++i) {
-        stream.Fill(tenth);
-        sf_write_float(f, tenth.data(), static_cast<sf_count_t>(tenth.size()));
-    }
-    sf_close(f);
+    ASSERT_TRUE(WriteProbeRecording(path, model, seconds));
 }
 
 std::vector<json> JsonLines(const std::string& text) {
